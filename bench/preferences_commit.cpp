@@ -1,0 +1,62 @@
+// The end-of-frame commit: what a frame that changed six preferences costs.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "emberchef-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void BM_CommitSixWrites(benchmark::State& state) {
+  TempFolder folder;
+  engine::Preferences preferences(folder.path() / "prefs.db");
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    preferences.SetInt("coins", frame);
+    preferences.SetInt("level", frame % 40);
+    preferences.SetFloat("music volume", 0.5f + static_cast<float>(frame % 10) * 0.01f);
+    preferences.SetFloat("sound volume", 0.75f);
+    preferences.SetString("last recipe", frame % 2 == 0 ? "tomato soup" : "pancakes");
+    preferences.SetString("player name", "Chef");
+    preferences.CommitPending();
+  }
+  if (!preferences.persistent() || preferences.GetInt("coins") != frame) {
+    state.SkipWithError("the store did not keep the writes");
+  }
+}
+BENCHMARK(BM_CommitSixWrites)->Unit(benchmark::kMicrosecond);
+
+// Most frames change nothing: their commit should cost next to nothing.
+void BM_CommitNothingPending(benchmark::State& state) {
+  TempFolder folder;
+  engine::Preferences preferences(folder.path() / "prefs.db");
+  for (auto _ : state) preferences.CommitPending();
+}
+BENCHMARK(BM_CommitNothingPending);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,44 @@
+#include "engine/component.h"
+
+#include <typeindex>
+
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/type_registry.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Node& Component::node() const { return object_->node(); }
+World& Component::world() const { return object_->world(); }
+const std::string& Component::name() const { return object_->name(); }
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (object_ != nullptr && object_->inWorld_) world().Refresh(*this);
+}
+
+void Component::StartRoutine(Routine routine) {
+  Routine::Handle handle = routine.Detach();
+  if (!handle) return;
+  world().Schedule(handle, *this);
+}
+
+void Component::Destroy() {
+  if (destroying_) return;
+  destroying_ = true;
+  if (object_ != nullptr && object_->inWorld_) world().anyMarkedForDestroy_ = true;
+}
+
+const TypeInfo* Component::type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
+
+bool Component::CallMethod(std::string_view methodName) {
+  const TypeInfo* info = type();
+  const MethodInfo* method = info ? info->FindMethod(methodName) : nullptr;
+  if (method == nullptr) return false;
+  method->call(*this);
+  return true;
+}
+
+}  // namespace engine

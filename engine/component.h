@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ref.h"
+
+namespace engine {
+
+class Object;
+class Node;
+class World;
+class Routine;
+class TypeInfo;
+
+// Base of everything attached to an object. Hooks are empty by default and named after the
+// moment the world calls them; a component overrides only what it uses.
+class Component : public detail::Handled {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+
+  Object& object() const { return *object_; }
+  Node& node() const;
+  World& world() const;
+  const std::string& name() const;
+
+  // The component's own switch; it receives callbacks only while enabled and its object is
+  // active in the hierarchy.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const { return live_; }
+
+  // Every kind of callback runs lower orders first, then in creation order.
+  virtual int ExecutionOrder() const { return 0; }
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Starts a routine hosted by this component: it runs up to its first wait inside this call
+  // and stops for good when this component's object is destroyed or deactivated.
+  void StartRoutine(Routine routine);
+
+  // Removes this component at the end of the frame.
+  void Destroy();
+  bool isDestroying() const { return destroying_; }
+
+  // The registered type of this component (name, fields, methods); null if unregistered.
+  const TypeInfo* type() const;
+
+  // Calls a method the component's type publishes for data (animation events, buttons).
+  // Returns false when the type has no such method.
+  bool CallMethod(std::string_view methodName);
+
+ protected:
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnStart() {}
+  virtual void OnFrame() {}
+  virtual void OnAfterFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnTriggerBegin(Component& /*otherCollider*/) {}
+  virtual void OnTriggerStay(Component& /*otherCollider*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class World;
+  friend class Object;
+  friend class PhysicsWorld;
+
+  Object* object_ = nullptr;
+  std::uint64_t sequence_ = 0;
+  int order_ = 0;
+  int routineCount_ = 0;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool live_ = false;  // enabled, object active, OnEnable delivered
+  bool destroying_ = false;
+};
+
+}  // namespace engine

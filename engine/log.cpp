@@ -1,0 +1,57 @@
+#include "engine/log.h"
+
+#include <cstdio>
+
+namespace engine {
+namespace {
+LogCapture* gCapture = nullptr;
+LogLevel gStderrLevel = LogLevel::Info;
+
+const char* Prefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "";
+    case LogLevel::Warning: return "warning: ";
+    case LogLevel::Error: return "error: ";
+  }
+  return "";
+}
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+  if (level >= gStderrLevel) {
+    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+  }
+  if (gCapture != nullptr) gCapture->lines_.push_back({level, std::string(text)});
+}
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::SetStderrLevel(LogLevel level) { gStderrLevel = level; }
+
+LogCapture::LogCapture() : previous_(gCapture) { gCapture = this; }
+LogCapture::~LogCapture() { gCapture = previous_; }
+
+bool LogCapture::Contains(std::string_view text) const {
+  for (const LogLine& line : lines_) {
+    if (line.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool LogCapture::Contains(LogLevel level, std::string_view text) const {
+  for (const LogLine& line : lines_) {
+    if (line.level == level && line.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int LogCapture::Count(std::string_view text) const {
+  int count = 0;
+  for (const LogLine& line : lines_) {
+    if (line.text == text) ++count;
+  }
+  return count;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#include "engine/node.h"
+
+#include <algorithm>
+
+#include "engine/object.h"
+
+namespace engine {
+
+void Node::SetLocalPosition(Vec3 position) {
+  localPosition_ = position;
+  MarkWorldDirty();
+}
+
+void Node::SetLocalRotation(Quat rotation) {
+  localRotation_ = rotation.Normalized();
+  MarkWorldDirty();
+}
+
+void Node::SetLocalScale(Vec3 scale) {
+  localScale_ = scale;
+  MarkWorldDirty();
+}
+
+void Node::SetLocalPose(Vec3 position, Quat rotation, Vec3 scale) {
+  localPosition_ = position;
+  localRotation_ = rotation.Normalized();
+  localScale_ = scale;
+  MarkWorldDirty();
+}
+
+void Node::MarkWorldDirty() {
+  ++worldChangeCount_;
+  // Reading a child's world pose cleans its parents first, so below a dirty node every
+  // node is dirty already.
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (Node* child : children_) child->MarkWorldDirty();
+}
+
+const Mat4& Node::localToWorld() const {
+  if (worldDirty_) {
+    Mat4 local = Mat4::Trs(localPosition_, localRotation_, localScale_);
+    if (parent_ != nullptr) {
+      localToWorld_ = parent_->localToWorld() * local;
+      worldRotation_ = (parent_->rotation() * localRotation_).Normalized();
+    } else {
+      localToWorld_ = local;
+      worldRotation_ = localRotation_;
+    }
+    worldDirty_ = false;
+  }
+  return localToWorld_;
+}
+
+Vec3 Node::position() const {
+  const Mat4& m = localToWorld();
+  return {m.At(0, 3), m.At(1, 3), m.At(2, 3)};
+}
+
+Quat Node::rotation() const {
+  localToWorld();
+  return worldRotation_;
+}
+
+Vec3 Node::lossyScale() const {
+  if (parent_ == nullptr) return localScale_;
+  return Scale(parent_->lossyScale(), localScale_);
+}
+
+void Node::SetPosition(Vec3 worldPosition) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition);
+}
+
+void Node::SetRotation(Quat worldRotation) {
+  SetLocalRotation(parent_ ? parent_->rotation().Inverse() * worldRotation : worldRotation);
+}
+
+Vec3 Node::InverseTransformPoint(Vec3 worldPoint) const {
+  return localToWorld().Inverse().TransformPoint(worldPoint);
+}
+
+void Node::DetachFromParent() {
+  if (parent_ == nullptr) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  parent_ = nullptr;
+}
+
+void Node::SetParent(Node* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  if (newParent != nullptr && (newParent == this || newParent->IsChildOf(*this))) return;
+  Vec3 worldPosition = position();
+  Quat worldRotation = rotation();
+  Vec3 worldScale = lossyScale();
+  DetachFromParent();
+  parent_ = newParent;
+  if (newParent != nullptr) newParent->children_.push_back(this);
+  if (keepWorldPose) {
+    Vec3 scale = worldScale;
+    if (newParent != nullptr) {
+      Vec3 parentScale = newParent->lossyScale();
+      auto divide = [](float a, float b) { return b != 0 ? a / b : a; };
+      scale = {divide(worldScale.x, parentScale.x), divide(worldScale.y, parentScale.y),
+               divide(worldScale.z, parentScale.z)};
+      localPosition_ = newParent->InverseTransformPoint(worldPosition);
+      localRotation_ = (newParent->rotation().Inverse() * worldRotation).Normalized();
+    } else {
+      localPosition_ = worldPosition;
+      localRotation_ = worldRotation;
+    }
+    localScale_ = scale;
+  }
+  MarkWorldDirty();
+  object_->OnParentChanged();
+}
+
+int Node::siblingIndex() const {
+  if (parent_ == nullptr) return 0;
+  const auto& siblings = parent_->children_;
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+bool Node::IsChildOf(const Node& ancestor) const {
+  for (const Node* n = parent_; n != nullptr; n = n->parent_) {
+    if (n == &ancestor) return true;
+  }
+  return false;
+}
+
+Node& Node::root() {
+  Node* n = this;
+  while (n->parent_ != nullptr) n = n->parent_;
+  return *n;
+}
+
+}  // namespace engine

@@ -1,0 +1,151 @@
+#include "engine/png.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Larger than any texture the game uses; stops a crafted header from asking for gigabytes.
+constexpr long long MAX_PIXELS = 8192LL * 8192LL;
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+// Why the image cannot be encoded, or empty when it can.
+std::string ImageProblem(const Image& image) {
+  if (image.width <= 0 || image.height <= 0) {
+    return "image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " pixels; both sides must be at least 1";
+  }
+  if (image.width > INT_MAX / 4 ||
+      static_cast<long long>(image.width) * image.height > MAX_PIXELS) {
+    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted";
+  }
+  const std::size_t expected = static_cast<std::size_t>(image.width) *
+                               static_cast<std::size_t>(image.height) * 4;
+  if (image.rgba.size() != expected) {
+    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " pixels needs " + std::to_string(expected) + " RGBA bytes but has " +
+           std::to_string(image.rgba.size());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const Image& image) {
+  std::vector<std::uint8_t> out;
+  if (!ImageProblem(image).empty()) return out;
+  if (stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, 4, image.rgba.data(),
+                             image.width * 4) == 0) {
+    out.clear();
+  }
+  return out;
+}
+
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+  if (bytes.size() < PNG_SIGNATURE.size() ||
+      !std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin())) {
+    SetError(error, "not a PNG: the data does not start with the PNG signature");
+    return std::nullopt;
+  }
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetError(error, "PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode");
+    return std::nullopt;
+  }
+  const auto size = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) == 0) {
+    SetError(error, std::string("bad PNG: ") + stbi_failure_reason());
+    return std::nullopt;
+  }
+  if (static_cast<long long>(width) * height > MAX_PIXELS) {
+    SetError(error, "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels is larger than the " + std::to_string(MAX_PIXELS) +
+                        " pixels accepted");
+    return std::nullopt;
+  }
+
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    SetError(error, std::string("bad PNG: ") + stbi_failure_reason());
+    return std::nullopt;
+  }
+  Image image;
+  image.width = width;
+  image.height = height;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  image.rgba.assign(pixels, pixels + count);
+  stbi_image_free(pixels);
+  return image;
+}
+
+bool WritePngFile(const std::filesystem::path& file, const Image& image, std::string* error) {
+  if (std::string problem = ImageProblem(image); !problem.empty()) {
+    SetError(error, "cannot write " + file.string() + ": " + problem);
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = EncodePng(image);
+  if (bytes.empty()) {
+    SetError(error, "cannot write " + file.string() + ": PNG encoding failed");
+    return false;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    SetError(error, "cannot write " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::optional<Image> ReadPngFile(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string problem;
+  std::optional<Image> image = DecodePng(bytes, &problem);
+  if (!image) SetError(error, file.string() + ": " + problem);
+  return image;
+}
+
+}  // namespace engine

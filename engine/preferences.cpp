@@ -1,0 +1,521 @@
+#include "engine/preferences.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+using Value = std::variant<int, float, std::string>;
+
+// Stored in the kind column: these numbers are part of the file format.
+enum class Kind : int { Int = 1, Float = 2, Text = 3 };
+
+constexpr const char* CREATE_TABLE_SQL =
+    "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "int_value INTEGER, real_value REAL, text_value TEXT)";
+
+struct Column {
+  std::string_view name;
+  std::string_view type;
+};
+constexpr Column COLUMNS[] = {{"key", "TEXT"},
+                              {"kind", "INTEGER"},
+                              {"int_value", "INTEGER"},
+                              {"real_value", "REAL"},
+                              {"text_value", "TEXT"}};
+constexpr std::size_t COLUMN_COUNT = std::size(COLUMNS);
+constexpr std::string_view EXPECTED_COLUMNS =
+    "key TEXT, kind INTEGER, int_value INTEGER, real_value REAL, text_value TEXT";
+
+// What sits beside a database and belongs to it; it goes where the database goes.
+constexpr const char* SIDE_FILE_SUFFIXES[] = {"-journal", "-wal", "-shm"};
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (text == nullptr) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// A row as the store writes it, or nothing when the row does not hold a valid entry.
+std::optional<Value> ReadValue(sqlite3_stmt* row) {
+  if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return std::nullopt;
+  switch (static_cast<Kind>(sqlite3_column_int64(row, 1))) {
+    case Kind::Int: {
+      if (sqlite3_column_type(row, 2) != SQLITE_INTEGER) return std::nullopt;
+      const std::int64_t value = sqlite3_column_int64(row, 2);
+      if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+      }
+      return Value(static_cast<int>(value));
+    }
+    case Kind::Float:
+      switch (sqlite3_column_type(row, 3)) {
+        case SQLITE_FLOAT:
+        case SQLITE_INTEGER: return Value(static_cast<float>(sqlite3_column_double(row, 3)));
+        // SQLite turns a bound NaN into NULL.
+        case SQLITE_NULL: return Value(std::numeric_limits<float>::quiet_NaN());
+        default: return std::nullopt;
+      }
+    case Kind::Text:
+      if (sqlite3_column_type(row, 4) == SQLITE_NULL) return std::nullopt;
+      return Value(std::string(ColumnText(row, 4)));
+  }
+  return std::nullopt;
+}
+
+// The integrity report can run to hundreds of lines; the warning about it is one.
+std::string IntegrityProblem(std::string_view report) {
+  std::string first;
+  int more = 0;
+  while (!report.empty()) {
+    const std::size_t end = std::min(report.find('\n'), report.size());
+    const std::string_view line = report.substr(0, end);
+    report.remove_prefix(std::min(end + 1, report.size()));
+    if (line.empty() || line.starts_with("***")) continue;  // "*** in database main ***"
+    if (first.empty()) {
+      first = line;
+    } else {
+      ++more;
+    }
+  }
+  std::string problem = "integrity check: " + first;
+  if (more > 0) problem += " and " + std::to_string(more) + " more problems";
+  return problem;
+}
+
+enum class OpenOutcome { Open, Damaged, Failed };
+
+struct OpenAttempt {
+  OpenOutcome outcome;
+  std::string reason;
+};
+
+OpenAttempt Failure(sqlite3* db, int resultCode, std::string_view step) {
+  const int primary = resultCode & 0xff;
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  std::string reason(step);
+  reason += ": ";
+  reason += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+  return {damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, std::move(reason)};
+}
+
+}  // namespace
+
+struct Preferences::State {
+  std::filesystem::path file;
+  // Declared before the statements so that it is closed after them.
+  Database db;
+  Statement begin, commit, rollback, write, erase, eraseAll;
+  // Why db is null, for the error Save() throws.
+  std::string unavailableReason;
+  // The SQLite message of the last failed step.
+  std::string stepError;
+  // The last commit failure logged, so that a failure repeated every frame is logged once.
+  std::string loggedFailure;
+
+  // What reads see: the committed entries with the pending writes applied.
+  std::map<std::string, Value, std::less<>> values;
+  // Writes since the last commit, by key; nothing means the key is deleted.
+  std::map<std::string, std::optional<Value>, std::less<>> pending;
+  bool pendingDeleteAll = false;
+
+  void Open();
+  OpenAttempt TryOpen();
+  OpenAttempt CheckAndPrepare(sqlite3* connection);
+  void StartInMemory(std::string reason);
+  std::optional<std::filesystem::path> MoveAside(std::string& error) const;
+
+  bool HasPending() const { return pendingDeleteAll || !pending.empty(); }
+  void Set(std::string_view key, Value value);
+  const Value* Find(std::string_view key) const;
+  // The failure message, or nothing when every pending write is committed.
+  std::optional<std::string> Commit();
+  int Step(sqlite3_stmt* statement);
+};
+
+void Preferences::State::Open() {
+  std::error_code error;
+  const std::filesystem::path folder = file.parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  if (error) {
+    StartInMemory("cannot create folder " + Quoted(folder) + ": " + error.message());
+    return;
+  }
+
+  OpenAttempt attempt = TryOpen();
+  if (attempt.outcome == OpenOutcome::Failed) return StartInMemory(std::move(attempt.reason));
+  if (attempt.outcome == OpenOutcome::Damaged) {
+    std::string moveError;
+    const std::optional<std::filesystem::path> aside = MoveAside(moveError);
+    if (!aside) {
+      return StartInMemory("it is damaged (" + attempt.reason + ") and cannot be moved aside: " +
+                           moveError);
+    }
+    Log::Warning("preferences store " + Quoted(file) + " is damaged (" + attempt.reason +
+                 "); moved it to " + Quoted(*aside) + " and starting with empty preferences");
+    attempt = TryOpen();
+    if (attempt.outcome != OpenOutcome::Open) return StartInMemory(std::move(attempt.reason));
+  }
+}
+
+OpenAttempt Preferences::State::TryOpen() {
+  sqlite3* raw = nullptr;
+  const int result =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Database connection(raw);
+  if (result != SQLITE_OK) return Failure(raw, result, "open");
+  sqlite3_extended_result_codes(raw, 1);
+  // Until the file is known to be sound, closing must not checkpoint into it.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  OpenAttempt attempt = CheckAndPrepare(raw);
+  if (attempt.outcome != OpenOutcome::Open) {
+    begin.reset(), commit.reset(), rollback.reset(), write.reset(), erase.reset(), eraseAll.reset();
+    values.clear();
+    return attempt;
+  }
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  db = std::move(connection);
+  return attempt;
+}
+
+OpenAttempt Preferences::State::CheckAndPrepare(sqlite3* connection) {
+  auto prepare = [connection](const char* sql, Statement& out) {
+    sqlite3_stmt* raw = nullptr;
+    const int result = sqlite3_prepare_v2(connection, sql, -1, &raw, nullptr);
+    out.reset(raw);
+    return result;
+  };
+  int result = SQLITE_OK;
+
+  Statement check;
+  if ((result = prepare("PRAGMA integrity_check", check)) != SQLITE_OK) {
+    return Failure(connection, result, "integrity check");
+  }
+  result = sqlite3_step(check.get());
+  if (result == SQLITE_ROW && ColumnText(check.get(), 0) != "ok") {
+    return {OpenOutcome::Damaged, IntegrityProblem(ColumnText(check.get(), 0))};
+  }
+  if (result != SQLITE_ROW && result != SQLITE_DONE) {
+    return Failure(connection, result, "integrity check");
+  }
+  check.reset();
+
+  Statement shape;
+  if ((result = prepare("SELECT name, type FROM pragma_table_info('preferences')", shape)) !=
+      SQLITE_OK) {
+    return Failure(connection, result, "reading the table shape");
+  }
+  std::string found;
+  bool matches = true;
+  std::size_t columnCount = 0;
+  while ((result = sqlite3_step(shape.get())) == SQLITE_ROW) {
+    const std::string_view name = ColumnText(shape.get(), 0);
+    const std::string_view type = ColumnText(shape.get(), 1);
+    matches = matches && columnCount < COLUMN_COUNT &&
+              EqualsIgnoringCase(name, COLUMNS[columnCount].name) &&
+              EqualsIgnoringCase(type, COLUMNS[columnCount].type);
+    if (!found.empty()) found += ", ";
+    found.append(name).append(" ").append(type);
+    ++columnCount;
+  }
+  if (result != SQLITE_DONE) return Failure(connection, result, "reading the table shape");
+  shape.reset();
+
+  if (columnCount == 0) {
+    Statement anything;
+    if ((result = prepare("SELECT count(*) FROM sqlite_schema", anything)) != SQLITE_OK ||
+        (result = sqlite3_step(anything.get())) != SQLITE_ROW) {
+      return Failure(connection, result, "reading the schema");
+    }
+    if (sqlite3_column_int64(anything.get(), 0) != 0) {
+      return {OpenOutcome::Damaged, "it holds other tables but no preferences table"};
+    }
+  } else if (!matches || columnCount != COLUMN_COUNT) {
+    return {OpenOutcome::Damaged, "the preferences table has columns (" + found + ") instead of (" +
+                                      std::string(EXPECTED_COLUMNS) + ")"};
+  }
+
+  // WAL keeps each commit atomic without a sync per frame; a store that cannot use it
+  // (a file system without shared memory) stays in rollback-journal mode, just as safe.
+  sqlite3_exec(connection, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (columnCount == 0 &&
+      (result = sqlite3_exec(connection, CREATE_TABLE_SQL, nullptr, nullptr, nullptr)) !=
+          SQLITE_OK) {
+    return Failure(connection, result, "creating the preferences table");
+  }
+
+  if ((result = prepare("BEGIN IMMEDIATE", begin)) != SQLITE_OK ||
+      (result = prepare("COMMIT", commit)) != SQLITE_OK ||
+      (result = prepare("ROLLBACK", rollback)) != SQLITE_OK ||
+      (result = prepare("INSERT OR REPLACE INTO preferences "
+                        "(key, kind, int_value, real_value, text_value) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5)",
+                        write)) != SQLITE_OK ||
+      (result = prepare("DELETE FROM preferences WHERE key = ?1", erase)) != SQLITE_OK ||
+      (result = prepare("DELETE FROM preferences", eraseAll)) != SQLITE_OK) {
+    return Failure(connection, result, "preparing statements");
+  }
+
+  Statement rows;
+  if ((result = prepare("SELECT key, kind, int_value, real_value, text_value FROM preferences",
+                        rows)) != SQLITE_OK) {
+    return Failure(connection, result, "reading entries");
+  }
+  int ignored = 0;
+  std::string firstIgnored;
+  while ((result = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    std::optional<Value> value = ReadValue(rows.get());
+    std::string key(ColumnText(rows.get(), 0));
+    if (!value || sqlite3_column_type(rows.get(), 0) == SQLITE_NULL) {
+      if (ignored++ == 0) firstIgnored = std::move(key);
+      continue;
+    }
+    values.emplace(std::move(key), std::move(*value));
+  }
+  if (result != SQLITE_DONE) return Failure(connection, result, "reading entries");
+  if (ignored > 0) {
+    Log::Warning("preferences store " + Quoted(file) + ": ignored " + std::to_string(ignored) +
+                 " entries that hold no valid int, float or text value (first: \"" +
+                 firstIgnored + "\")");
+  }
+  return {OpenOutcome::Open, {}};
+}
+
+void Preferences::State::StartInMemory(std::string reason) {
+  Log::Error("preferences store " + Quoted(file) + " cannot be opened (" + reason +
+             "); preferences are kept in memory only and will not be saved");
+  unavailableReason = std::move(reason);
+}
+
+std::optional<std::filesystem::path> Preferences::State::MoveAside(std::string& error) const {
+  constexpr int MAX_DAMAGED_COPIES = 10000;
+  for (int n = 1; n <= MAX_DAMAGED_COPIES; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".damaged-" + std::to_string(n);
+    std::error_code status;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, status))) continue;
+
+    std::error_code moved;
+    std::filesystem::rename(file, aside, moved);
+    if (moved) {
+      error = "renaming it to " + Quoted(aside) + ": " + moved.message();
+      return std::nullopt;
+    }
+    // A journal left beside the damaged file would otherwise be replayed into the fresh one.
+    for (const char* suffix : SIDE_FILE_SUFFIXES) {
+      std::filesystem::path side = file;
+      side += suffix;
+      if (!std::filesystem::exists(std::filesystem::symlink_status(side, status))) continue;
+      std::filesystem::path sideAside = aside;
+      sideAside += suffix;
+      std::filesystem::rename(side, sideAside, moved);
+      if (moved) {
+        error = "renaming " + Quoted(side) + " to " + Quoted(sideAside) + ": " + moved.message();
+        return std::nullopt;
+      }
+    }
+    return aside;
+  }
+  error = "there are already " + std::to_string(MAX_DAMAGED_COPIES) + " damaged copies beside it";
+  return std::nullopt;
+}
+
+void Preferences::State::Set(std::string_view key, Value value) {
+  if (auto entry = values.find(key); entry != values.end()) {
+    entry->second = value;
+  } else {
+    values.emplace(std::string(key), value);
+  }
+  if (auto change = pending.find(key); change != pending.end()) {
+    change->second = std::move(value);
+  } else {
+    pending.emplace(std::string(key), std::move(value));
+  }
+}
+
+const Value* Preferences::State::Find(std::string_view key) const {
+  const auto entry = values.find(key);
+  return entry == values.end() ? nullptr : &entry->second;
+}
+
+int Preferences::State::Step(sqlite3_stmt* statement) {
+  int result = sqlite3_step(statement);
+  if (result != SQLITE_DONE && result != SQLITE_ROW) stepError = sqlite3_errmsg(db.get());
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return result;
+}
+
+std::optional<std::string> Preferences::State::Commit() {
+  auto fail = [this](std::string_view step) {
+    std::string message = "saving preferences to " + Quoted(file) + " failed at ";
+    message.append(step).append(": ").append(stepError);
+    if (sqlite3_get_autocommit(db.get()) == 0) Step(rollback.get());
+    return message;
+  };
+  auto bindFailed = [this](int result) {
+    if (result == SQLITE_OK) return false;
+    stepError = sqlite3_errstr(result);
+    sqlite3_reset(write.get());
+    sqlite3_clear_bindings(write.get());
+    return true;
+  };
+
+  if (Step(begin.get()) != SQLITE_DONE) return fail("BEGIN");
+  if (pendingDeleteAll && Step(eraseAll.get()) != SQLITE_DONE) return fail("deleting all entries");
+  for (const auto& [key, change] : pending) {
+    sqlite3_stmt* statement = change ? write.get() : erase.get();
+    if (bindFailed(sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8))) {
+      return fail("writing \"" + key + "\"");
+    }
+    if (change) {
+      int result = SQLITE_OK;
+      if (const int* number = std::get_if<int>(&*change)) {
+        result = sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Int));
+        if (result == SQLITE_OK) result = sqlite3_bind_int(statement, 3, *number);
+      } else if (const float* real = std::get_if<float>(&*change)) {
+        result = sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Float));
+        if (result == SQLITE_OK) result = sqlite3_bind_double(statement, 4, *real);
+      } else {
+        const std::string& text = std::get<std::string>(*change);
+        result = sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Text));
+        if (result == SQLITE_OK) {
+          result = sqlite3_bind_text64(statement, 5, text.data(), text.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+        }
+      }
+      if (bindFailed(result)) return fail("writing \"" + key + "\"");
+    }
+    if (Step(statement) != SQLITE_DONE) {
+      return fail((change ? "writing \"" : "deleting \"") + key + "\"");
+    }
+  }
+  if (Step(commit.get()) != SQLITE_DONE) return fail("COMMIT");
+
+  pending.clear();
+  pendingDeleteAll = false;
+  return std::nullopt;
+}
+
+Preferences::Preferences(std::filesystem::path file) : state_(std::make_unique<State>()) {
+  state_->file = std::move(file);
+  state_->Open();
+}
+
+Preferences::~Preferences() { CommitPending(); }
+
+void Preferences::SetInt(std::string_view key, int value) { state_->Set(key, value); }
+void Preferences::SetFloat(std::string_view key, float value) { state_->Set(key, value); }
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  state_->Set(key, std::string(value));
+}
+
+int Preferences::GetInt(std::string_view key, int defaultValue) const {
+  const Value* value = state_->Find(key);
+  const int* number = value != nullptr ? std::get_if<int>(value) : nullptr;
+  return number != nullptr ? *number : defaultValue;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) const {
+  const Value* value = state_->Find(key);
+  const float* real = value != nullptr ? std::get_if<float>(value) : nullptr;
+  return real != nullptr ? *real : defaultValue;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  const Value* value = state_->Find(key);
+  const std::string* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
+  return text != nullptr ? *text : std::string(defaultValue);
+}
+
+bool Preferences::HasKey(std::string_view key) const { return state_->Find(key) != nullptr; }
+
+void Preferences::DeleteKey(std::string_view key) {
+  State& state = *state_;
+  if (auto entry = state.values.find(key); entry != state.values.end()) state.values.erase(entry);
+  if (auto change = state.pending.find(key); change != state.pending.end()) {
+    change->second.reset();
+  } else {
+    state.pending.emplace(std::string(key), std::nullopt);
+  }
+}
+
+void Preferences::DeleteAll() {
+  state_->values.clear();
+  state_->pending.clear();
+  state_->pendingDeleteAll = true;
+}
+
+void Preferences::Save() {
+  State& state = *state_;
+  if (!state.db) {
+    throw PreferencesError("saving preferences to " + Quoted(state.file) +
+                           " failed: the store could not be opened (" + state.unavailableReason +
+                           ")");
+  }
+  if (!state.HasPending()) return;
+  if (std::optional<std::string> failure = state.Commit()) throw PreferencesError(*failure);
+  state.loggedFailure.clear();
+}
+
+void Preferences::CommitPending() noexcept {
+  State& state = *state_;
+  // A store that could not be opened said so once, when it was opened.
+  if (!state.HasPending() || !state.db) return;
+  try {
+    if (std::optional<std::string> failure = state.Commit()) {
+      if (*failure != state.loggedFailure) {
+        Log::Error(*failure + "; the writes are kept and retried at the end of the next frame");
+        state.loggedFailure = std::move(*failure);
+      }
+      return;
+    }
+    if (!state.loggedFailure.empty()) {
+      Log::Info("preferences saved to " + Quoted(state.file) + " after an earlier failure");
+      state.loggedFailure.clear();
+    }
+  } catch (const std::exception&) {
+    // Only building a message can throw (out of memory); the writes stay pending.
+  }
+}
+
+const std::filesystem::path& Preferences::file() const { return state_->file; }
+
+bool Preferences::persistent() const { return state_->db != nullptr; }
+
+}  // namespace engine

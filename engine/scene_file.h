@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace engine {
+
+class World;
+class AssetCache;
+
+// Objects read from a scene or template file that have not entered the world yet. On
+// failure `objects` is empty and `error` names the file, the JSON path and the problem.
+struct BuiltObjects {
+  std::vector<std::unique_ptr<Object>> objects;  // file order; roots have no parent
+  std::string error;
+};
+
+// Reads a scene or template file (format: docs/scene-format.md).
+BuiltObjects BuildObjectsFromFile(World& world, const std::filesystem::path& file);
+BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label);
+
+// Copies a live object's tree through the component field tables; references inside the
+// tree point to the copies, references outside keep their targets.
+std::vector<std::unique_ptr<Object>> CopyTree(World& world, const Object& original);
+
+// A stored object tree with one root, read and checked once, copied any number of times.
+class Template {
+ public:
+  ~Template();
+  const std::string& name() const { return name_; }
+  BuiltObjects Build(World& world) const;
+
+  // Loads assets/templates/NAME.json.
+  static std::shared_ptr<const Template> LoadAsset(AssetCache& assets, std::string_view name,
+                                                   std::string& error);
+  struct Data;
+
+ private:
+  Template() = default;
+  std::string name_;
+  std::unique_ptr<Data> data_;
+};
+
+}  // namespace engine

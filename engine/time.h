@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// The clock of one world, read once per frame so every component sees the same now.
+class Time {
+ public:
+  // Scaled: stops when the time scale is 0.
+  float deltaTime() const { return deltaTime_; }
+  float time() const { return time_; }
+  // Unscaled: real seconds, clamped per frame.
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  float realtimeSinceStartup() const { return realtime_; }
+
+  float timeScale() const { return timeScale_; }
+  void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+
+  float fixedDeltaTime() const { return fixedDeltaTime_; }
+  void SetFixedDeltaTime(float step) { fixedDeltaTime_ = step > 1e-5f ? step : 1e-5f; }
+
+  // The longest real frame time a frame advances by; a stall never causes a burst of steps.
+  float maximumDeltaTime() const { return maximumDeltaTime_; }
+  void SetMaximumDeltaTime(float seconds) { maximumDeltaTime_ = seconds; }
+
+  std::int64_t frameCount() const { return frameCount_; }
+
+  // Called by the world at the start of a frame; returns the number of physics steps due.
+  int BeginFrame(float realDeltaSeconds);
+
+ private:
+  float deltaTime_ = 0;
+  float time_ = 0;
+  float unscaledDeltaTime_ = 0;
+  float realtime_ = 0;
+  float timeScale_ = 1;
+  float fixedDeltaTime_ = 0.02f;
+  float maximumDeltaTime_ = 0.1f;
+  float physicsAccumulator_ = 0;
+  std::int64_t frameCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+#include "engine/type_registry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+namespace {
+const nlohmann::json& Json(const void* value) { return *static_cast<const nlohmann::json*>(value); }
+
+struct Registry {
+  std::unordered_map<std::string, const TypeInfo*> byName;
+  std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType;
+};
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+}  // namespace
+
+std::optional<double> FieldReader::Number() const {
+  const auto& j = Json(value_);
+  if (!j.is_number()) return std::nullopt;
+  return j.get<double>();
+}
+
+std::optional<bool> FieldReader::Bool() const {
+  const auto& j = Json(value_);
+  if (!j.is_boolean()) return std::nullopt;
+  return j.get<bool>();
+}
+
+std::optional<std::string> FieldReader::Text() const {
+  const auto& j = Json(value_);
+  if (!j.is_string()) return std::nullopt;
+  return j.get<std::string>();
+}
+
+int FieldReader::ListSize() const {
+  const auto& j = Json(value_);
+  return j.is_array() ? static_cast<int>(j.size()) : -1;
+}
+
+FieldReader FieldReader::Element(int index) const {
+  return FieldReader(&Json(value_)[static_cast<std::size_t>(index)]);
+}
+
+bool FieldReader::IsObject() const { return Json(value_).is_object(); }
+
+std::optional<FieldReader> FieldReader::Member(std::string_view name) const {
+  const auto& j = Json(value_);
+  if (!j.is_object()) return std::nullopt;
+  auto it = j.find(name);
+  if (it == j.end()) return std::nullopt;
+  return FieldReader(&*it);
+}
+
+std::string FieldReader::Kind() const {
+  const auto& j = Json(value_);
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "text";
+  if (j.is_array()) return "a list";
+  if (j.is_object()) return "an object";
+  if (j.is_boolean()) return "true or false";
+  return "null";
+}
+
+std::string ReadNumber(double& out, const FieldReader& value) {
+  auto number = value.Number();
+  if (!number) return "expected a number, got " + value.Kind();
+  if (!std::isfinite(*number)) return "expected a finite number";
+  out = *number;
+  return {};
+}
+
+std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what) {
+  if (value.ListSize() != count) return std::string("expected ") + what + ", got " + value.Kind();
+  for (int i = 0; i < count; ++i) {
+    double number = 0;
+    if (std::string error = ReadNumber(number, value.Element(i)); !error.empty()) {
+      return "[" + std::to_string(i) + "]: " + error;
+    }
+    out[i] = static_cast<float>(number);
+  }
+  return {};
+}
+
+std::string FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadContext&) {
+  if (auto text = value.Text()) {
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    int matched = 0;
+    if (text->size() == 7 || text->size() == 9) {
+      matched = std::sscanf(text->c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a);
+    }
+    if ((text->size() == 7 && matched == 3) || (text->size() == 9 && matched == 4)) {
+      out = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+      return {};
+    }
+    return "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + *text + "\"";
+  }
+  int size = value.ListSize();
+  if (size != 3 && size != 4) return "expected a colour [r, g, b] or [r, g, b, a], got " + value.Kind();
+  float channels[4] = {1, 1, 1, 1};
+  if (std::string error = ReadFloats(channels, size, value, "a colour [r, g, b, a]"); !error.empty()) {
+    return error;
+  }
+  out = {channels[0], channels[1], channels[2], channels[3]};
+  return {};
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view name) const {
+  for (const FieldInfo& field : fields_) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
+  for (const MethodInfo& method : methods_) {
+    if (method.name == name) return &method;
+  }
+  return nullptr;
+}
+
+void TypeRegistry::Add(std::type_index type, std::unique_ptr<TypeInfo> info) {
+  Registry& registry = TheRegistry();
+  registry.byName[info->name()] = info.get();
+  registry.byType[type] = std::move(info);
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) {
+  const Registry& registry = TheRegistry();
+  auto it = registry.byName.find(std::string(name));
+  return it == registry.byName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) {
+  const Registry& registry = TheRegistry();
+  auto it = registry.byType.find(type);
+  return it == registry.byType.end() ? nullptr : it->second.get();
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() {
+  std::vector<const TypeInfo*> out;
+  for (const auto& [type, info] : TheRegistry().byType) out.push_back(info.get());
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,342 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/asset_cache.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/ref.h"
+
+// Component types publish their data fields and the methods data may call. The scene loader
+// reads fields through these tables, template copies copy through them, and debugging code
+// walks them. Names are resolved once, at load.
+namespace engine {
+
+// A read-only view of one value in a scene file.
+class FieldReader {
+ public:
+  explicit FieldReader(const void* value) : value_(value) {}
+  std::optional<double> Number() const;
+  std::optional<bool> Bool() const;
+  std::optional<std::string> Text() const;
+  // -1 when the value is not a list.
+  int ListSize() const;
+  FieldReader Element(int index) const;
+  bool IsObject() const;
+  std::optional<FieldReader> Member(std::string_view name) const;
+  // "a number", "text", "a list", "an object", "true or false", "null", for error messages.
+  std::string Kind() const;
+
+ private:
+  const void* value_;
+};
+
+// Resolves what a field refers to while a file is read or a tree is copied.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  // Objects and components of the same file or copied tree, by the reader's reference value.
+  virtual Object* ResolveObject(const FieldReader& value, std::string& error) = 0;
+  virtual Component* ResolveComponent(const FieldReader& value, std::string& error) = 0;
+  virtual AssetCache& assets() = 0;
+};
+
+// Maps originals to copies while a tree is copied; anything outside the tree maps to itself.
+class RefRemap {
+ public:
+  virtual ~RefRemap() = default;
+  virtual Object* Map(Object* original) const = 0;
+  virtual Component* Map(Component* original) const = 0;
+};
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  std::string (*read)(Component&, const FieldReader&, LoadContext&);
+  void (*copy)(const Component& from, Component& to, const RefRemap&);
+};
+
+struct MethodInfo {
+  std::string name;
+  void (*call)(Component&);
+};
+
+class TypeInfo {
+ public:
+  const std::string& name() const { return name_; }
+  std::unique_ptr<Component> Create() const { return factory_(); }
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+  const FieldInfo* FindField(std::string_view name) const;
+  const MethodInfo* FindMethod(std::string_view name) const;
+  const std::vector<MethodInfo>& methods() const { return methods_; }
+
+ private:
+  friend class TypeRegistry;
+  template <class T>
+  friend class TypeBuilder;
+  std::string name_;
+  std::unique_ptr<Component> (*factory_)() = nullptr;
+  std::vector<FieldInfo> fields_;
+  std::vector<MethodInfo> methods_;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  // A data field; `Member` may belong to a base class of T.
+  template <auto Member>
+  TypeBuilder& Field(const char* name) {
+    using Value = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
+    info_.fields_.push_back(FieldInfo{
+        name, FieldCodec<Value>::TypeName(),
+        [](Component& c, const FieldReader& value, LoadContext& context) {
+          return FieldCodec<Value>::Read(static_cast<T&>(c).*Member, value, context);
+        },
+        [](const Component& from, Component& to, const RefRemap& remap) {
+          FieldCodec<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
+                                  remap);
+        }});
+    return *this;
+  }
+
+  // A method without arguments that data may call (animation events, buttons).
+  template <auto Member>
+  TypeBuilder& Method(const char* name) {
+    info_.methods_.push_back(MethodInfo{name, [](Component& c) { (static_cast<T&>(c).*Member)(); }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+class TypeRegistry {
+ public:
+  // T may provide `static void Describe(TypeBuilder<T>&)`.
+  template <class T>
+  static bool Register(std::string_view qualifiedName) {
+    auto info = std::make_unique<TypeInfo>();
+    std::size_t colon = qualifiedName.rfind("::");
+    info->name_ = std::string(colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 2));
+    info->factory_ = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+      TypeBuilder<T> builder(*info);
+      T::Describe(builder);
+    }
+    Add(std::type_index(typeid(T)), std::move(info));
+    return true;
+  }
+  static const TypeInfo* Find(std::string_view name);
+  static const TypeInfo* Find(std::type_index type);
+  static std::vector<const TypeInfo*> All();
+
+ private:
+  static void Add(std::type_index type, std::unique_ptr<TypeInfo> info);
+};
+
+#define ENGINE_CONCAT_INNER(a, b) a##b
+#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
+// Registers a component type under its unqualified name; put it in the type's .cpp file.
+#define ENGINE_REGISTER_COMPONENT(Type)                                    \
+  static const bool ENGINE_CONCAT(engineRegistered_, __LINE__) [[maybe_unused]] = \
+      ::engine::TypeRegistry::Register<Type>(#Type)
+
+// ---- Codecs for the field types scene data may hold ----
+
+std::string ReadNumber(double& out, const FieldReader& value);
+std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what);
+
+template <>
+struct FieldCodec<bool> {
+  static std::string TypeName() { return "true or false"; }
+  static std::string Read(bool& out, const FieldReader& value, LoadContext&) {
+    auto b = value.Bool();
+    if (!b) return "expected true or false, got " + value.Kind();
+    out = *b;
+    return {};
+  }
+  static void Copy(const bool& from, bool& to, const RefRemap&) { to = from; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+  static std::string TypeName() { return std::is_integral_v<T> ? "a whole number" : "a number"; }
+  static std::string Read(T& out, const FieldReader& value, LoadContext&) {
+    double number = 0;
+    if (std::string error = ReadNumber(number, value); !error.empty()) return error;
+    if constexpr (std::is_integral_v<T>) {
+      if (number != static_cast<double>(static_cast<long long>(number))) {
+        return "expected a whole number, got " + std::to_string(number);
+      }
+    }
+    out = static_cast<T>(number);
+    return {};
+  }
+  static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+};
+
+// Enumerations are written as their number.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static std::string TypeName() { return "a whole number (enumeration)"; }
+  static std::string Read(T& out, const FieldReader& value, LoadContext& context) {
+    std::underlying_type_t<T> raw{};
+    std::string error = FieldCodec<std::underlying_type_t<T>>::Read(raw, value, context);
+    if (error.empty()) out = static_cast<T>(raw);
+    return error;
+  }
+  static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static std::string TypeName() { return "text"; }
+  static std::string Read(std::string& out, const FieldReader& value, LoadContext&) {
+    auto text = value.Text();
+    if (!text) return "expected text, got " + value.Kind();
+    out = *text;
+    return {};
+  }
+  static void Copy(const std::string& from, std::string& to, const RefRemap&) { to = from; }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static std::string TypeName() { return "a list of 2 numbers"; }
+  static std::string Read(Vec2& out, const FieldReader& value, LoadContext&) {
+    return ReadFloats(&out.x, 2, value, "a list of 2 numbers [x, y]");
+  }
+  static void Copy(const Vec2& from, Vec2& to, const RefRemap&) { to = from; }
+};
+
+template <>
+struct FieldCodec<Vec3> {
+  static std::string TypeName() { return "a list of 3 numbers"; }
+  static std::string Read(Vec3& out, const FieldReader& value, LoadContext&) {
+    return ReadFloats(&out.x, 3, value, "a list of 3 numbers [x, y, z]");
+  }
+  static void Copy(const Vec3& from, Vec3& to, const RefRemap&) { to = from; }
+};
+
+// Rotations are written as Euler angles in degrees [x, y, z].
+template <>
+struct FieldCodec<Quat> {
+  static std::string TypeName() { return "a list of 3 angles in degrees"; }
+  static std::string Read(Quat& out, const FieldReader& value, LoadContext&) {
+    Vec3 degrees;
+    std::string error = ReadFloats(&degrees.x, 3, value, "a list of 3 angles in degrees [x, y, z]");
+    if (error.empty()) out = Quat::Euler(degrees);
+    return error;
+  }
+  static void Copy(const Quat& from, Quat& to, const RefRemap&) { to = from; }
+};
+
+// Colours are [r, g, b] or [r, g, b, a] in 0-1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+  static std::string TypeName() { return "a colour"; }
+  static std::string Read(Color& out, const FieldReader& value, LoadContext&);
+  static void Copy(const Color& from, Color& to, const RefRemap&) { to = from; }
+};
+
+template <>
+struct FieldCodec<Ref<Object>> {
+  static std::string TypeName() { return "an object reference"; }
+  static std::string Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
+    std::string error;
+    Object* object = context.ResolveObject(value, error);
+    if (!error.empty()) return error;
+    out = Ref<Object>(object);
+    return {};
+  }
+  static void Copy(const Ref<Object>& from, Ref<Object>& to, const RefRemap& remap) {
+    to = Ref<Object>(remap.Map(from.get()));
+  }
+};
+
+// A reference to a component: the component's id, or an object's id when that object has
+// exactly one component of the field's type.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static std::string TypeName() { return "a component reference"; }
+  static std::string Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
+    std::string error;
+    Component* component = context.ResolveComponent(value, error);
+    if (!error.empty()) {
+      // Fall back to the object: its component of the wanted type.
+      std::string objectError;
+      Object* object = context.ResolveObject(value, objectError);
+      if (!objectError.empty() || object == nullptr) return error;
+      component = object->GetComponent<T>();
+      if (component == nullptr) return "the referenced object has no component of the field's type";
+      error.clear();
+    }
+    if (component == nullptr) {
+      out = nullptr;
+      return {};
+    }
+    T* typed = dynamic_cast<T*>(component);
+    if (typed == nullptr) return "the referenced component has another type";
+    out = Ref<T>(typed);
+    return {};
+  }
+  static void Copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
+    to = Ref<T>(dynamic_cast<T*>(remap.Map(static_cast<Component*>(from.get()))));
+  }
+};
+
+// Assets are written as their name; see AssetCache.
+template <class A>
+struct FieldCodec<std::shared_ptr<const A>> {
+  static std::string TypeName() { return "an asset name"; }
+  static std::string Read(std::shared_ptr<const A>& out, const FieldReader& value, LoadContext& context) {
+    if (value.Kind() == "null") {
+      out = nullptr;
+      return {};
+    }
+    auto name = value.Text();
+    if (!name) return "expected an asset name, got " + value.Kind();
+    std::string error;
+    out = context.assets().template Load<A>(*name, error);
+    if (!out) return error.empty() ? "cannot load asset \"" + *name + "\"" : error;
+    return {};
+  }
+  static void Copy(const std::shared_ptr<const A>& from, std::shared_ptr<const A>& to, const RefRemap&) {
+    to = from;
+  }
+};
+
+template <class E>
+struct FieldCodec<std::vector<E>> {
+  static std::string TypeName() { return "a list of " + FieldCodec<E>::TypeName(); }
+  static std::string Read(std::vector<E>& out, const FieldReader& value, LoadContext& context) {
+    int size = value.ListSize();
+    if (size < 0) return "expected " + TypeName() + ", got " + value.Kind();
+    std::vector<E> result(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) {
+      std::string error = FieldCodec<E>::Read(result[static_cast<std::size_t>(i)], value.Element(i), context);
+      if (!error.empty()) return "[" + std::to_string(i) + "]: " + error;
+    }
+    out = std::move(result);
+    return {};
+  }
+  static void Copy(const std::vector<E>& from, std::vector<E>& to, const RefRemap& remap) {
+    to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) FieldCodec<E>::Copy(from[i], to[i], remap);
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,513 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/animation_system.h"
+#include "engine/asset_cache.h"
+#include "engine/audio/audio_system.h"
+#include "engine/data_folder.h"
+#include "engine/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/preferences.h"
+#include "engine/scene_file.h"
+#include "engine/tween/tween_system.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+namespace {
+std::vector<World::StartupHook>& StartupHooks() {
+  static std::vector<World::StartupHook> hooks;
+  return hooks;
+}
+
+bool CallsBefore(const Component* a, const Component* b, int orderA, int orderB,
+                 std::uint64_t seqA, std::uint64_t seqB) {
+  (void)a;
+  (void)b;
+  return orderA != orderB ? orderA < orderB : seqA < seqB;
+}
+}  // namespace
+
+World::World(WorldSettings settings)
+    : settings_(std::move(settings)),
+      dataFolder_(settings_.dataDir.empty() ? DefaultDataFolder() : settings_.dataDir),
+      screenSize_(settings_.screenSize),
+      assets_(std::make_unique<AssetCache>(settings_.assetsDir)),
+      preferences_(std::make_unique<Preferences>(dataFolder_ / "preferences.db")),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      animation_(std::make_unique<AnimationSystem>(*this)),
+      tweens_(std::make_unique<TweenSystem>(*this)),
+      audio_(std::make_unique<AudioSystem>(*this)),
+      ui_(std::make_unique<UiSystem>(*this)) {
+  LoadBuildList();
+}
+
+World::~World() {
+  // Every object goes, with its disable and destroy hooks, before the systems it uses.
+  for (auto& object : objects_) object->destroying_ = true;
+  anyMarkedForDestroy_ = true;
+  DestroyMarked();
+  for (RoutineEntry& entry : routines_) {
+    if (entry.handle) entry.handle.destroy();
+  }
+  for (RoutineEntry& entry : newRoutines_) {
+    if (entry.handle) entry.handle.destroy();
+  }
+  Shutdown();
+}
+
+void World::Shutdown() { preferences_->CommitPending(); }
+
+void World::RegisterStartupHook(StartupHook hook) { StartupHooks().push_back(hook); }
+
+void World::Start() {
+  if (started_) return;
+  started_ = true;
+  for (StartupHook hook : StartupHooks()) hook(*this);
+  if (buildScenes_.empty()) {
+    Log::Error("World::Start: the build list " + (settings_.assetsDir / "build.json").string() +
+               " names no scene; nothing to load");
+    return;
+  }
+  LoadSceneNow({buildScenes_[0], 0, LoadSceneMode::Single});
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame. Each phase is one block; components rely on this order.
+void World::Frame(float realDeltaSeconds) {
+  // 1. Platform events: this frame's pointer state, pause and resume, UI clicks.
+  int physicsSteps = time_.BeginFrame(realDeltaSeconds);
+  input_.BeginFrame();
+  for (bool paused : pauseReports_) {
+    applicationPaused_ = paused;
+    audio_->SetPaused(paused);
+    CallEach([paused](Component& c) { c.OnApplicationPause(paused); });
+  }
+  pauseReports_.clear();
+  ui_->ProcessInput(input_);
+
+  // 2. Start: components that have not had their first frame yet.
+  FlushNewComponents();
+  for (std::size_t i = 0; i < callbackOrder_.size(); ++i) {
+    Component* c = callbackOrder_[i];
+    if (c->live_ && !c->started_) {
+      c->started_ = true;
+      c->OnStart();
+    }
+  }
+
+  // 3. Physics steps: component steps, the simulation, then trigger callbacks.
+  for (int step = 0; step < physicsSteps; ++step) {
+    CallEach([](Component& c) { c.OnPhysicsStep(); });
+    physics_->Step(time_.fixedDeltaTime());
+  }
+
+  // 4. Per-frame updates.
+  CallEach([](Component& c) { c.OnFrame(); });
+
+  // 5. Routines whose wait is over.
+  ResumeRoutines();
+
+  // 6. Tweens (their completions are called here).
+  tweens_->Advance(time_.deltaTime());
+
+  // 7. Animators (their events are called here) and sound.
+  animation_->Advance(time_.deltaTime());
+  audio_->Advance(time_.unscaledDeltaTime());
+
+  // 8. After-update pass.
+  CallEach([](Component& c) { c.OnAfterFrame(); });
+
+  // 9. Render.
+  if (renderer_ != nullptr) renderer_->Render(*this);
+
+  // 10. End of frame: destroy what was marked, carry out a pending scene load, commit the
+  // frame's preference writes together.
+  DestroyMarked();
+  CarryOutSceneLoad();
+  preferences_->CommitPending();
+}
+
+template <class Hook>
+void World::CallEach(Hook hook) {
+  FlushNewComponents();
+  // Components made during the pass join at the next pass; destroyed ones leave at the end
+  // of the frame, so the list does not change under this loop.
+  for (std::size_t i = 0; i < callbackOrder_.size(); ++i) {
+    Component* c = callbackOrder_[i];
+    if (c->live_ && c->started_) hook(*c);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Objects and component lifecycle.
+
+Object& World::CreateObject(std::string name, Node* parent) {
+  std::vector<std::unique_ptr<Object>> batch;
+  batch.push_back(std::make_unique<Object>(*this, std::move(name)));
+  return *Enter(std::move(batch), parent);
+}
+
+Object* World::Enter(std::vector<std::unique_ptr<Object>> batch, Node* parent) {
+  if (batch.empty()) return nullptr;
+  Object* first = batch.front().get();
+  std::vector<Component*> toCreate;
+  for (auto& object : batch) {
+    if (object->node_.parent() == nullptr && parent != nullptr) {
+      object->node_.parent_ = parent;
+      parent->children_.push_back(&object->node_);
+      object->node_.MarkWorldDirty();
+    }
+    object->inWorld_ = true;
+    for (auto& c : object->components_) {
+      Register(*c);
+      toCreate.push_back(c.get());
+    }
+  }
+  // Active flags top-down: parents come before children in the batch or are outside it.
+  for (auto& object : batch) {
+    Node* p = object->node_.parent();
+    object->activeInHierarchy_ = object->activeSelf_ && (p == nullptr || p->object().activeInHierarchy_);
+  }
+  for (auto& object : batch) objects_.push_back(std::move(object));
+  SortForCallbacks(toCreate);
+  CreateAndEnable(toCreate);
+  return first;
+}
+
+void World::Register(Component& c) {
+  c.sequence_ = nextSequence_++;
+  c.order_ = c.ExecutionOrder();
+  newComponents_.push_back(&c);
+}
+
+void World::SortForCallbacks(std::vector<Component*>& components) const {
+  std::stable_sort(components.begin(), components.end(), [](const Component* a, const Component* b) {
+    return CallsBefore(a, b, a->order_, b->order_, a->sequence_, b->sequence_);
+  });
+}
+
+void World::FlushNewComponents() {
+  if (newComponents_.empty()) return;
+  SortForCallbacks(newComponents_);
+  std::size_t middle = callbackOrder_.size();
+  callbackOrder_.insert(callbackOrder_.end(), newComponents_.begin(), newComponents_.end());
+  newComponents_.clear();
+  std::inplace_merge(callbackOrder_.begin(), callbackOrder_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     callbackOrder_.end(), [](const Component* a, const Component* b) {
+                       return CallsBefore(a, b, a->order_, b->order_, a->sequence_, b->sequence_);
+                     });
+}
+
+void World::CreateAndEnable(std::vector<Component*>& components) {
+  for (Component* c : components) Refresh(*c);
+}
+
+void World::Refresh(Component& c) {
+  Object& object = *c.object_;
+  if (!object.inWorld_) return;
+  bool active = object.activeInHierarchy_ && !c.destroying_;
+  if (active && !c.created_) {
+    c.created_ = true;
+    c.OnCreate();
+    active = object.activeInHierarchy_ && !c.destroying_;
+  }
+  bool live = active && c.enabled_ && c.created_;
+  if (live == c.live_) return;
+  c.live_ = live;
+  if (live) {
+    c.OnEnable();
+  } else {
+    c.OnDisable();
+    if (!object.activeInHierarchy_) DropRoutinesOf(c);
+  }
+}
+
+Object* World::FindObject(std::string_view name) const {
+  for (const auto& o : objects_) {
+    if (!o->destroying_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+  }
+  return nullptr;
+}
+
+Object* World::FindWithTag(std::string_view tag) const {
+  for (const auto& o : objects_) {
+    if (!o->destroying_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Routines.
+
+void World::Schedule(Routine::Handle handle, Component& host) {
+  RoutineEntry entry{handle, &host, Ref<Component>(&host), Routine::WaitKind::None, 0, 0};
+  if (!Park(entry)) return;
+  if (!host.object_->activeInHierarchy_ || host.destroying_ || host.object_->destroying_) {
+    Log::Warning("a routine of \"" + host.name() +
+                 "\" was started while its object is inactive or destroyed; it is dropped");
+    handle.destroy();
+    return;
+  }
+  ++host.routineCount_;
+  (resumingRoutines_ ? newRoutines_ : routines_).push_back(entry);
+}
+
+// Records what the routine waits for now; returns false (and frees it) when it has finished.
+bool World::Park(RoutineEntry& entry) {
+  Routine::promise_type& promise = entry.handle.promise();
+  if (entry.handle.done()) {
+    if (promise.failure) {
+      try {
+        std::rethrow_exception(promise.failure);
+      } catch (const std::exception& e) {
+        Log::Error("a routine of \"" + (entry.hostRef ? entry.host->name() : std::string("?")) +
+                   "\" failed: " + e.what());
+      } catch (...) {
+        Log::Error("a routine failed with an unknown exception");
+      }
+    }
+    entry.handle.destroy();
+    entry.handle = {};
+    return false;
+  }
+  entry.waitKind = promise.waitKind;
+  entry.frameOfWait = time_.frameCount();
+  switch (promise.waitKind) {
+    case Routine::WaitKind::GameSeconds: entry.resumeAt = time_.time() + promise.waitSeconds; break;
+    case Routine::WaitKind::RealSeconds:
+      entry.resumeAt = time_.realtimeSinceStartup() + promise.waitSeconds;
+      break;
+    default: entry.resumeAt = 0; break;
+  }
+  return true;
+}
+
+void World::ResumeRoutines() {
+  resumingRoutines_ = true;
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    RoutineEntry& entry = routines_[i];
+    if (!entry.handle) continue;
+    if (!entry.hostRef) {  // cannot happen while hosts drop their routines; kept as a guard
+      entry.handle.destroy();
+      entry.handle = {};
+      continue;
+    }
+    bool due = time_.frameCount() > entry.frameOfWait;
+    if (entry.waitKind == Routine::WaitKind::GameSeconds) due = due && time_.time() >= entry.resumeAt - 1e-6f;
+    if (entry.waitKind == Routine::WaitKind::RealSeconds) {
+      due = due && time_.realtimeSinceStartup() >= entry.resumeAt - 1e-6f;
+    }
+    if (!due) continue;
+    Component* host = entry.host;
+    entry.handle.resume();
+    // The entry may have been dropped while it ran (its host was switched off).
+    RoutineEntry& after = routines_[i];
+    if (!after.handle) continue;
+    if (!Park(after)) --host->routineCount_;
+  }
+  resumingRoutines_ = false;
+  for (Routine::Handle dropped : droppedRoutines_) dropped.destroy();
+  droppedRoutines_.clear();
+  std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
+  routines_.insert(routines_.end(), newRoutines_.begin(), newRoutines_.end());
+  newRoutines_.clear();
+}
+
+void World::DropRoutinesOf(Component& host) {
+  if (host.routineCount_ == 0) return;
+  auto drop = [&](std::vector<RoutineEntry>& list) {
+    for (RoutineEntry& entry : list) {
+      if (entry.host != &host || !entry.handle) continue;
+      // While routines resume, one of these may be running: free them after the pass.
+      if (resumingRoutines_) {
+        droppedRoutines_.push_back(entry.handle);
+      } else {
+        entry.handle.destroy();
+      }
+      entry.handle = {};
+    }
+  };
+  drop(routines_);
+  drop(newRoutines_);
+  host.routineCount_ = 0;
+  if (!resumingRoutines_) std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
+}
+
+// ---------------------------------------------------------------------------------------
+// End of frame.
+
+void World::DestroyMarked() {
+  while (anyMarkedForDestroy_) {
+    anyMarkedForDestroy_ = false;
+    // Marks reach every descendant of a marked object.
+    for (auto& o : objects_) {
+      if (o->destroying_) continue;
+      for (Node* n = o->node_.parent(); n != nullptr; n = n->parent()) {
+        if (n->object().destroying_) {
+          o->destroying_ = true;
+          break;
+        }
+      }
+    }
+    std::vector<Component*> leaving;
+    for (auto& o : objects_) {
+      for (auto& c : o->components_) {
+        if (o->destroying_ || c->destroying_) {
+          c->destroying_ = true;
+          leaving.push_back(c.get());
+        }
+      }
+    }
+    if (leaving.empty()) {
+      bool anyObject = std::any_of(objects_.begin(), objects_.end(), [](auto& o) { return o->destroying_; });
+      if (!anyObject) break;
+    }
+    SortForCallbacks(leaving);
+    for (Component* c : leaving) {
+      if (c->live_) {
+        c->live_ = false;
+        c->OnDisable();
+      }
+      DropRoutinesOf(*c);
+    }
+    for (Component* c : leaving) {
+      if (c->created_) {
+        c->created_ = false;
+        c->OnDestroy();
+      }
+    }
+    // Hooks may have marked more; those are handled in the next round.
+    auto gone = [](const Component* c) { return c->destroying_; };
+    std::erase_if(callbackOrder_, gone);
+    std::erase_if(newComponents_, gone);
+    for (auto& o : objects_) {
+      if (o->destroying_) {
+        Node* parent = o->node_.parent();
+        if (parent != nullptr && !parent->object().destroying_) o->node_.DetachFromParent();
+        o->inWorld_ = false;
+      } else {
+        std::erase_if(o->components_, [](const auto& c) { return c->destroying_; });
+      }
+    }
+    std::vector<std::unique_ptr<Object>> doomed;
+    for (auto& o : objects_) {
+      if (o->destroying_) doomed.push_back(std::move(o));
+    }
+    std::erase_if(objects_, [](const auto& o) { return o == nullptr; });
+    doomed.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Scenes.
+
+void World::LoadBuildList() {
+  std::filesystem::path file = settings_.assetsDir / "build.json";
+  std::ifstream in(file);
+  if (!in) return;
+  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  if (json.is_discarded() || !json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
+    Log::Error(file.string() + ": expected {\"scenes\": [\"SceneName\", ...]}");
+    return;
+  }
+  for (std::size_t i = 0; i < json["scenes"].size(); ++i) {
+    const auto& entry = json["scenes"][i];
+    if (!entry.is_string()) {
+      Log::Error(file.string() + ": $.scenes[" + std::to_string(i) + "]: expected a scene name (text)");
+      buildScenes_.clear();
+      return;
+    }
+    buildScenes_.push_back(entry.get<std::string>());
+  }
+}
+
+bool World::LoadScene(std::string_view name, LoadSceneMode mode) {
+  auto it = std::find(buildScenes_.begin(), buildScenes_.end(), name);
+  if (it == buildScenes_.end()) {
+    Log::Error("LoadScene: scene \"" + std::string(name) +
+               "\" is not in the build list; the current scene stays");
+    return false;
+  }
+  pendingLoads_.push_back({std::string(name), static_cast<int>(it - buildScenes_.begin()), mode});
+  return true;
+}
+
+bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
+  if (buildIndex < 0 || buildIndex >= sceneCount()) {
+    Log::Error("LoadScene: build index " + std::to_string(buildIndex) + " is not in the build (0 to " +
+               std::to_string(sceneCount() - 1) + "); the current scene stays");
+    return false;
+  }
+  pendingLoads_.push_back({buildScenes_[static_cast<std::size_t>(buildIndex)], buildIndex, mode});
+  return true;
+}
+
+void World::CarryOutSceneLoad() {
+  if (pendingLoads_.empty()) return;
+  std::vector<SceneInfo> loads = std::move(pendingLoads_);
+  pendingLoads_.clear();
+  for (const SceneInfo& scene : loads) LoadSceneNow(scene);
+}
+
+void World::LoadSceneNow(const SceneInfo& scene) {
+  std::filesystem::path file = settings_.assetsDir / "scenes" / (scene.name + ".json");
+  BuiltObjects built = BuildObjectsFromFile(*this, file);
+  if (!built.error.empty()) {
+    lastSceneError_ = built.error;
+    Log::Error("LoadScene: " + built.error + "; the current scene stays");
+    return;
+  }
+  lastSceneError_.clear();
+  if (scene.mode == LoadSceneMode::Single) {
+    for (auto& o : objects_) {
+      if (!o->isKeptAlive()) o->destroying_ = true;
+    }
+    anyMarkedForDestroy_ = true;
+    DestroyMarked();
+    activeScene_ = scene;
+  }
+  Enter(std::move(built.objects), nullptr);
+  // Listeners may add or remove listeners; a copy keeps this loop safe.
+  auto listeners = sceneLoadedListeners_;
+  for (auto& [id, listener] : listeners) listener(scene);
+}
+
+int World::AddSceneLoadedListener(std::function<void(const SceneInfo&)> listener) {
+  int id = nextListenerId_++;
+  sceneLoadedListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void World::RemoveSceneLoadedListener(int id) {
+  std::erase_if(sceneLoadedListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+// ---------------------------------------------------------------------------------------
+// Templates and copies.
+
+std::shared_ptr<const Template> World::LoadTemplate(std::string_view name) {
+  std::string error;
+  std::shared_ptr<const Template> result = assets_->Load<Template>(name, error);
+  if (!result) Log::Error("LoadTemplate: " + error);
+  return result;
+}
+
+Object* World::Instantiate(const Template& source, Node* parent) {
+  BuiltObjects built = source.Build(*this);
+  if (!built.error.empty()) {
+    Log::Error("Instantiate: " + built.error);
+    return nullptr;
+  }
+  return Enter(std::move(built.objects), parent);
+}
+
+Object* World::Instantiate(const Object& original, Node* parent) {
+  return Enter(CopyTree(*this, original), parent);
+}
+
+void World::ReportApplicationPause(bool paused) { pauseReports_.push_back(paused); }
+
+}  // namespace engine

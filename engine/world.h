@@ -1,0 +1,215 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/time.h"
+
+namespace engine {
+
+class Preferences;
+class PhysicsWorld;
+class AnimationSystem;
+class TweenSystem;
+class AudioSystem;
+class UiSystem;
+class Template;
+class AssetCache;
+
+struct WorldSettings {
+  std::filesystem::path assetsDir = EMBER_ASSETS_DIR;
+  // Where the preferences store and saved files live; empty: the user's data folder.
+  std::filesystem::path dataDir;
+  // The screen when no window reports one: portrait 1080 x 1920.
+  Vec2 screenSize{1080, 1920};
+};
+
+enum class LoadSceneMode { Single, Additive };
+
+struct SceneInfo {
+  std::string name;
+  int buildIndex = -1;
+  LoadSceneMode mode = LoadSceneMode::Single;
+};
+
+// Draws a frame; the window backend provides one, headless runs have none.
+class FrameRenderer {
+ public:
+  virtual ~FrameRenderer() = default;
+  virtual void Render(World& world) = 0;
+};
+
+// One running game: objects, the frame loop, scenes, time, input and the systems.
+class World {
+ public:
+  explicit World(WorldSettings settings = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // One frame in the fixed order every component relies on (see world.cpp).
+  void Frame(float realDeltaSeconds);
+  // Runs the start-up hooks and loads build index 0, once.
+  void Start();
+  // Commits the preferences; the destructor also does.
+  void Shutdown();
+
+  const WorldSettings& settings() const { return settings_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Preferences& preferences() { return *preferences_; }
+  PhysicsWorld& physics() { return *physics_; }
+  AnimationSystem& animation() { return *animation_; }
+  TweenSystem& tweens() { return *tweens_; }
+  AudioSystem& audio() { return *audio_; }
+  UiSystem& ui() { return *ui_; }
+  AssetCache& assets() { return *assets_; }
+  const std::filesystem::path& dataFolder() const { return dataFolder_; }
+
+  Vec2 screenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 size) { screenSize_ = size; }
+  void SetRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+
+  // Objects. A created object enters the world at once (its components are created as they
+  // are added).
+  Object& CreateObject(std::string name, Node* parent = nullptr);
+  Object* FindObject(std::string_view name) const;
+  Object* FindWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (const auto& o : objects_) {
+      if (o->destroying_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (const auto& o : objects_) {
+      if (o->destroying_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+      for (T* t : o->GetComponents<T>()) out.push_back(t);
+    }
+    return out;
+  }
+  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+
+  // Templates: stored object trees under assets/templates/NAME.json, loaded once by name.
+  std::shared_ptr<const Template> LoadTemplate(std::string_view name);
+  // Copies a template or a live object (with or without a parent); references inside the
+  // copied tree point to the copies. The copy's components are created during this call.
+  Object* Instantiate(const Template& source, Node* parent = nullptr);
+  Object* Instantiate(const Object& original, Node* parent = nullptr);
+
+  // Scenes of the build list (assets/build.json).
+  const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+  int sceneCount() const { return static_cast<int>(buildScenes_.size()); }
+  const SceneInfo& activeScene() const { return activeScene_; }
+  // Loads at the end of this frame. A name or index not in the build logs an error, and the
+  // current scene stays. Returns whether the load was accepted.
+  bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+  // Raised after a loaded scene's objects were created and enabled.
+  int AddSceneLoadedListener(std::function<void(const SceneInfo&)> listener);
+  void RemoveSceneLoadedListener(int id);
+  // Whether the last scene load failed (the file was bad); the message is in the log.
+  const std::string& lastSceneError() const { return lastSceneError_; }
+
+  // Start-up hooks run once per world, before its first scene.
+  using StartupHook = void (*)(World&);
+  static void RegisterStartupHook(StartupHook hook);
+
+  // Application pause and resume (focus loss, minimise); delivered at the next frame start.
+  void ReportApplicationPause(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // For loaders: a batch of built objects enters the world together; their components are
+  // created and enabled in execution order, then scene order.
+  Object* Enter(std::vector<std::unique_ptr<Object>> batch, Node* parent);
+
+ private:
+  friend class Object;
+  friend class Component;
+
+  struct RoutineEntry {
+    Routine::Handle handle;
+    Component* host;
+    Ref<Component> hostRef;
+    Routine::WaitKind waitKind;
+    float resumeAt;
+    std::int64_t frameOfWait;
+  };
+
+  // Component lifecycle.
+  void Register(Component& component);
+  void CreateAndEnable(std::vector<Component*>& components);
+  void Refresh(Component& component);
+  void Deliver(Component& component, bool nowLive);
+  void SortForCallbacks(std::vector<Component*>& components) const;
+  void FlushNewComponents();
+  template <class Hook>
+  void CallEach(Hook hook);
+
+  // Routines.
+  void Schedule(Routine::Handle handle, Component& host);
+  bool Park(RoutineEntry& entry);
+  void ResumeRoutines();
+  void DropRoutinesOf(Component& host);
+
+  // End of frame.
+  void DestroyMarked();
+  void DestroyNow(Object& object);
+  void CarryOutSceneLoad();
+  void LoadSceneNow(const SceneInfo& scene);
+  void LoadBuildList();
+
+  WorldSettings settings_;
+  std::filesystem::path dataFolder_;
+  Vec2 screenSize_;
+  Time time_;
+  Input input_;
+  std::unique_ptr<AssetCache> assets_;
+  std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<AnimationSystem> animation_;
+  std::unique_ptr<TweenSystem> tweens_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<UiSystem> ui_;
+  FrameRenderer* renderer_ = nullptr;
+
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> callbackOrder_;  // every created component, by (order, sequence)
+  std::vector<Component*> newComponents_;  // created this phase; joins callbackOrder_ next phase
+  std::uint64_t nextSequence_ = 1;
+  std::vector<RoutineEntry> routines_;
+  std::vector<RoutineEntry> newRoutines_;
+  std::vector<Routine::Handle> droppedRoutines_;
+  bool resumingRoutines_ = false;
+  bool anyMarkedForDestroy_ = false;
+
+  std::vector<std::string> buildScenes_;
+  SceneInfo activeScene_;
+  std::vector<SceneInfo> pendingLoads_;
+  std::vector<std::pair<int, std::function<void(const SceneInfo&)>>> sceneLoadedListeners_;
+  int nextListenerId_ = 1;
+  std::string lastSceneError_;
+  std::vector<std::shared_ptr<const Template>> templates_;
+  bool started_ = false;
+
+  std::vector<bool> pauseReports_;
+  bool applicationPaused_ = false;
+  bool quitRequested_ = false;
+};
+
+}  // namespace engine
