@@ -166,6 +166,8 @@ struct Preferences::State {
 };
 
 void Preferences::State::Open() {
+  // SQLite would take an empty name as a temporary database and silently lose every write.
+  if (file.empty()) return StartInMemory("no file name was given");
   std::error_code error;
   const std::filesystem::path folder = file.parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
