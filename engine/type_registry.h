@@ -47,6 +47,10 @@ class LoadContext {
   virtual Object* ResolveObject(const FieldReader& value, std::string& error) = 0;
   virtual Component* ResolveComponent(const FieldReader& value, std::string& error) = 0;
   virtual AssetCache& assets() = 0;
+  // A component field's value: a component's id, or an object's id when that object has
+  // exactly one component that `matches` (the field's type). Null stays null.
+  virtual Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
+                                              std::string& error);
 };
 
 // Maps originals to copies while a tree is copied; anything outside the tree maps to itself.
@@ -274,24 +278,17 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string TypeName() { return "a component reference"; }
   static std::string Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
     std::string error;
-    Component* component = context.ResolveComponent(value, error);
-    if (!error.empty()) {
-      // Fall back to the object: its component of the wanted type.
-      std::string objectError;
-      Object* object = context.ResolveObject(value, objectError);
-      if (!objectError.empty() || object == nullptr) return error;
-      component = object->GetComponent<T>();
-      if (component == nullptr) return "the referenced object has no component of the field's type";
-      error.clear();
-    }
-    if (component == nullptr) {
-      out = nullptr;
-      return {};
-    }
-    T* typed = dynamic_cast<T*>(component);
-    if (typed == nullptr) return "the referenced component has another type";
-    out = Ref<T>(typed);
+    Component* component = context.ResolveComponentMatching(value, &IsA, error);
+    if (!error.empty()) return error;
+    out = Ref<T>(dynamic_cast<T*>(component));
     return {};
+  }
+  static bool IsA(const Component& c) {
+    if constexpr (std::is_same_v<T, Component>) {
+      return true;
+    } else {
+      return dynamic_cast<const T*>(&c) != nullptr;
+    }
   }
   static void Copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
     to = Ref<T>(dynamic_cast<T*>(remap.Map(static_cast<Component*>(from.get()))));

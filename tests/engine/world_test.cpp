@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 namespace {
@@ -138,18 +139,292 @@ TEST_F(WorldTest, GameSecondsFollowTimeScale) {
   }
 }
 
+// The routine writes into a log that outlives its host, so a resume after the host went
+// would show (and ASan would catch a frame resumed after it was freed).
+struct Ticker : Component {
+  std::vector<std::string>* log = nullptr;
+  Routine EveryFrame() {
+    for (int i = 0; i < 5; ++i) {
+      co_await NextFrame{};
+      log->push_back("tick " + std::to_string(world().time().frameCount()));
+    }
+  }
+};
+
 TEST_F(WorldTest, RoutineIsDroppedWithItsHost) {
+  struct Case {
+    const char* what;
+    void (*stop)(Object& host, Object& parent, Ticker& ticker);
+    std::vector<std::string> ticks;
+  } cases[] = {
+      {"host object switched off and on",
+       [](Object& host, Object&, Ticker&) {
+         host.SetActive(false);
+         host.SetActive(true);
+       },
+       {"tick 2"}},
+      {"parent switched off", [](Object&, Object& parent, Ticker&) { parent.SetActive(false); }, {"tick 2"}},
+      // Destroyed hosts go at the end of the frame, so the routine still has that frame.
+      {"host object destroyed", [](Object& host, Object&, Ticker&) { host.Destroy(); }, {"tick 2", "tick 3"}},
+      {"host component destroyed", [](Object&, Object&, Ticker& ticker) { ticker.Destroy(); }, {"tick 2", "tick 3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    World world(Settings());
+    Object& parent = world.CreateObject("parent");
+    Object& host = world.CreateObject("host", &parent.node());
+    Ticker& ticker = host.AddComponent<Ticker>();
+    ticker.log = &log;
+    world.Frame(0.1f);  // frame 1
+    ticker.StartRoutine(ticker.EveryFrame());
+    world.Frame(0.1f);  // frame 2: the first tick
+    c.stop(host, parent, ticker);
+    world.Frame(0.1f);
+    world.Frame(0.1f);
+    world.Frame(0.1f);
+    EXPECT_EQ(log, c.ticks) << c.what;
+  }
+}
+
+TEST_F(WorldTest, LaterComponentsJoinTheOrderByExecutionOrderThenCreation) {
+  std::vector<std::string> calls;
   World world(Settings());
-  Object& o = world.CreateObject("w");
-  Waiter& w = o.AddComponent<Waiter>();
-  world.Frame(0.1f);
-  w.StartRoutine(w.EveryFrame());
-  world.Frame(0.1f);
-  o.SetActive(false);
-  o.SetActive(true);
-  world.Frame(0.1f);
-  world.Frame(0.1f);
-  EXPECT_EQ(w.log, std::vector<std::string>{"tick 2"});
+  auto enter = [&](const char* name, std::vector<std::pair<const char*, int>> recorders) {
+    std::vector<std::unique_ptr<Object>> batch;
+    batch.push_back(std::make_unique<Object>(world, name));
+    for (auto [label, order] : recorders) AddRecorder(*batch[0], calls, label, order);
+    world.Enter(std::move(batch), nullptr);
+  };
+  enter("a", {{"a-late", 3}, {"a-zero", 0}});
+  world.Frame(0.02f);
+  enter("b", {{"b-zero", 0}, {"b-early", -2}});
+  calls.clear();
+  world.Frame(0.02f);
+  std::vector<std::string> frames;
+  for (const std::string& call : calls) {
+    if (call.ends_with(".frame")) frames.push_back(call);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"b-early.frame", "a-zero.frame", "b-zero.frame", "a-late.frame"}));
+}
+
+TEST_F(WorldTest, DestroyWaitsForTheEndOfTheFrame) {
+  struct SelfDestroyer : Recorder {
+    void OnFrame() override {
+      Recorder::OnFrame();
+      object().Destroy();
+    }
+  };
+  std::vector<std::string> calls;
+  World world(Settings());
+  Object& o = world.CreateObject("o");
+  auto& d = o.AddComponent<SelfDestroyer>();
+  d.calls = &calls;
+  d.label = "d";
+  Recorder& other = o.AddComponent<Recorder>();
+  other.calls = &calls;
+  other.label = "other";
+  Ref<Object> ref = o.ref();
+  calls.clear();
+  world.Frame(0.02f);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(calls, (std::vector<std::string>{"d.start", "other.start", "d.frame", "other.frame", "d.after",
+                                             "other.after", "d.disable", "other.disable", "d.destroy",
+                                             "other.destroy"}));
+  calls.clear();
+  world.Frame(0.02f);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(WorldTest, HandlesGoEmptyWhenTheirTargetIsDestroyed) {
+  World world(Settings());
+  Object& o = world.CreateObject("o");
+  Object& child = world.CreateObject("child", &o.node());
+  Recorder& kept = o.AddComponent<Recorder>();
+  Recorder& dropped = o.AddComponent<Recorder>();
+  Ref<Object> objectRef = o.ref();
+  Ref<Object> childRef = child.ref();
+  Ref<Recorder> keptRef(&kept);
+  Ref<Component> droppedRef(&dropped);
+  dropped.Destroy();
+  EXPECT_TRUE(droppedRef);  // until the end of the frame
+  world.Frame(0.02f);
+  EXPECT_FALSE(droppedRef);
+  EXPECT_EQ(droppedRef, nullptr);
+  EXPECT_TRUE(droppedRef.WasSet());
+  EXPECT_EQ(keptRef.get(), &kept);
+  EXPECT_EQ(o.GetComponents<Recorder>().size(), 1u);
+  o.Destroy();
+  world.Frame(0.02f);
+  EXPECT_FALSE(objectRef);
+  EXPECT_FALSE(childRef);
+  EXPECT_FALSE(keptRef);
+  EXPECT_EQ(RefCast<Recorder>(droppedRef), nullptr);
+}
+
+// ---- Scenes (fixture: tests/fixtures/scenes) ----
+
+// Scene files make these by type name, so they write into one shared list.
+std::vector<std::string>* sceneCalls = nullptr;
+
+struct HookRecorder : Component {
+  std::string label;
+  void Add(const char* hook) {
+    if (sceneCalls) sceneCalls->push_back(label + "." + hook);
+  }
+  void OnCreate() override { Add("create"); }
+  void OnEnable() override { Add("enable"); }
+  void OnDisable() override { Add("disable"); }
+  void OnStart() override { Add("start"); }
+  void OnDestroy() override { Add("destroy"); }
+};
+struct HookPlain : HookRecorder {
+  static void Describe(TypeBuilder<HookPlain>& t) { t.Field<&HookRecorder::label>("label"); }
+};
+struct HookEarly : HookRecorder {
+  int ExecutionOrder() const override { return -5; }
+  static void Describe(TypeBuilder<HookEarly>& t) { t.Field<&HookRecorder::label>("label"); }
+};
+struct HookLate : HookRecorder {
+  int ExecutionOrder() const override { return 5; }
+  static void Describe(TypeBuilder<HookLate>& t) { t.Field<&HookRecorder::label>("label"); }
+};
+ENGINE_REGISTER_COMPONENT(HookPlain);
+ENGINE_REGISTER_COMPONENT(HookEarly);
+ENGINE_REGISTER_COMPONENT(HookLate);
+
+// What every start-up hook call saw: the world, and how many objects it had then.
+std::vector<std::pair<const World*, std::size_t>> startupCalls;
+void RecordStartup(World& world) { startupCalls.emplace_back(&world, world.objects().size()); }
+
+class SceneTest : public WorldTest {
+ protected:
+  SceneTest() { sceneCalls = &calls_; }
+  ~SceneTest() override {
+    world_.reset();  // its destroy hooks still record
+    sceneCalls = nullptr;
+  }
+  World& world() {
+    if (!world_) {
+      WorldSettings s = Settings();
+      s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/scenes";
+      world_ = std::make_unique<World>(s);
+      world_->AddSceneLoadedListener([this](const SceneInfo& scene) {
+        calls_.push_back("loaded " + scene.name + " " + std::to_string(scene.buildIndex) +
+                         (scene.mode == LoadSceneMode::Additive ? " additive" : ""));
+      });
+    }
+    return *world_;
+  }
+  std::vector<std::string> calls_;
+  std::unique_ptr<World> world_;
+};
+
+TEST_F(SceneTest, BuildListAndStartLoadTheFirstSceneInExecutionOrder) {
+  World& w = world();
+  EXPECT_EQ(w.sceneCount(), 4);
+  EXPECT_EQ(w.buildScenes(), (std::vector<std::string>{"First", "Second", "Broken", "Missing"}));
+  EXPECT_EQ(w.activeScene().buildIndex, -1);
+  w.Start();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"table-early.create", "table-early.enable", "table-plain.create",
+                                              "table-plain.enable", "lamp-late.create", "lamp-late.enable",
+                                              "loaded First 0"}));
+  EXPECT_EQ(w.activeScene().name, "First");
+  EXPECT_EQ(w.activeScene().buildIndex, 0);
+  w.Start();  // once only
+  EXPECT_EQ(calls_.size(), 7u);
+}
+
+TEST_F(SceneTest, StartupHooksRunOnceBeforeTheFirstScene) {
+  static bool registered = false;
+  if (!registered) World::RegisterStartupHook(&RecordStartup);
+  registered = true;
+  startupCalls.clear();
+  World& w = world();
+  w.Start();
+  w.Start();
+  w.Frame(0.02f);
+  ASSERT_EQ(startupCalls.size(), 1u);
+  EXPECT_EQ(startupCalls[0].first, &w);
+  EXPECT_EQ(startupCalls[0].second, 0u);  // the scene was not there yet
+  EXPECT_EQ(w.objects().size(), 2u);
+}
+
+TEST_F(SceneTest, SingleLoadAtTheEndOfTheFrameKeepsKeptAliveObjects) {
+  World& w = world();
+  w.Start();
+  Object& keeper = w.CreateObject("Keeper");
+  keeper.AddComponent<HookPlain>().label = "keeper";
+  Object& keeperChild = w.CreateObject("KeeperChild", &keeper.node());
+  keeperChild.KeepAlive();  // keeps the whole tree of its root
+  Ref<Object> lamp = w.FindObject("Lamp")->ref();
+  w.Frame(0.02f);
+  calls_.clear();
+  int listener = w.AddSceneLoadedListener([&](const SceneInfo&) {
+    Object* chair = w.FindObject("Chair");
+    calls_.push_back(std::string("chair ") + (chair && chair->GetComponent<HookPlain>()->isActiveAndEnabled() ? "live" : "missing"));
+  });
+  EXPECT_TRUE(w.LoadScene("Second"));
+  EXPECT_TRUE(lamp);  // nothing happens before the end of the frame
+  EXPECT_EQ(w.activeScene().name, "First");
+  w.Frame(0.02f);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"table-early.disable", "table-plain.disable", "lamp-late.disable",
+                                              "table-early.destroy", "table-plain.destroy", "lamp-late.destroy",
+                                              "chair.create", "chair.enable", "loaded Second 1", "chair live"}));
+  w.RemoveSceneLoadedListener(listener);
+  EXPECT_FALSE(lamp);
+  EXPECT_EQ(w.FindObject("Keeper"), &keeper);
+  EXPECT_EQ(keeper.node().childCount(), 1);
+  EXPECT_EQ(w.activeScene().name, "Second");
+  EXPECT_EQ(w.activeScene().buildIndex, 1);
+  EXPECT_EQ(w.objects().size(), 3u);
+}
+
+TEST_F(SceneTest, AdditiveLoadByIndexKeepsTheSceneAndTheActiveScene) {
+  World& w = world();
+  w.Start();
+  w.Frame(0.02f);
+  calls_.clear();
+  EXPECT_TRUE(w.LoadScene(1, LoadSceneMode::Additive));
+  w.Frame(0.02f);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"chair.create", "chair.enable", "loaded Second 1 additive"}));
+  EXPECT_EQ(w.activeScene().name, "First");
+  EXPECT_NE(w.FindObject("Lamp"), nullptr);
+  EXPECT_NE(w.FindObject("Chair"), nullptr);
+}
+
+TEST_F(SceneTest, LoadsThatCannotHappenLeaveTheCurrentScene) {
+  struct Case {
+    const char* what;
+    bool (*load)(World&);
+    bool accepted;
+    const char* error;
+  } cases[] = {
+      {"unknown name", [](World& w) { return w.LoadScene("Nowhere"); }, false,
+       "LoadScene: scene \"Nowhere\" is not in the build list; the current scene stays"},
+      {"index past the end", [](World& w) { return w.LoadScene(4); }, false,
+       "LoadScene: build index 4 is not in the build (0 to 3); the current scene stays"},
+      {"negative index", [](World& w) { return w.LoadScene(-1, LoadSceneMode::Additive); }, false,
+       "LoadScene: build index -1 is not in the build (0 to 3); the current scene stays"},
+      {"malformed file", [](World& w) { return w.LoadScene("Broken"); }, true,
+       "LoadScene: scenes/Broken.json: malformed JSON at line 3, column 1"},
+      {"no file", [](World& w) { return w.LoadScene(3); }, true,
+       "LoadScene: scenes/Missing.json: cannot open the file; the current scene stays"},
+  };
+  World& w = world();
+  w.Start();
+  w.Frame(0.02f);
+  Ref<Object> lamp = w.FindObject("Lamp")->ref();
+  for (const Case& c : cases) {
+    calls_.clear();
+    LogCapture log;
+    EXPECT_EQ(c.load(w), c.accepted) << c.what;
+    w.Frame(0.02f);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.error)) << c.what;
+    EXPECT_EQ(calls_, std::vector<std::string>{}) << c.what;  // no hook, no notification
+    EXPECT_EQ(w.activeScene().name, "First") << c.what;
+    EXPECT_TRUE(lamp) << c.what;
+    EXPECT_EQ(w.lastSceneError().empty(), !c.accepted) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/asset_cache.h"
+#include "engine/scene_file.h"
+#include "engine/scene_reader.h"
+#include "engine/world.h"
+
+namespace engine {
+
+struct Template::Data {
+  nlohmann::json document;
+  std::string label;
+};
+
+Template::~Template() = default;
+
+BuiltObjects Template::Build(World& world) const {
+  return detail::ReadSceneDocument(&world, world.assets(), data_->document, data_->label, true);
+}
+
+namespace {
+// Templates may contain instances of other templates; this catches one that contains itself.
+std::vector<std::string>& TemplatesBeingLoaded() {
+  static std::vector<std::string> names;
+  return names;
+}
+}  // namespace
+
+std::shared_ptr<const Template> Template::LoadAsset(AssetCache& assets, std::string_view name, std::string& error) {
+  std::filesystem::path file = assets.root() / "templates" / (std::string(name) + ".json");
+  std::string label = detail::FileLabel(assets, file);
+  if (name.empty() || name.find("..") != std::string_view::npos) {
+    error = "\"" + std::string(name) + "\" is not a template name (a file name under templates/, without .json)";
+    return nullptr;
+  }
+  std::vector<std::string>& loading = TemplatesBeingLoaded();
+  if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
+    std::string chain;
+    for (const std::string& n : loading) chain += n + " -> ";
+    error = label + ": the template contains itself (" + chain + std::string(name) + ")";
+    return nullptr;
+  }
+  auto data = std::make_unique<Data>();
+  data->label = label;
+  error = detail::ParseSceneFile(file, label, data->document);
+  if (!error.empty()) return nullptr;
+  // Checked once here, so that copies made later cannot fail on the data.
+  loading.emplace_back(name);
+  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, data->document, label, true);
+  loading.pop_back();
+  if (!checked.error.empty()) {
+    error = checked.error;
+    return nullptr;
+  }
+  std::shared_ptr<Template> result(new Template());
+  result->name_ = std::string(name);
+  result->data_ = std::move(data);
+  return result;
+}
+
+}  // namespace engine
