@@ -10,6 +10,9 @@
 #include <span>
 #include <string_view>
 
+#include "engine/asset_cache.h"
+#include "engine/asset_path.h"
+#include "engine/audio/builtin_tones.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -337,6 +340,27 @@ std::shared_ptr<const AudioClip> AudioClip::Tone(std::string name, const ToneSpe
     }
   }
   return Synthesize(std::move(name), spec.sampleRate, std::move(samples));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::LoadAsset(AssetCache& assets, std::string_view name,
+                                                      std::string& error) {
+  if (name.starts_with(BUILTIN_TONE_PREFIX)) {
+    std::shared_ptr<const AudioClip> tone = MakeBuiltinTone(name.substr(BUILTIN_TONE_PREFIX.size()));
+    if (!tone) {
+      error = "audio clip \"" + std::string(name) + "\": no such built-in tone (accepted: " +
+              std::string(BUILTIN_TONE_PREFIX) + "NAME with NAME one of " + BuiltinToneNames() + ")";
+    }
+    return tone;
+  }
+  std::filesystem::path file;
+  if (!ResolveAssetPath(assets.root(), name, file, error)) {
+    error = "audio clip: " + error;
+    return nullptr;
+  }
+  std::string problem;
+  std::shared_ptr<const AudioClip> clip = LoadWav(file, &problem);
+  if (!clip) error = "audio clip \"" + std::string(name) + "\": " + problem;
+  return clip;
 }
 
 std::vector<std::uint8_t> EncodeWav16(const AudioClip& clip) {

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
+
+class AssetCache;
 
 enum class Waveform { Sine, Square, Triangle, Noise };
 
@@ -49,6 +52,11 @@ struct AudioClip {
   // Mono; lasts the sum of the note durations. Returns nullptr, with an error in the log, for a
   // rate that is not positive or a tone longer than MAX_TONE_SECONDS.
   static std::shared_ptr<const AudioClip> Tone(std::string name, const ToneSpec& spec);
+
+  // As an asset: "tone:NAME" is a built-in synthesised sound (engine/audio/builtin_tones.h),
+  // any other name a WAV file under the assets folder ("sounds/win.wav").
+  static std::shared_ptr<const AudioClip> LoadAsset(AssetCache& assets, std::string_view name,
+                                                    std::string& error);
 
   static constexpr float MAX_TONE_SECONDS = 60.0f;
 };

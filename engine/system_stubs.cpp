@@ -1,6 +1,5 @@
 // Placeholder bodies until the systems are written; each system's own file replaces its part.
 #include "engine/animation/animation_system.h"
-#include "engine/audio/audio_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tween_system.h"
 #include "engine/ui/ui_system.h"
@@ -9,7 +8,5 @@ namespace engine {
 void PhysicsWorld::Step(float) {}
 void AnimationSystem::Advance(float) {}
 void TweenSystem::Advance(float) {}
-void AudioSystem::Advance(float) {}
-void AudioSystem::SetPaused(bool) {}
 void UiSystem::ProcessInput(const Input&) {}
 }  // namespace engine

@@ -1,0 +1,42 @@
+#include "engine/audio/silent_audio_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+bool SilentAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::string& error) {
+  if (sampleRate <= 0 || channels <= 0) {
+    error = "SilentAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " +
+            std::to_string(channels) + " channel(s) (accepted: both 1 or more)";
+    return false;
+  }
+  mix_ = std::move(mix);
+  sampleRate_ = sampleRate;
+  channels_ = channels;
+  paused_ = true;
+  secondsPlayed_ = 0.0;
+  framesPulled_ = 0;
+  return true;
+}
+
+void SilentAudioDevice::Close() {
+  mix_ = nullptr;
+  paused_ = true;
+}
+
+void SilentAudioDevice::Advance(float seconds) {
+  if (paused_ || !mix_ || !(seconds > 0.0f) || !std::isfinite(seconds)) return;
+  secondsPlayed_ += seconds;
+  const auto due = static_cast<std::int64_t>(std::llround(secondsPlayed_ * sampleRate_));
+  std::int64_t frames = due - framesPulled_;
+  framesPulled_ = due;
+  while (frames > 0) {
+    const auto chunk = static_cast<int>(std::min<std::int64_t>(frames, std::numeric_limits<int>::max()));
+    mix_(nullptr, chunk);
+    frames -= chunk;
+  }
+}
+
+}  // namespace engine

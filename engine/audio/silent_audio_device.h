@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/audio/audio_device.h"
+
+namespace engine {
+
+// The output of headless runs: plays nothing, but pulls frames as fast as real time passes,
+// so sounds start, run and end exactly as they would on a sound card.
+class SilentAudioDevice final : public AudioDevice {
+ public:
+  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  void Close() override;
+  void SetPaused(bool paused) override { paused_ = paused; }
+  void Advance(float seconds) override;
+
+  int sampleRate() const override { return sampleRate_; }
+  int channels() const override { return channels_; }
+  bool paused() const { return paused_; }
+  // Frames pulled since it was opened: the time it kept, in frames.
+  std::int64_t framesPulled() const { return framesPulled_; }
+
+ private:
+  MixCallback mix_;
+  int sampleRate_ = 0;
+  int channels_ = 0;
+  bool paused_ = true;
+  // Seconds are summed before they are turned into frames, so per-frame rounding never adds up.
+  double secondsPlayed_ = 0.0;
+  std::int64_t framesPulled_ = 0;
+};
+
+}  // namespace engine

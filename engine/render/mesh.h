@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+class AssetCache;
+
+// Triangles to draw: one normal and one texture coordinate per position. Triangles wind
+// clockwise seen from outside (as the camera sees a front face), so Cross(b - a, c - a) points
+// out of the surface. Texture coordinates have v upward.
+struct Mesh {
+  std::string name;
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;
+  std::vector<Vec2> uvs;
+  std::vector<std::uint32_t> indices;  // three per triangle
+
+  int triangleCount() const { return static_cast<int>(indices.size() / 3); }
+
+  // As an asset: a built-in primitive by name (see engine/render/mesh_primitives.h). Mesh
+  // files are not read yet.
+  static std::shared_ptr<const Mesh> LoadAsset(AssetCache& assets, std::string_view name,
+                                               std::string& error);
+};
+
+}  // namespace engine

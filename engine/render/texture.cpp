@@ -1,0 +1,61 @@
+#include "engine/render/texture.h"
+
+#include "engine/asset_cache.h"
+#include "engine/asset_path.h"
+#include "engine/png.h"
+
+namespace engine {
+namespace {
+
+std::shared_ptr<const Texture> White() {
+  auto texture = std::make_shared<Texture>();
+  texture->name = "white";
+  texture->width = 1;
+  texture->height = 1;
+  texture->rgba = {255, 255, 255, 255};
+  return texture;
+}
+
+std::shared_ptr<const Texture> Checker() {
+  constexpr int SIZE = 64;
+  constexpr int SQUARE = SIZE / 8;
+  auto texture = std::make_shared<Texture>();
+  texture->name = "checker";
+  texture->width = SIZE;
+  texture->height = SIZE;
+  texture->rgba.reserve(SIZE * SIZE * 4);
+  for (int y = 0; y < SIZE; ++y) {
+    for (int x = 0; x < SIZE; ++x) {
+      const std::uint8_t level = ((x / SQUARE + y / SQUARE) % 2 == 0) ? 255 : 128;
+      texture->rgba.insert(texture->rgba.end(), {level, level, level, 255});
+    }
+  }
+  return texture;
+}
+
+}  // namespace
+
+std::shared_ptr<const Texture> Texture::LoadAsset(AssetCache& assets, std::string_view name,
+                                                  std::string& error) {
+  if (name == "white") return White();
+  if (name == "checker") return Checker();
+  std::filesystem::path file;
+  if (!ResolveAssetPath(assets.root(), name, file, error)) {
+    error = "texture: " + error + " (or one made in code: white, checker)";
+    return nullptr;
+  }
+  std::string problem;
+  std::optional<Image> image = ReadPngFile(file, &problem);
+  if (!image) {
+    error = "texture \"" + std::string(name) + "\": " + problem;
+    return nullptr;
+  }
+  auto texture = std::make_shared<Texture>();
+  texture->name = std::string(name);
+  texture->width = image->width;
+  texture->height = image->height;
+  texture->rgba = std::move(image->rgba);
+  return texture;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AssetCache;
+
+// Pixels for a material: 8-bit RGBA, rows top to bottom, width * height * 4 bytes.
+struct Texture {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  // As an asset: "white" (one white pixel) and "checker" (8 x 8 squares of white and grey,
+  // 64 pixels across) are made in code; any other name is a PNG file under the assets folder
+  // ("textures/crate.png").
+  static std::shared_ptr<const Texture> LoadAsset(AssetCache& assets, std::string_view name,
+                                                  std::string& error);
+};
+
+}  // namespace engine
