@@ -200,7 +200,7 @@ TEST(HardData, DuplicateKeyOfOneTypeWarnsAndBothShareTheEntry) {
   const std::string key = UniqueKey("coins");
   LogCapture log;
   HardData<std::int32_t> first(key, 1, temp.store());
-  EXPECT_EQ(log.Count("Duplicate keys"), 0);
+  EXPECT_FALSE(log.Contains("Duplicate keys"));
   HardData<std::int32_t> second(key, 2, temp.store());
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Duplicate keys: " + key + "!"));
   EXPECT_EQ(CountInRegistry<std::int32_t>(key), 2);
@@ -218,7 +218,7 @@ TEST(HardData, SameKeyOfAnotherTypeDoesNotWarn) {
   LogCapture log;
   HardData<std::int32_t> asInt(key, 3, temp.store());
   HardData<float> asFloat(key, 1.5f, temp.store());
-  EXPECT_EQ(log.Count("Duplicate keys"), 0);
+  EXPECT_FALSE(log.Contains("Duplicate keys"));
   EXPECT_EQ(CountInRegistry<float>(key), 1);
   // One entry for both: each write replaces the other's.
   asFloat = 2.5f;
