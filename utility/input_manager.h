@@ -25,6 +25,8 @@ class InputManager : public MoxBehaviour {
   void OnFrame() override;
   void OnAfterFrame() override;
 
+ public:
+  // The reports coming back through the manager; in testing mode each writes one log line.
   void OnTapStart(engine::Vec3 tapOnWorldSpace) override;
   void OnTapEnd(engine::Vec3 tapOnWorldSpace) override;
   void OnTapAndHold(engine::Vec3 tapOnWorldSpace) override;
@@ -36,7 +38,7 @@ class InputManager : public MoxBehaviour {
 
  private:
   engine::Vec3 PointerOnScreen() const;
-  engine::Vec3 PointerInWorld() const;
+  engine::Vec3 PointerInWorld();
 
   float tapStartedTime = 0;
   float tap_n_hold_threshold_time = ConstantManager::TAP_N_HOLD_THRESHOLD;
@@ -44,6 +46,7 @@ class InputManager : public MoxBehaviour {
   engine::Vec3 startMousePosition{};
   engine::Vec3 lastMousePosition{};
   TappingType inputType = TappingType::NONE;
+  bool reportedMissingCamera = false;
 };
 
 }  // namespace com::bramblewick::utility
