@@ -31,11 +31,19 @@ class MoxEvent {
                 "subscriber; use a value or a const reference");
 
   // Small trivially copyable payloads reach each callback in registers; anything larger goes
-  // by const reference, so a raise copies a payload once, not once per subscriber.
+  // by const reference, so a raise copies a payload once, not once per subscriber. References
+  // pass as they are, and their type is never inspected: it may still be incomplete.
+  template <class T, bool = std::is_reference_v<T>>
+  struct PassAs {
+    using type = T;
+  };
   template <class T>
-  using Pass = std::conditional_t<std::is_reference_v<T> || (std::is_trivially_copyable_v<T> &&
-                                                             sizeof(T) <= 2 * sizeof(void*)),
-                                  T, const T&>;
+  struct PassAs<T, false> {
+    using type = std::conditional_t<
+        std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*), T, const T&>;
+  };
+  template <class T>
+  using Pass = typename PassAs<T>::type;
 
   template <class Signature, class Class>
   static std::type_identity<Class> ClassOf(Signature Class::*);
@@ -75,21 +83,24 @@ class MoxEvent {
     Remove(nullptr, &CallFunction<Function>);
   }
 
-  void Raise(Args... args) {
+  // Always inlined: the common raise is a loop the size of a range-for, and a call around it
+  // would cost more than a one-subscriber raise does.
+  [[gnu::always_inline]] void Raise(Args... args) {
     // Subscriptions added during this raise land past `count`; removals only stamp their entry,
     // so indices stay valid until the outermost raise ends and compacts the list. A callback
     // may grow the vector, so each entry is read afresh and before its call.
     const std::size_t count = subscribers_.size();
     if (count == 0) return;
-    if (pendingRemovals_ != 0) {
+    if (pendingRemovals_ != 0) [[unlikely]] {
       RaiseSkippingRemoved(count, args...);
       return;
     }
     RaiseScope scope(*this);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    do {
       const Subscriber& subscriber = subscribers_[i];
       subscriber.thunk(subscriber.object, args...);
-    }
+    } while (++i != count);
   }
 
   bool empty() const { return size() == 0; }
@@ -115,11 +126,15 @@ class MoxEvent {
 
   static constexpr std::size_t LIVE = SIZE_MAX;
 
+  // Counts the raises running; the outermost one compacts the list when it ends, also when a
+  // callback throws.
   class RaiseScope {
    public:
     explicit RaiseScope(MoxEvent& event) : event_(event) { ++event_.raiseDepth_; }
     ~RaiseScope() {
-      if (--event_.raiseDepth_ == 0 && event_.pendingRemovals_ != 0) event_.Compact();
+      if (--event_.raiseDepth_ == 0 && event_.pendingRemovals_ != 0) [[unlikely]] {
+        event_.Compact();
+      }
     }
     RaiseScope(const RaiseScope&) = delete;
     RaiseScope& operator=(const RaiseScope&) = delete;
@@ -136,7 +151,8 @@ class MoxEvent {
     return const_cast<void*>(static_cast<const void*>(target));
   }
 
-  // One thunk per member: its address names the member when unsubscribing.
+  // One thunk per member: its address names the member when unsubscribing (so the binaries must
+  // not be linked with identical-code folding that merges functions whose address is taken).
   template <auto Member>
   static void CallMember(void* object, Pass<Args>... args) {
     static_cast<void>((static_cast<MemberClass<Member>*>(object)->*Member)(args...));
@@ -147,8 +163,10 @@ class MoxEvent {
     static_cast<void>(std::invoke(Function, args...));
   }
 
+  // The rare paths stay out of line, away from the inlined raise.
+
   // A raise nested in one whose callbacks removed entries: those removals predate this raise.
-  void RaiseSkippingRemoved(std::size_t count, Pass<Args>... args) {
+  [[gnu::noinline]] void RaiseSkippingRemoved(std::size_t count, Pass<Args>... args) {
     const std::size_t removedBefore = pendingRemovals_;
     RaiseScope scope(*this);
     for (std::size_t i = 0; i < count; ++i) {
@@ -184,7 +202,7 @@ class MoxEvent {
     removalOrdinals_[index] = ++pendingRemovals_;
   }
 
-  void Compact() {
+  [[gnu::noinline]] void Compact() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < subscribers_.size(); ++i) {
       if (RemovalOrdinal(i) == LIVE) subscribers_[kept++] = subscribers_[i];

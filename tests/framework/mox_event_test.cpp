@@ -139,7 +139,7 @@ TEST_F(MoxEventTest, UnsubscribeRemovesTheMostRecentMatchOnly) {
 
 // On its first call, changes the event it listens to.
 struct Changer {
-  enum class Change { ADD_C, REMOVE_B, REMOVE_SELF, CLEAR };
+  enum class Change { ADD_C, REMOVE_B, REMOVE_B_TWICE, REMOVE_SELF, CLEAR, REMOVE_B_THEN_CLEAR };
 
   std::string name;
   Log* log;
@@ -148,6 +148,7 @@ struct Changer {
   Listener* c;
   Change change;
   bool done = false;
+  std::size_t sizeAfterChange = 0;
 
   void OnThing(int value) {
     log->push_back(name + ":" + std::to_string(value));
@@ -156,9 +157,18 @@ struct Changer {
     switch (change) {
       case Change::ADD_C: event->Subscribe<&Listener::OnThing>(*c); break;
       case Change::REMOVE_B: event->Unsubscribe<&Listener::OnThing>(*b); break;
+      case Change::REMOVE_B_TWICE:
+        event->Unsubscribe<&Listener::OnThing>(*b);
+        event->Unsubscribe<&Listener::OnThing>(*b);
+        break;
       case Change::REMOVE_SELF: event->Unsubscribe<&Changer::OnThing>(*this); break;
       case Change::CLEAR: event->Clear(); break;
+      case Change::REMOVE_B_THEN_CLEAR:
+        event->Unsubscribe<&Listener::OnThing>(*b);
+        event->Clear();
+        break;
     }
+    sizeAfterChange = event->size();
   }
 };
 
@@ -177,8 +187,12 @@ TEST_F(MoxEventTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
        {"x:2"}},
       {"a callback removed behind is gone next time", Change::REMOVE_B, false, {"b:1", "x:1"},
        {"x:2"}},
+      {"a second removal of a single subscription does nothing", Change::REMOVE_B_TWICE, true,
+       {"x:1", "b:1"}, {"x:2"}},
       {"a callback that removes itself", Change::REMOVE_SELF, true, {"x:1", "b:1"}, {"b:2"}},
       {"clearing during a raise finishes the raise", Change::CLEAR, true, {"x:1", "b:1"}, {}},
+      {"clearing after a removal in the same raise", Change::REMOVE_B_THEN_CLEAR, true,
+       {"x:1", "b:1"}, {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -189,6 +203,8 @@ TEST_F(MoxEventTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
     if (!test.changerFirst) event.Subscribe<&Changer::OnThing>(changer);
 
     EXPECT_EQ(RaiseAndTake(1), test.firstRaise);
+    // The size counts what the next raise will call, also while this one still runs.
+    EXPECT_EQ(changer.sizeAfterChange, test.secondRaise.size());
     EXPECT_EQ(event.size(), test.secondRaise.size());
     EXPECT_EQ(RaiseAndTake(2), test.secondRaise);
   }
@@ -269,6 +285,21 @@ TEST_F(MoxEventTest, VirtualMemberReachesTheOverride) {
   Base& asBase = derived;
   event.Unsubscribe<&Base::OnThing>(asBase);
   EXPECT_TRUE(event.empty());
+}
+
+// Like the manager, a class may hold class-wide events whose payload is the class itself.
+struct Owner {
+  static inline MoxEvent<Owner&> OnOwner;
+  void Count(Owner& sender) { senders.push_back(&sender); }
+  std::vector<const Owner*> senders;
+};
+
+TEST(MoxEventPayload, PayloadMayReferToTheClassHoldingTheEvent) {
+  Owner sender, receiver;
+  Owner::OnOwner.Subscribe<&Owner::Count>(receiver);
+  Owner::OnOwner.Raise(sender);
+  Owner::OnOwner.Clear();
+  EXPECT_EQ(receiver.senders, std::vector<const Owner*>{&sender});
 }
 
 struct Point {
