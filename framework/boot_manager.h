@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/type_registry.h"
+#include "framework/mox_manager.h"
+
+// The boot scene's manager: starts the game-analytics client, loads the progress record and,
+// 2.5 s of game time later, hands over to the level scene the stored level selects.
+class BootManager : public MoxManager {
+ public:
+  static constexpr float HAND_OVER_DELAY = 2.5f;
+
+  void GameDataLoad() override;
+
+ protected:
+  // Requests GAME_DATA_LOADED straight away (no NONE step), then initialises analytics.
+  void OnCreate() override;
+};

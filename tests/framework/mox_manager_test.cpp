@@ -1,0 +1,409 @@
+#include "framework/mox_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/preferences.h"
+#include "engine/type_registry.h"
+#include "engine/world.h"
+#include "framework/mox_tools.h"
+#include "probe_behaviour.h"
+#include "spine_test_world.h"
+
+namespace {
+
+using spine_testing::ProbeBehaviour;
+using spine_testing::SpawnProbe;
+using spine_testing::SpineWorld;
+
+// Notes the manager's state in the frame's updates and in the after-update pass, and can make a
+// request from inside the updates of a chosen frame.
+struct FrameWatcher : engine::Component {
+  std::vector<std::string>* calls = nullptr;
+  MoxManager* manager = nullptr;
+  std::int64_t requestInFrame = -1;
+  GameState request = GameState::NONE;
+
+  void OnFrame() override {
+    Note("frame");
+    if (world().time().frameCount() == requestInFrame) manager->ChangeGameState(request);
+  }
+  void OnAfterFrame() override { Note("after"); }
+  void Note(const char* pass) {
+    calls->push_back(std::to_string(world().time().frameCount()) + "." + pass + "@" + ToString(manager->gameState));
+  }
+};
+
+class MoxManagerTest : public ::testing::Test {
+ protected:
+  MoxManager& AddManager(const char* name = "Manager") {
+    return world->CreateObject(name).AddComponent<MoxManager>();
+  }
+  int ExecutingLines() const {
+    int count = 0;
+    for (const engine::LogLine& line : log.lines()) count += line.text.rfind("Executing: ", 0) == 0;
+    return count;
+  }
+
+  engine::LogCapture log;
+  SpineWorld world;
+  std::vector<std::string> calls;
+};
+
+TEST_F(MoxManagerTest, RequestIsAppliedNextFrameAfterTheUpdatesAndBeforeTheAfterPass) {
+  MoxManager& manager = AddManager();
+  FrameWatcher& watcher = world->CreateObject("watcher").AddComponent<FrameWatcher>();
+  watcher.calls = &calls;
+  watcher.manager = &manager;
+  watcher.requestInFrame = 2;
+  watcher.request = GameState::GAME_PLAY_STARTED;
+  world.Frames(3);
+  const std::vector<std::string> expected = {
+      "1.frame@NONE", "1.after@NONE",
+      "2.frame@NONE", "2.after@NONE",  // the frame of the request: nothing changes
+      "3.frame@NONE", "3.after@GAME_PLAY_STARTED"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(log.Count("Executing: GAME_PLAY_STARTED"), 1);
+}
+
+TEST_F(MoxManagerTest, StepHooksSeeThePreviousStateAndTheStateEventComesAfterAllOfThem) {
+  MoxManager& manager = AddManager();
+  ProbeBehaviour& a = SpawnProbe(*world, calls, "a");
+  SpawnProbe(*world, calls, "b");
+  manager.ChangeGameState(GameState::GAME_DATA_LOADED);
+  world.Frames(1);
+  calls.clear();
+  manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+  world.Frames(1);
+  const std::vector<std::string> expected = {
+      "a.OnGameStart@GAME_DATA_LOADED", "b.OnGameStart@GAME_DATA_LOADED",
+      "a.OnChangeGameState(GAME_PLAY_STARTED)", "b.OnChangeGameState(GAME_PLAY_STARTED)"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_STARTED);
+  EXPECT_EQ(a.gameState, GameState::GAME_PLAY_STARTED);
+}
+
+TEST_F(MoxManagerTest, TwoRequestsInOneFrameBothRunNextFrameInOrder) {
+  spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  calls.clear();
+  manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+  manager.ChangeGameState(GameState::GAME_PLAY_ENDED);
+  world.Frames(1);
+  const std::vector<std::string> expected = {
+      "a.OnGameStart@NONE", "a.OnChangeGameState(GAME_PLAY_STARTED)",
+      "a.OnGameOver@GAME_PLAY_STARTED", "a.OnChangeGameState(GAME_PLAY_ENDED)"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_ENDED);
+  std::vector<std::string> executing;
+  for (const engine::LogLine& line : log.lines()) {
+    if (line.text.rfind("Executing: ", 0) == 0) executing.push_back(line.text);
+  }
+  EXPECT_EQ(executing, (std::vector<std::string>{"Executing: GAME_PLAY_STARTED", "Executing: GAME_PLAY_ENDED"}));
+}
+
+TEST_F(MoxManagerTest, SameStateRequestedTwiceRunsItsStepTwice) {
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  calls.clear();
+  manager.ChangeGameState(GameState::NONE);
+  manager.ChangeGameState(GameState::NONE);
+  world.Frames(1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.OnNone@NONE"), 2);
+  EXPECT_EQ(log.Count("Executing: NONE"), 2);
+}
+
+// A manager that chains its states from its steps, as the level scenes' manager does.
+struct ChainingManager : MoxManager {
+  void OnCreate() override {
+    MoxManager::OnCreate();
+    ChangeGameState(GameState::NONE);
+  }
+  void None() override {
+    MoxManager::None();
+    ChangeGameState(GameState::GAME_INITIALIZED);
+  }
+};
+
+TEST_F(MoxManagerTest, AChainOfStatesTakesOneFramePerState) {
+  ChainingManager& manager = world->CreateObject("Manager").AddComponent<ChainingManager>();
+  std::vector<GameState> perFrame;
+  for (int i = 0; i < 3; ++i) {
+    world.Frames(1);
+    perFrame.push_back(manager.gameState);
+  }
+  // NONE is current after frame 1 (as at construction, but now applied), then the next link.
+  EXPECT_EQ(perFrame, (std::vector<GameState>{GameState::NONE, GameState::GAME_INITIALIZED,
+                                              GameState::GAME_INITIALIZED}));
+  EXPECT_EQ(log.Count("Executing: NONE"), 1);
+  EXPECT_EQ(log.Count("Executing: GAME_INITIALIZED"), 1);
+}
+
+TEST_F(MoxManagerTest, PauseThenResumeRestoresThePlayStateWithoutRunningItsStep) {
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+  world.Frames(1);
+  manager.ChangeGameState(GameState::GAME_PLAY_PAUSED);
+  world.Frames(1);
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_PAUSED);
+  calls.clear();
+  log.Clear();
+  manager.ChangeGameState(GameState::GAME_PLAY_UNPAUSED);
+  world.Frames(1);
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_STARTED);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnChangeGameState(GAME_PLAY_STARTED)"}));
+  EXPECT_EQ(log.Count("Executing: GAME_PLAY_STARTED"), 1);
+  EXPECT_FALSE(log.Contains("GAME_PLAY_UNPAUSED"));
+}
+
+TEST_F(MoxManagerTest, PauseAndResumeEdgeCases) {
+  const struct {
+    const char* name;
+    std::vector<GameState> requests;  // one per frame
+    GameState expected;
+  } cases[] = {
+      {"pausing twice restores the pause",
+       {GameState::GAME_PLAY_STARTED, GameState::GAME_PLAY_PAUSED, GameState::GAME_PLAY_PAUSED,
+        GameState::GAME_PLAY_UNPAUSED},
+       GameState::GAME_PLAY_PAUSED},
+      {"resume without a pause restores NONE", {GameState::GAME_PLAY_STARTED, GameState::GAME_PLAY_UNPAUSED},
+       GameState::NONE},
+      {"a resume restores the state of the last pause",
+       {GameState::GAME_INITIALIZED, GameState::GAME_PLAY_PAUSED, GameState::GAME_PLAY_STARTED,
+        GameState::GAME_PLAY_UNPAUSED},
+       GameState::GAME_INITIALIZED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoxManager& manager = AddManager(c.name);
+    for (GameState request : c.requests) {
+      manager.ChangeGameState(request);
+      world.Frames(1);
+    }
+    EXPECT_EQ(manager.gameState, c.expected);
+    manager.object().Destroy();
+    world.Frames(1);
+  }
+}
+
+TEST_F(MoxManagerTest, ValueOutsideTheEnumerationRunsNoStepButIsLoggedStoredAndPublished) {
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  calls.clear();
+  manager.ChangeGameState(static_cast<GameState>(42));
+  world.Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnChangeGameState(42)"}));
+  EXPECT_EQ(static_cast<int>(manager.gameState), 42);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Executing: 42"));
+}
+
+// Runs an action once, inside the updates of the next frame.
+struct DoInNextFrame : engine::Component {
+  std::function<void()> action;
+  void OnFrame() override {
+    if (action) std::exchange(action, {})();
+  }
+};
+
+TEST_F(MoxManagerTest, PendingChangeGoesWithTheManagersObject) {
+  const struct {
+    const char* name;
+    bool destroy;
+  } cases[] = {{"destroyed", true}, {"deactivated", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoxManager& manager = AddManager(c.name);
+    SpawnProbe(*world, calls, "a");
+    world.Frames(1);
+    calls.clear();
+    log.Clear();
+    // Request and removal in the same frame; the object goes at that frame's end.
+    world->CreateObject("doer").AddComponent<DoInNextFrame>().action = [&manager, destroy = c.destroy] {
+      manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+      if (destroy) {
+        manager.object().Destroy();
+      } else {
+        manager.object().SetActive(false);
+      }
+    };
+    world.Frames(3);
+    if (!c.destroy) {
+      manager.object().SetActive(true);
+      world.Frames(2);
+      EXPECT_EQ(manager.gameState, GameState::NONE);
+    }
+    EXPECT_EQ(ExecutingLines(), 0);
+    EXPECT_TRUE(calls.empty()) << calls.front();
+  }
+}
+
+TEST_F(MoxManagerTest, ReachingTheGivenTaskCountEndsTheLevelInSuccessOnce) {
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  manager.totalGivenTask = 1;
+  world.RunUntil(0.5f);
+  calls.clear();
+  manager.OnCompleteATask();
+  EXPECT_TRUE(manager.gameplayData->isGameoverSuccess);
+  EXPECT_FLOAT_EQ(manager.gameplayData->gameEndTime, world->time().time());
+  EXPECT_GT(manager.gameplayData->gameEndTime, 0.0f);
+  manager.OnCompleteATask();  // above the goal: counted and raised, ends nothing
+  EXPECT_EQ(manager.totalCompletedTask, 2);
+  world.Frames(2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.OnCompleteTask"), 2);
+  EXPECT_EQ(log.Count("Executing: GAME_PLAY_ENDED"), 1);
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_ENDED);
+}
+
+TEST_F(MoxManagerTest, NoGivenTaskNeverEndsTheLevelAndIncompleteTasksOnlyCount) {
+  MoxManager& manager = AddManager();
+  SpawnProbe(*world, calls, "a");
+  calls.clear();
+  manager.OnCompleteATask();
+  manager.OnCompleteATask();
+  manager.OnIncompleteATask();
+  world.Frames(2);
+  EXPECT_FALSE(manager.gameplayData->isGameoverSuccess);
+  EXPECT_EQ(manager.totalIncompleteTask, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnCompleteTask", "a.OnCompleteTask", "a.OnIncompleteTask"}));
+  EXPECT_EQ(ExecutingLines(), 0);
+}
+
+TEST_F(MoxManagerTest, LevelArithmetic) {
+  const struct {
+    int level;
+    int sceneCount;
+    int validIndex;
+  } cases[] = {
+      // Five level scenes after the boot scene.
+      {0, 6, 1}, {4, 6, 5}, {5, 6, 1}, {7, 6, 3}, {12, 6, 3}, {-3, 6, 1}, {-12, 6, 1},
+      // Three level scenes: L 0..9.
+      {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 1}, {4, 4, 2}, {5, 4, 1}, {6, 4, 2}, {7, 4, 3}, {8, 4, 1},
+      {9, 4, 2},
+      // One level scene; more than five, of which only the first five are chosen.
+      {3, 2, 1}, {4, 8, 5}, {9, 8, 5}, {10, 8, 1},
+      // No level scene at all: the boot scene stays.
+      {3, 1, 0}, {3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("L=" + std::to_string(c.level) + " N=" + std::to_string(c.sceneCount));
+    EXPECT_EQ(MoxManager::ValidLevelIndex(c.level, c.sceneCount), c.validIndex);
+  }
+  const struct {
+    int level;
+    int moded;
+    int multiplayer;
+  } cycles[] = {{0, 0, 0}, {4, 4, 0}, {5, 0, 1}, {12, 2, 2}, {-3, -3, 0}, {-7, -2, -1}};
+  for (const auto& c : cycles) {
+    SCOPED_TRACE("L=" + std::to_string(c.level));
+    MoxManager& manager = AddManager();
+    manager.gameplayData->currentLevelNumber = c.level;
+    EXPECT_EQ(manager.GetModedLevelNumber(), c.moded);
+    EXPECT_EQ(manager.GetLevelMultiplayer(), c.multiplayer);
+  }
+}
+
+TEST_F(MoxManagerTest, ValidLevelIndexUsesTheBuildAndRefusesABuildWithoutLevels) {
+  MoxManager& inEmptyBuild = AddManager("boot");
+  EXPECT_EQ(inEmptyBuild.GetValidLevelIndex(), 0);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no level scene after the boot scene"));
+
+  world.Reopen(spine_testing::FixtureAssets("framework/six_scenes"));
+  ASSERT_EQ(world->sceneCount(), 6);
+  MoxManager& manager = AddManager();
+  manager.gameplayData->currentLevelNumber = 12;
+  EXPECT_EQ(manager.GetValidLevelIndex(), 3);
+}
+
+TEST_F(MoxManagerTest, DataLoadStepLoadsTheStoredRecordAndDistributesIt) {
+  world->preferences().SetInt("currentLevelNumber", 7);
+  world->preferences().SetInt("gameScore", 30);
+  spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  ProbeBehaviour& probe = SpawnProbe(*world, calls, "a");
+  const std::shared_ptr<GameplayData> constructed = manager.gameplayData;
+  ASSERT_EQ(probe.gameplayData, constructed);
+  calls.clear();
+  manager.ChangeGameState(GameState::GAME_DATA_LOADED);
+  world.Frames(1);
+  EXPECT_NE(manager.gameplayData, constructed);
+  EXPECT_EQ(manager.gameplayData->currentLevelNumber, 7);
+  EXPECT_EQ(manager.gameplayData->gameScore, 30);
+  EXPECT_EQ(probe.gameplayData, manager.gameplayData);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnSelfDistributionAction", "a.OnGameDataLoad@NONE",
+                                              "a.OnChangeGameState(GAME_DATA_LOADED)"}));
+}
+
+TEST_F(MoxManagerTest, WithoutToolboxTheDataLoadStepSaysSoAndStillDistributes) {
+  MoxManager& manager = AddManager();
+  EXPECT_FALSE(manager.MoxTools);
+  ProbeBehaviour& probe = SpawnProbe(*world, calls, "a");
+  manager.ChangeGameState(GameState::GAME_DATA_LOADED);
+  world.Frames(1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "GameDataLoad: no toolbox"));
+  EXPECT_EQ(probe.gameManager.get(), &manager);
+  EXPECT_EQ(manager.gameState, GameState::GAME_DATA_LOADED);
+}
+
+TEST_F(MoxManagerTest, InputIsRelayedUnchangedInEveryState) {
+  MoxManager& manager = AddManager();
+  ProbeBehaviour& listener = SpawnProbe(*world, calls, "in", /*wantsInput=*/true);
+  calls.clear();
+  manager.ProcessTapping(TappingType::TAP_START, {1, 2, 3});
+  EXPECT_EQ(listener.lastPoint, (engine::Vec3{1, 2, 3}));
+  manager.ProcessDragging({0, 0.5f, 0});
+  EXPECT_EQ(listener.lastDrag, (engine::Vec3{0, 0.5f, 0}));
+  manager.ProcessSwipping(SwippingType::SWIP_LEFT);
+  EXPECT_EQ(calls, (std::vector<std::string>{"in.OnTapStart", "in.OnDrag", "in.OnSwipLeft"}));
+}
+
+TEST_F(MoxManagerTest, SaveGameWritesTheCurrentRecordThroughTheToolbox) {
+  spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  manager.gameplayData->currentLevelNumber = 4;
+  manager.gameplayData->isGameoverSuccess = true;
+  manager.SaveGame();
+  engine::Preferences nextRun(world->preferences().file());
+  EXPECT_EQ(nextRun.GetInt("currentLevelNumber"), 4);
+  EXPECT_EQ(nextRun.GetInt("isGameoverSuccess"), 1);
+}
+
+TEST_F(MoxManagerTest, CreationTakesTheToolboxAndAddsASilentSoundSource) {
+  com::bramblewick::utility::MoxTools& tools = spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  EXPECT_EQ(manager.MoxTools.get(), &tools);
+  ASSERT_NE(manager.runtimeSource(), nullptr);
+  EXPECT_EQ(&manager.runtimeSource()->object(), &manager.object());
+  EXPECT_FALSE(manager.runtimeSource()->isPlaying());
+  EXPECT_EQ(manager.EditorIconPath(), "MoxManagerIcon");
+  EXPECT_EQ(manager.ExecutionOrder(), -2);
+}
+
+TEST_F(MoxManagerTest, SceneDataTableListsTheManagersFieldsAndMethods) {
+  for (const char* typeName : {"MoxManager", "BootManager"}) {
+    SCOPED_TRACE(typeName);
+    const engine::TypeInfo* type = engine::TypeRegistry::Find(typeName);
+    ASSERT_NE(type, nullptr);
+    for (const char* field : {"gameOverEffect", "gameStartingUI", "gamePlayUI", "gameSuccessUI", "gameFaildUI",
+                              "gameCustomUI", "levelText", "gameWinAudioClip", "gameLoseFailAudioClip",
+                              "debugModeOn"}) {
+      EXPECT_NE(type->FindField(field), nullptr) << field;
+    }
+    // Set by code only.
+    EXPECT_EQ(type->FindField("MoxTools"), nullptr);
+    EXPECT_EQ(type->FindField("gameplayData"), nullptr);
+    for (const char* method : {"NextLevel", "ReloadLevel", "DistributeMoxManager"}) {
+      EXPECT_NE(type->FindMethod(method), nullptr) << method;
+    }
+  }
+}
+
+}  // namespace
