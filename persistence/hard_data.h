@@ -84,6 +84,13 @@ class HardData {
     saveToPref();
   }
 
+  // One instance, one registration: a copy would bypass it, and assigning one HardData to
+  // another would rebind rather than write through. Assign the value instead.
+  HardData(const HardData&) = delete;
+  HardData& operator=(const HardData&) = delete;
+  HardData(HardData&&) = default;
+  HardData& operator=(HardData&&) = delete;
+
   const T& value() const { return localValue; }
   // Writes through at once, also when the value is unchanged.
   void SetValue(T newValue) {
