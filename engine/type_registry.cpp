@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -83,6 +85,45 @@ std::string ReadFloats(float* out, int count, const FieldReader& value, const ch
     out[i] = static_cast<float>(number);
   }
   return {};
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    bool exponent = std::strchr(text, 'e') != nullptr;
+    double magnitude = std::fabs(value);
+    bool plainFits = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e9);
+    if (static_cast<float>(std::strtod(text, nullptr)) == static_cast<float>(value) && !(exponent && plainFits)) {
+      break;
+    }
+  }
+  return text;
+}
+
+std::string FloatsText(const float* values, int count) {
+  std::string out = "[";
+  for (int i = 0; i < count; ++i) out += (i ? ", " : "") + NumberText(values[i]);
+  return out + "]";
+}
+
+std::string QuotedText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string ObjectRefText(const Object* object) {
+  return object == nullptr ? "null" : "object " + QuotedText(object->name());
+}
+
+std::string ComponentRefText(const Component* component) {
+  if (component == nullptr) return "null";
+  const TypeInfo* type = component->type();
+  return (type ? type->name() : std::string("component")) + " of " + QuotedText(component->name());
 }
 
 std::string FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadContext&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +70,19 @@ struct FieldInfo {
   std::string typeName;
   std::string (*read)(Component&, const FieldReader&, LoadContext&);
   void (*copy)(const Component& from, Component& to, const RefRemap&);
+  // The current value as short text, for debugging views and logs.
+  std::string (*text)(const Component&);
 };
+
+// A codec may provide `static std::string Text(const T&)`; without one the type name shows.
+template <class V>
+std::string FieldText(const V& value) {
+  if constexpr (requires { FieldCodec<V>::Text(value); }) {
+    return FieldCodec<V>::Text(value);
+  } else {
+    return "(" + FieldCodec<V>::TypeName() + ")";
+  }
+}
 
 struct MethodInfo {
   std::string name;
@@ -112,7 +125,8 @@ class TypeBuilder {
         [](const Component& from, Component& to, const RefRemap& remap) {
           FieldCodec<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
                                   remap);
-        }});
+        },
+        [](const Component& c) { return FieldText<Value>(static_cast<const T&>(c).*Member); }});
     return *this;
   }
 
@@ -162,6 +176,12 @@ class TypeRegistry {
 
 std::string ReadNumber(double& out, const FieldReader& value);
 std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what);
+// Shortest text that reads back as the same float ("0.5", "12", "1e-07").
+std::string NumberText(double value);
+std::string FloatsText(const float* values, int count);
+std::string QuotedText(const std::string& text);
+std::string ObjectRefText(const Object* object);
+std::string ComponentRefText(const Component* component);
 
 template <>
 struct FieldCodec<bool> {
@@ -173,6 +193,7 @@ struct FieldCodec<bool> {
     return {};
   }
   static void Copy(const bool& from, bool& to, const RefRemap&) { to = from; }
+  static std::string Text(const bool& value) { return value ? "true" : "false"; }
 };
 
 template <class T>
@@ -190,6 +211,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     return {};
   }
   static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+  static std::string Text(const T& value) {
+    if constexpr (std::is_integral_v<T>) {
+      return std::to_string(value);
+    } else {
+      return NumberText(static_cast<double>(value));
+    }
+  }
 };
 
 // Enumerations are written as their number.
@@ -203,6 +231,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     return error;
   }
   static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+  static std::string Text(const T& value) { return std::to_string(static_cast<long long>(value)); }
 };
 
 template <>
@@ -215,6 +244,7 @@ struct FieldCodec<std::string> {
     return {};
   }
   static void Copy(const std::string& from, std::string& to, const RefRemap&) { to = from; }
+  static std::string Text(const std::string& value) { return QuotedText(value); }
 };
 
 template <>
@@ -224,6 +254,7 @@ struct FieldCodec<Vec2> {
     return ReadFloats(&out.x, 2, value, "a list of 2 numbers [x, y]");
   }
   static void Copy(const Vec2& from, Vec2& to, const RefRemap&) { to = from; }
+  static std::string Text(const Vec2& value) { return FloatsText(&value.x, 2); }
 };
 
 template <>
@@ -233,6 +264,7 @@ struct FieldCodec<Vec3> {
     return ReadFloats(&out.x, 3, value, "a list of 3 numbers [x, y, z]");
   }
   static void Copy(const Vec3& from, Vec3& to, const RefRemap&) { to = from; }
+  static std::string Text(const Vec3& value) { return FloatsText(&value.x, 3); }
 };
 
 // Rotations are written as Euler angles in degrees [x, y, z].
@@ -246,6 +278,12 @@ struct FieldCodec<Quat> {
     return error;
   }
   static void Copy(const Quat& from, Quat& to, const RefRemap&) { to = from; }
+  static std::string Text(const Quat& value) {
+    // Rounded to a thousandth of a degree: the round trip through a quaternion is not exact.
+    Vec3 degrees = value.EulerAngles();
+    for (float* angle : {&degrees.x, &degrees.y, &degrees.z}) *angle = std::round(*angle * 1000.0f) / 1000.0f + 0.0f;
+    return FloatsText(&degrees.x, 3);
+  }
 };
 
 // Colours are [r, g, b] or [r, g, b, a] in 0-1, or "#rrggbb" / "#rrggbbaa".
@@ -254,6 +292,7 @@ struct FieldCodec<Color> {
   static std::string TypeName() { return "a colour"; }
   static std::string Read(Color& out, const FieldReader& value, LoadContext&);
   static void Copy(const Color& from, Color& to, const RefRemap&) { to = from; }
+  static std::string Text(const Color& value) { return FloatsText(&value.r, 4); }
 };
 
 template <>
@@ -269,6 +308,7 @@ struct FieldCodec<Ref<Object>> {
   static void Copy(const Ref<Object>& from, Ref<Object>& to, const RefRemap& remap) {
     to = Ref<Object>(remap.Map(from.get()));
   }
+  static std::string Text(const Ref<Object>& value) { return ObjectRefText(value.get()); }
 };
 
 // A reference to a component: the component's id, or an object's id when that object has
@@ -293,6 +333,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static void Copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
     to = Ref<T>(dynamic_cast<T*>(remap.Map(static_cast<Component*>(from.get()))));
   }
+  static std::string Text(const Ref<T>& value) { return ComponentRefText(value.get()); }
 };
 
 // Assets are written as their name; see AssetCache.
@@ -314,6 +355,14 @@ struct FieldCodec<std::shared_ptr<const A>> {
   static void Copy(const std::shared_ptr<const A>& from, std::shared_ptr<const A>& to, const RefRemap&) {
     to = from;
   }
+  static std::string Text(const std::shared_ptr<const A>& value) {
+    if (!value) return "null";
+    if constexpr (requires { std::string(value->name()); }) {
+      return "asset " + QuotedText(std::string(value->name()));
+    } else {
+      return "(an asset)";
+    }
+  }
 };
 
 template <class E>
@@ -333,6 +382,11 @@ struct FieldCodec<std::vector<E>> {
   static void Copy(const std::vector<E>& from, std::vector<E>& to, const RefRemap& remap) {
     to.resize(from.size());
     for (std::size_t i = 0; i < from.size(); ++i) FieldCodec<E>::Copy(from[i], to[i], remap);
+  }
+  static std::string Text(const std::vector<E>& value) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + FieldText<E>(value[i]);
+    return out + "]";
   }
 };
 

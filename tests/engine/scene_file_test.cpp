@@ -248,16 +248,26 @@ TEST_F(SceneFileTest, FileErrorsNameTheFileInsideTheAssetsFolder) {
   EXPECT_TRUE(broken.objects.empty());
 }
 
-TEST_F(SceneFileTest, FieldTablesListEveryPublishedField) {
+// Debugging views walk the same tables: every published field with its type and value.
+TEST_F(SceneFileTest, FieldTablesShowEveryPublishedFieldAndItsValue) {
+  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+    {"id": 1, "name": "Probe", "components": [{"type": "SceneProbe", "fields": {
+      "speed": 0.1, "count": -3, "label": "a \"b\"", "offset": [1, 2.5, -3], "turn": [0, 90, 0],
+      "tint": "#ff0000", "steps": [1, 2], "target": {"ref": 1}, "buddy": {"ref": 1}}}]}
+  ]})", "scenes/Walk.json");
+  ASSERT_EQ(built.error, "");
+  const Component& probe = *built.objects[0]->GetComponent<SceneProbe>();
   const TypeInfo* type = TypeRegistry::Find("SceneProbe");
-  ASSERT_NE(type, nullptr);
-  std::vector<std::string> names;
-  for (const FieldInfo& field : type->fields()) names.push_back(field.name + ": " + field.typeName);
-  EXPECT_THAT(names, ::testing::ElementsAre("speed: a number", "count: a whole number", "flag: true or false",
-                                            "label: text", "offset: a list of 3 numbers",
-                                            "turn: a list of 3 angles in degrees", "tint: a colour",
-                                            "steps: a list of a whole number", "target: an object reference",
-                                            "buddy: a component reference", "anything: a component reference"));
+  ASSERT_EQ(type, probe.type());
+  std::vector<std::string> shown;
+  for (const FieldInfo& field : type->fields()) shown.push_back(field.name + " (" + field.typeName + ") = " + field.text(probe));
+  EXPECT_THAT(shown, ::testing::ElementsAre(
+                         "speed (a number) = 0.1", "count (a whole number) = -3", "flag (true or false) = false",
+                         "label (text) = \"a \\\"b\\\"\"", "offset (a list of 3 numbers) = [1, 2.5, -3]",
+                         "turn (a list of 3 angles in degrees) = [0, 90, 0]", "tint (a colour) = [1, 0, 0, 1]",
+                         "steps (a list of a whole number) = [1, 2]", "target (an object reference) = object \"Probe\"",
+                         "buddy (a component reference) = SceneProbe of \"Probe\"",
+                         "anything (a component reference) = null"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "app/headless_demo.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/object.h"
+#include "engine/type_registry.h"
+#include "engine/world.h"
+
+namespace emberchef {
+namespace {
+
+constexpr const char* DEMO_SCENE = "Demo";
+
+std::string Place(engine::Vec3 p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
+  return text;
+}
+
+void PrintTree(const engine::Object& object, int depth) {
+  std::string indent(static_cast<std::size_t>(depth * 2 + 2), ' ');
+  std::printf("%s%s%s at %s\n", indent.c_str(), object.name().c_str(), object.activeSelf() ? "" : " (inactive)",
+              Place(object.node().position()).c_str());
+  for (const auto& component : object.components()) {
+    const engine::TypeInfo* type = component->type();
+    std::printf("%s  + %s\n", indent.c_str(), type ? type->name().c_str() : "(unregistered component)");
+    if (type == nullptr) continue;
+    for (const engine::FieldInfo& field : type->fields()) {
+      std::printf("%s      %s = %s\n", indent.c_str(), field.name.c_str(), field.text(*component).c_str());
+    }
+  }
+  for (const engine::Node* child : object.node().children()) PrintTree(child->object(), depth + 1);
+}
+
+void PrintWorld(const engine::World& world) {
+  for (const auto& object : world.objects()) {
+    if (object->node().parent() == nullptr) PrintTree(*object, 0);
+  }
+}
+
+}  // namespace
+
+int RunHeadlessDemo(float seconds) {
+  // The demo keeps nothing: its preferences go to a folder removed at the end.
+  std::filesystem::path dataDir =
+      std::filesystem::temp_directory_path() / ("emberchef-demo-" + std::to_string(::getpid()));
+  int exitCode = 0;
+  {
+    engine::WorldSettings settings;
+    settings.dataDir = dataDir;
+    engine::World world(settings);
+    std::printf("emberchef demo: assets %s, build list of %d scene(s)\n", settings.assetsDir.string().c_str(),
+                world.sceneCount());
+    world.AddSceneLoadedListener([&world](const engine::SceneInfo& scene) {
+      std::printf("scene \"%s\" (build index %d) loaded: %zu objects\n", scene.name.c_str(), scene.buildIndex,
+                  world.objects().size());
+    });
+    // By name, not by World::Start: the build list belongs to the game, which boots from its
+    // first scene; the demo only needs its own scene to be in the list.
+    const float frameSeconds = 1.0f / 60.0f;
+    if (world.LoadScene(DEMO_SCENE)) world.Frame(frameSeconds);  // loads at the end of the frame
+    if (world.activeScene().name != DEMO_SCENE) {
+      std::printf("the demo scene \"%s\" could not be loaded%s%s\n", DEMO_SCENE,
+                  world.lastSceneError().empty() ? " (is it in build.json?)" : ": ", world.lastSceneError().c_str());
+      exitCode = 1;
+    } else {
+      PrintWorld(world);
+      int frames = static_cast<int>(seconds / frameSeconds + 0.5f);
+      std::printf("running %d frames of %.4f s headless\n", frames, frameSeconds);
+      for (int i = 0; i < frames; ++i) world.Frame(frameSeconds);
+      std::printf("after %d more frames, %.2f s of game time:\n", frames, world.time().time());
+      PrintWorld(world);
+      std::printf("closing the world\n");
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dataDir, ignored);
+  return exitCode;
+}
+
+}  // namespace emberchef

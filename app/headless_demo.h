@@ -1,0 +1,9 @@
+#pragma once
+
+namespace emberchef {
+
+// Loads the scene "Demo" of the build list headless, runs it for `seconds` of game time at 60
+// frames per second and prints what happened. Returns the process exit code.
+int RunHeadlessDemo(float seconds = 3.0f);
+
+}  // namespace emberchef
