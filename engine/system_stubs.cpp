@@ -2,11 +2,9 @@
 #include "engine/animation/animation_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tween_system.h"
-#include "engine/ui/ui_system.h"
 
 namespace engine {
 void PhysicsWorld::Step(float) {}
 void AnimationSystem::Advance(float) {}
 void TweenSystem::Advance(float) {}
-void UiSystem::ProcessInput(const Input&) {}
 }  // namespace engine

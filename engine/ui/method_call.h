@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/ref.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+
+// A method to call by name on a component, or on the first component of an object that
+// publishes it (button clicks stored in scene data).
+struct MethodCall {
+  Ref<Component> targetComponent;
+  Ref<Object> targetObject;  // used when no component is named
+  std::string method;
+
+  // The component that would receive the call now; null, with the reason in *whyNot, when
+  // the target is gone or publishes no such method.
+  Component* FindReceiver(std::string* whyNot = nullptr) const;
+  // Calls the method; false (and the reason) when there is no receiver.
+  bool Invoke(std::string* whyNot = nullptr) const;
+};
+
+// Written as {"target": <component or object reference>, "method": "Name"}.
+template <>
+struct FieldCodec<MethodCall> {
+  static std::string TypeName() { return "a method call {\"target\": reference, \"method\": \"Name\"}"; }
+  static std::string Read(MethodCall& out, const FieldReader& value, LoadContext& context);
+  static void Copy(const MethodCall& from, MethodCall& to, const RefRemap& remap);
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+
+// The root of a UI tree: the resolution its layout is written for and where the tree draws
+// among other trees. A tree without one lays out in the default portrait resolution.
+class UiCanvas : public Component {
+ public:
+  static constexpr Vec2 DEFAULT_REFERENCE_RESOLUTION{1080, 1920};
+
+  // Trees with a higher sort order draw over (and take pointer input before) lower ones.
+  int sortOrder() const { return sortOrder_; }
+  void SetSortOrder(int order) { sortOrder_ = order; }
+  Vec2 referenceResolution() const { return referenceResolution_; }
+  // Both sides must be positive; anything else keeps the current value and logs an error.
+  void SetReferenceResolution(Vec2 resolution);
+
+  // Screen pixels per reference pixel: the whole reference layout fits on the screen, and
+  // the longer side of the screen gets the extra room.
+  float ScaleFactor(Vec2 screenSize) const { return ScaleFactor(referenceResolution_, screenSize); }
+  static float ScaleFactor(Vec2 referenceResolution, Vec2 screenSize);
+
+  static void Describe(TypeBuilder<UiCanvas>& t) {
+    t.Field<&UiCanvas::sortOrder_>("sortOrder").Field<&UiCanvas::referenceResolution_>("referenceResolution");
+  }
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  int sortOrder_ = 0;
+  Vec2 referenceResolution_ = DEFAULT_REFERENCE_RESOLUTION;
+};
+
+// The canvas an object's UI belongs to: the nearest enabled one on it or above it; null when
+// the tree has none.
+const UiCanvas* UiCanvasOf(const Object& object);
+
+}  // namespace engine
