@@ -7,7 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio_clip.h"
 #include "engine/log.h"
+#include "engine/render/particle_effect.h"
+#include "engine/ui/ui_label.h"
 #include "engine/object.h"
 #include "engine/preferences.h"
 #include "engine/type_registry.h"
@@ -316,7 +322,7 @@ TEST_F(MoxManagerTest, ValidLevelIndexUsesTheBuildAndRefusesABuildWithoutLevels)
   EXPECT_EQ(inEmptyBuild.GetValidLevelIndex(), 0);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no level scene after the boot scene"));
 
-  world.Reopen(spine_testing::FixtureAssets("framework/six_scenes"));
+  world.Reopen(spine_testing::FixtureAssets("framework/fade"));
   ASSERT_EQ(world->sceneCount(), 6);
   MoxManager& manager = AddManager();
   manager.gameplayData->currentLevelNumber = 12;
@@ -385,6 +391,93 @@ TEST_F(MoxManagerTest, CreationTakesTheToolboxAndAddsASilentSoundSource) {
   EXPECT_FALSE(manager.runtimeSource()->isPlaying());
   EXPECT_EQ(manager.EditorIconPath(), "MoxManagerIcon");
   EXPECT_EQ(manager.ExecutionOrder(), -2);
+}
+
+TEST_F(MoxManagerTest, GameStartStampsTheClockAndShowsTheOneBasedLevel) {
+  engine::UiLabel& label = world->CreateObject("Level Label").AddComponent<engine::UiLabel>();
+  for (const auto& [level, shown] : {std::pair{0, "Level - 1"}, std::pair{9, "Level - 10"}}) {
+    SCOPED_TRACE(level);
+    MoxManager& manager = AddManager();
+    manager.levelText = &label;
+    manager.gameplayData->currentLevelNumber = level;
+    world.RunUntil(world->time().time() + 0.3f);
+    manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+    world.Frames(1);
+    EXPECT_EQ(label.text(), shown);
+    EXPECT_FLOAT_EQ(manager.gameplayData->gameStartTime, world->time().time());
+    EXPECT_EQ(manager.gameplayData->currentLevelNumber, level) << "starting play advances nothing";
+  }
+}
+
+TEST_F(MoxManagerTest, GameStartWithoutLevelLabelSaysWhichFieldIsMissingAndStillStarts) {
+  MoxManager& manager = AddManager("Level Manager");
+  manager.ChangeGameState(GameState::GAME_PLAY_STARTED);
+  world.Frames(1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"Level Manager\".GameStart: levelText holds no UiLabel"));
+  EXPECT_EQ(manager.gameState, GameState::GAME_PLAY_STARTED);
+}
+
+// A screen: an animator whose bool "Hide" starts true.
+engine::Animator& MakeScreen(engine::World& world, const char* name) {
+  std::string error;
+  auto controller = engine::AnimatorController::Parse(
+      R"({"parameters": [{"name": "Hide", "type": "bool", "default": true}], "states": [{"name": "Shown"}]})",
+      "Screen", "screen", error);
+  EXPECT_TRUE(controller) << error;
+  engine::Animator& animator = world.CreateObject(name).AddComponent<engine::Animator>();
+  animator.SetController(controller);
+  return animator;
+}
+
+TEST_F(MoxManagerTest, GameOverShowsItsScreenPlaysItsClipAdvancesOnSuccessAndSaves) {
+  spine_testing::MakeToolbox(*world);
+  auto win = engine::AudioClip::Tone("win", {.notes = {{660, 1.0f}}});
+  auto lose = engine::AudioClip::Tone("lose", {.notes = {{110, 1.0f}}});
+  for (bool success : {true, false}) {
+    SCOPED_TRACE(success ? "success" : "failure");
+    MoxManager& manager = AddManager();
+    engine::Animator& successScreen = MakeScreen(*world, "Success");
+    engine::Animator& failureScreen = MakeScreen(*world, "Failure");
+    engine::ParticleEffect& effect = world->CreateObject("Confetti").AddComponent<engine::ParticleEffect>();
+    effect.Stop();
+    const auto effectPlays = effect.playCount();
+    manager.gameSuccessUI = &successScreen;
+    manager.gameFaildUI = &failureScreen;
+    manager.gameOverEffect = &effect;
+    manager.gameWinAudioClip = win;
+    manager.gameLoseFailAudioClip = lose;
+    manager.gameplayData->currentLevelNumber = 2;
+    manager.gameplayData->isGameoverSuccess = success;
+    world.RunUntil(world->time().time() + 0.4f);
+    manager.ChangeGameState(GameState::GAME_PLAY_ENDED);
+    world.Frames(1);
+
+    EXPECT_FLOAT_EQ(manager.gameplayData->gameEndTime, world->time().time());
+    EXPECT_EQ(manager.gameplayData->currentLevelNumber, success ? 3 : 2);
+    EXPECT_EQ(successScreen.GetBool("Hide"), !success);
+    EXPECT_EQ(failureScreen.GetBool("Hide"), success);
+    EXPECT_EQ(effect.playCount(), effectPlays + (success ? 1 : 0));
+    ASSERT_NE(manager.runtimeSource(), nullptr);
+    EXPECT_EQ(manager.runtimeSource()->clip(), success ? win : lose);
+    EXPECT_TRUE(manager.runtimeSource()->isPlaying());
+    engine::Preferences nextRun(world->preferences().file());
+    EXPECT_EQ(nextRun.GetInt("currentLevelNumber"), success ? 3 : 2);
+    EXPECT_EQ(nextRun.GetInt("isGameoverSuccess"), success ? 1 : 0);
+  }
+}
+
+TEST_F(MoxManagerTest, SoundEffectCutsOffTheOneStillPlaying) {
+  MoxManager& manager = AddManager();
+  auto first = engine::AudioClip::Tone("first", {.notes = {{440, 2.0f}}});
+  auto second = engine::AudioClip::Tone("second", {.notes = {{880, 2.0f}}});
+  manager.PlayThisSoundEffect(first);
+  world.RunUntil(0.5f);
+  manager.PlayThisSoundEffect(second);
+  EXPECT_EQ(manager.runtimeSource()->clip(), second);
+  EXPECT_TRUE(manager.runtimeSource()->isPlaying());
+  EXPECT_LT(manager.runtimeSource()->time(), 0.1f);
+  manager.PlayThisSoundEffect(nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "PlayThisSoundEffect: no clip given"));
 }
 
 TEST_F(MoxManagerTest, SceneDataTableListsTheManagersFieldsAndMethods) {
