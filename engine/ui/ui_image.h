@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/animation/color_target.h"
 #include "engine/math.h"
 #include "engine/type_registry.h"
 #include "engine/ui/sprite.h"
@@ -22,12 +23,15 @@ struct FieldCodec<FillMethod> {
 
 // A tinted sprite (or a plain colour) filling its object's rectangle, possibly only in part
 // (progress bars, timers). Images take the pointer by default.
-class UiImage : public UiElement {
+class UiImage : public UiElement, public ColorTarget {
  public:
   UiImage() : UiElement(true) {}
 
   Color color() const { return color_; }
   void SetColor(Color color) { color_ = color; }
+  // Colour and alpha animation tracks drive the colour.
+  Color animatedColor() const override { return color_; }
+  void SetAnimatedColor(Color color) override { color_ = color; }
   // 0 shows nothing, 1 the whole image; values outside are clamped.
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount) { fillAmount_ = ClampFill(amount); }

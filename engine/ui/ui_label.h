@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/animation/color_target.h"
 #include "engine/math.h"
 #include "engine/type_registry.h"
 #include "engine/ui/ui_element.h"
@@ -20,7 +21,7 @@ struct FieldCodec<TextAlignment> {
 
 // A line of text in its object's rectangle. Labels let the pointer through unless they are
 // made raycast targets.
-class UiLabel : public UiElement {
+class UiLabel : public UiElement, public ColorTarget {
  public:
   UiLabel() : UiElement(false) {}
 
@@ -28,6 +29,9 @@ class UiLabel : public UiElement {
   void SetText(std::string text) { text_ = std::move(text); }
   Color color() const { return color_; }
   void SetColor(Color color) { color_ = color; }
+  // Colour and alpha animation tracks drive the colour.
+  Color animatedColor() const override { return color_; }
+  void SetAnimatedColor(Color color) override { color_ = color; }
   // Height of a line in reference pixels.
   float fontSize() const { return fontSize_; }
   void SetFontSize(float size) { fontSize_ = size; }

@@ -346,6 +346,23 @@ TEST_F(UiTest, FillAmountIsClampedToZeroToOne) {
   }
 }
 
+TEST_F(UiTest, LabelsAndImagesTakeAnimatedColour) {
+  Object& label = world_.CreateObject("label");
+  label.AddComponent<UiLabel>();
+  Object& image = world_.CreateObject("image");
+  image.AddComponent<UiImage>();
+  const Color tint{0.25f, 0.5f, 1, 0.5f};
+  for (Object* o : {&label, &image}) {
+    SCOPED_TRACE(o->name());
+    ColorTarget* target = o->GetComponent<ColorTarget>();  // how colour tracks find them
+    ASSERT_NE(target, nullptr);
+    target->SetAnimatedColor(tint);
+    EXPECT_EQ(target->animatedColor(), tint);
+  }
+  EXPECT_EQ(label.GetComponent<UiLabel>()->color(), tint);
+  EXPECT_EQ(image.GetComponent<UiImage>()->color(), tint);
+}
+
 // Scene data: a receiver (object 1, component 2) and one element (object 3) whose component
 // (a TYPE with FIELDS) is under test.
 std::string SceneWith(const std::string& type, const std::string& fields) {
