@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/animation/color_target.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/render/material.h"
@@ -16,7 +17,7 @@ namespace engine {
 // Fields: "mesh" (a built-in mesh name such as "box"), "color", "texture" (asset name),
 // "transparent", "castShadow" (default true). Colour, texture and transparency make the
 // material the renderer starts with.
-class MeshRenderer : public Component {
+class MeshRenderer : public Component, public ColorTarget {
  public:
   const std::shared_ptr<const Mesh>& mesh() const { return mesh_; }
   void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
@@ -33,9 +34,12 @@ class MeshRenderer : public Component {
   // What draws: the own material once there is one, the shared one until then.
   const Material& renderedMaterial() const { return own_ ? *own_ : sharedMaterial(); }
 
-  // The colour an animation reads and writes; writing makes the own material.
+  // The drawn colour; setting it makes the own material, so it never reaches another renderer.
   Color color() const { return renderedMaterial().color(); }
   void SetColor(Color color) { material().SetColor(color); }
+  // Colour animation tracks drive the same colour.
+  Color animatedColor() const override { return color(); }
+  void SetAnimatedColor(Color color) override { SetColor(color); }
 
   static void Describe(TypeBuilder<MeshRenderer>& t);
 

@@ -224,6 +224,18 @@ TEST_F(RenderDataTest, ChangingOneRenderersMaterialNeverTouchesAnother) {
   EXPECT_EQ(a.color(), Color::Red());
 }
 
+TEST_F(RenderDataTest, ColourAnimationDrivesOnlyThisRenderersColour) {
+  MeshRenderer& animated = Renderer({{"color", "#336699"}});
+  MeshRenderer& still = Renderer({{"color", "#336699"}});
+  ColorTarget* target = dynamic_cast<ColorTarget*>(&animated);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->animatedColor(), still.color());
+  target->SetAnimatedColor({1, 1, 1, 0.25f});
+  EXPECT_EQ(animated.color(), (Color{1, 1, 1, 0.25f}));
+  EXPECT_NE(still.color(), animated.color());
+  EXPECT_EQ(still.sharedMaterial().color(), animated.sharedMaterial().color());
+}
+
 // ---- Particle effects ----
 
 TEST_F(RenderDataTest, ParticleEffectPlaysStopsAndFollowsItsObject) {
