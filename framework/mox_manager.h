@@ -31,8 +31,7 @@ class MoxManager : public engine::Component, public IHierarchyIcon {
  public:
   // ---- The event hub: class-wide, shared by every manager and behaviour in the process ----
   static inline MoxEvent<> OnAddMoxBehaviour;
-  // Defined below the class: its payload type must be complete.
-  static MoxEvent<MoxManager&> OnSelfDistributionAction;
+  static inline MoxEvent<MoxManager&> OnSelfDistributionAction;
   static inline MoxEvent<GameState> OnChangeGameState;
   static inline MoxEvent<> OnNone;
   static inline MoxEvent<> OnGameDataLoad;
@@ -138,8 +137,6 @@ class MoxManager : public engine::Component, public IHierarchyIcon {
   GameState previousState = GameState::NONE;
   engine::Ref<engine::AudioSource> runtimeAudioSource;
 };
-
-inline MoxEvent<MoxManager&> MoxManager::OnSelfDistributionAction;
 
 template <class T>
 void MoxManager::Describe(engine::TypeBuilder<T>& t) {

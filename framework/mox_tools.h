@@ -47,7 +47,7 @@ class MoxTools : public engine::Component, public IHierarchyIcon {
  protected:
   // The first toolbox becomes Instance and survives scene loads; any later one removes its
   // own object at the end of the frame.
-  void OnCreate() override;
+  void OnCreate() final;
 };
 
 }  // namespace com::bramblewick::utility
