@@ -1,0 +1,137 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clients/game_analytics.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/audio_clip.h"
+#include "engine/object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/particle_effect.h"
+#include "engine/ui/ui_label.h"
+#include "engine/world.h"
+#include "framework/constant_manager.h"
+#include "framework/spine_test_world.h"
+#include "gameplay/game_manager.h"
+#include "persistence/savefile_manager.h"
+#include "utility/input_manager.h"
+
+namespace gameplay_testing {
+
+using spine_testing::SpineWorld;
+
+// Every parameter the level components drive. Each trigger moves the animator to the state of
+// the same name, so a test reads which trigger fired from currentStateName() after a frame.
+inline std::shared_ptr<const engine::AnimatorController> ProbeController() {
+  static const std::shared_ptr<const engine::AnimatorController> controller = [] {
+    std::string states = R"({"name": "Idle"})";
+    std::string transitions;
+    for (const char* trigger : {"Cooked", "Execute", "Shake", "Eat"}) {
+      states += std::string(R"(, {"name": ")") + trigger + R"("})";
+      transitions += std::string(transitions.empty() ? "" : ", ") + R"({"to": ")" + trigger +
+                     R"(", "canTransitionToSelf": true, "conditions": [{"parameter": ")" + trigger + R"("}]})";
+    }
+    const std::string json = R"({"parameters": [
+        {"name": "Hide", "type": "bool", "default": true},
+        {"name": "On", "type": "bool"}, {"name": "Start", "type": "bool"},
+        {"name": "SpiceMixedWell", "type": "bool"},
+        {"name": "Cooked", "type": "trigger"}, {"name": "Execute", "type": "trigger"},
+        {"name": "Shake", "type": "trigger"}, {"name": "Eat", "type": "trigger"}],
+      "defaultState": "Idle", "states": [)" + states + R"(], "anyStateTransitions": [)" + transitions + "]}";
+    std::string error;
+    auto parsed = engine::AnimatorController::Parse(json, "Probe", "probe controller", error);
+    if (!parsed) throw std::runtime_error(error);
+    return parsed;
+  }();
+  return controller;
+}
+
+inline engine::Animator& AddProbeAnimator(engine::Object& object) {
+  auto& animator = object.AddComponent<engine::Animator>();
+  animator.SetController(ProbeController());
+  return animator;
+}
+
+inline std::shared_ptr<const engine::AudioClip> Clip(std::string name) {
+  return engine::AudioClip::Synthesize(std::move(name), 8000, std::vector<float>(800, 0.1f));
+}
+
+// Writes down every progression event as "start World01 Level 1"; installed for its lifetime.
+class RecordingAnalytics : public clients::GameAnalytics {
+ public:
+  std::vector<std::string> events;
+
+  void Initialize(const Settings&) override { initialized = true; }
+  bool isInitialized() const override { return initialized; }
+  void AddProgressionEvent(clients::ProgressionStatus status, std::string_view progression01,
+                           std::string_view progression02) override {
+    events.push_back(std::string(clients::ToString(status)) + " " + std::string(progression01) + " " +
+                     std::string(progression02));
+  }
+
+ private:
+  bool initialized = true;
+};
+
+class AnalyticsRecorder {
+ public:
+  AnalyticsRecorder() : client(std::make_shared<RecordingAnalytics>()) { clients::GameAnalytics::SetInstance(client); }
+  ~AnalyticsRecorder() { clients::GameAnalytics::SetInstance(nullptr); }
+  AnalyticsRecorder(const AnalyticsRecorder&) = delete;
+  AnalyticsRecorder& operator=(const AnalyticsRecorder&) = delete;
+
+  std::vector<std::string>& events() { return client->events; }
+
+ private:
+  std::shared_ptr<RecordingAnalytics> client;
+};
+
+// A level's frame in code: the toolbox (with the gesture service), and a GameManager with its
+// screens, labels and clips. The manager chains its states from the first frame on.
+struct LevelRig {
+  explicit LevelRig(SpineWorld& world) : world(world) {
+    com::bramblewick::utility::MoxTools& tools = spine_testing::MakeToolbox(*world);
+    tools.inputManager = &tools.object().AddComponent<com::bramblewick::utility::InputManager>();
+    savefiles = tools.savefileManager.get();
+
+    engine::Object& managerObject = world->CreateObject("GameManager");
+    manager = &managerObject.AddComponent<GameManager>();
+    manager->gameStartingUI = &AddProbeAnimator(world->CreateObject("StartScreen"));
+    manager->gamePlayUI = &AddProbeAnimator(world->CreateObject("PlayScreen"));
+    manager->gameSuccessUI = &AddProbeAnimator(world->CreateObject("SuccessScreen"));
+    manager->gameFaildUI = &AddProbeAnimator(world->CreateObject("FailScreen"));
+    manager->gameCustomUI = &AddProbeAnimator(world->CreateObject("TappingScreen"));
+    manager->levelText = &world->CreateObject("LevelLabel").AddComponent<engine::UiLabel>();
+    manager->chefFeedbackText = &world->CreateObject("VerdictLabel").AddComponent<engine::UiLabel>();
+    manager->gameOverEffect = &world->CreateObject("Confetti").AddComponent<engine::ParticleEffect>();
+    manager->gameOverEffect->playOnCreation = false;
+    manager->gameWinAudioClip = Clip("win");
+    manager->gameLoseFailAudioClip = Clip("lose");
+  }
+
+  // NONE, GAME_DATA_LOADED, GAME_INITIALIZED: one frame each.
+  void RunToStartScreen() { world.Frames(3); }
+
+  static bool Shown(const engine::Ref<engine::Animator>& screen) { return !screen->GetBool(ConstantManager::HIDE); }
+
+  SpineWorld& world;
+  com::bramblewick::utility::SavefileManager* savefiles = nullptr;
+  GameManager* manager = nullptr;
+};
+
+// A ground slab on the ground layer whose top lies at `topY`, under x in [-10, 10] and z in
+// [zFrom, zTo].
+inline engine::Object& Ground(engine::World& world, float topY, float zFrom, float zTo) {
+  engine::Object& ground = world.CreateObject("Ground");
+  ground.SetLayer(ConstantManager::GROUND_LAYER);
+  ground.node().SetPosition({0, topY - 0.5f, (zFrom + zTo) / 2});
+  ground.AddComponent<engine::BoxCollider>().SetSize({20, 1, zTo - zFrom});
+  return ground;
+}
+
+}  // namespace gameplay_testing
