@@ -5,6 +5,7 @@
 #include <boost/signals2/signal.hpp>
 #include <sigc++/sigc++.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,72 +28,79 @@ struct VirtualCounter final : VirtualCounterBase {
   void Add(int amount) override { total += amount; }
 };
 
-// A function pointer carries no object, so the floor's callbacks share one counter.
+// A function pointer carries no object, so the floor's callbacks all add to one counter. So do
+// everyone else's: every variant does the same work, one add chained on the previous one.
 std::int64_t gFloorTotal = 0;
 void AddToFloorTotal(int amount) { gFloorTotal += amount; }
 
+// Class-wide, like the manager's events: any callback could reach them, so a raise reads its
+// list from memory rather than from registers the compiler proved nobody else touches.
+std::vector<void (*)(int)> gFloorCallbacks;
+MoxEvent<int> gMoxEvent;
+boost::signals2::signal<void(int)> gBoostSignal;
+sigc::signal<void(int)> gSigcSignal;
+
 int Subscribers(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
-template <class CounterType>
-void KeepTotals(const std::vector<CounterType>& counters) {
-  for (const CounterType& counter : counters) benchmark::DoNotOptimize(counter.total);
-}
-
 void BM_FunctionPointerLoop(benchmark::State& state) {
-  std::vector<void (*)(int)> callbacks(static_cast<std::size_t>(Subscribers(state)),
-                                       &AddToFloorTotal);
+  gFloorCallbacks.assign(static_cast<std::size_t>(Subscribers(state)), &AddToFloorTotal);
   for (auto _ : state) {
-    for (void (*callback)(int) : callbacks) callback(1);
+    for (void (*callback)(int) : gFloorCallbacks) callback(1);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(gFloorTotal);
+  gFloorCallbacks.clear();
 }
 
 void BM_MoxEvent(benchmark::State& state) {
-  std::vector<Counter> counters(static_cast<std::size_t>(Subscribers(state)));
-  MoxEvent<int> event;
-  for (Counter& counter : counters) event.Subscribe<&Counter::Add>(counter);
+  Counter counter;
+  for (int i = 0; i < Subscribers(state); ++i) gMoxEvent.Subscribe<&Counter::Add>(counter);
   for (auto _ : state) {
-    event.Raise(1);
+    gMoxEvent.Raise(1);
     benchmark::ClobberMemory();
   }
-  KeepTotals(counters);
+  benchmark::DoNotOptimize(counter.total);
+  gMoxEvent.Clear();
 }
 
 // How the behaviours subscribe their hooks: a virtual member, dispatched to the override.
 void BM_MoxEventVirtual(benchmark::State& state) {
-  std::vector<VirtualCounter> counters(static_cast<std::size_t>(Subscribers(state)));
-  MoxEvent<int> event;
-  for (VirtualCounter& counter : counters) event.Subscribe<&VirtualCounterBase::Add>(counter);
+  VirtualCounter counter;
+  for (int i = 0; i < Subscribers(state); ++i) {
+    gMoxEvent.Subscribe<&VirtualCounterBase::Add>(counter);
+  }
   for (auto _ : state) {
-    event.Raise(1);
+    gMoxEvent.Raise(1);
     benchmark::ClobberMemory();
   }
-  KeepTotals(counters);
+  benchmark::DoNotOptimize(counter.total);
+  gMoxEvent.Clear();
 }
 
 void BM_BoostSignals2(benchmark::State& state) {
-  std::vector<Counter> counters(static_cast<std::size_t>(Subscribers(state)));
-  boost::signals2::signal<void(int)> signal;
-  for (Counter& counter : counters) {
-    signal.connect([&counter](int amount) { counter.Add(amount); });
+  Counter counter;
+  for (int i = 0; i < Subscribers(state); ++i) {
+    gBoostSignal.connect([&counter](int amount) { counter.Add(amount); });
   }
   for (auto _ : state) {
-    signal(1);
+    gBoostSignal(1);
     benchmark::ClobberMemory();
   }
-  KeepTotals(counters);
+  benchmark::DoNotOptimize(counter.total);
+  gBoostSignal.disconnect_all_slots();
 }
 
 void BM_Sigcpp3(benchmark::State& state) {
-  std::vector<Counter> counters(static_cast<std::size_t>(Subscribers(state)));
-  sigc::signal<void(int)> signal;
-  for (Counter& counter : counters) signal.connect(sigc::mem_fun(counter, &Counter::Add));
+  Counter counter;
+  for (int i = 0; i < Subscribers(state); ++i) {
+    gSigcSignal.connect(sigc::mem_fun(counter, &Counter::Add));
+  }
   for (auto _ : state) {
-    signal.emit(1);
+    gSigcSignal.emit(1);
     benchmark::ClobberMemory();
   }
-  KeepTotals(counters);
+  benchmark::DoNotOptimize(counter.total);
+  gSigcSignal.clear();
 }
 
 BENCHMARK(BM_FunctionPointerLoop)->Arg(1)->Arg(10)->Arg(100);
