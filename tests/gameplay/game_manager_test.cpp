@@ -15,7 +15,7 @@ namespace {
 
 using gameplay_testing::AnalyticsRecorder;
 using gameplay_testing::LevelRig;
-using gameplay_testing::SpineWorld;
+using gameplay_testing::GameplayWorld;
 
 class GameManagerTest : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class GameManagerTest : public ::testing::Test {
   }
   std::shared_ptr<GameplayData> Stored() { return rig.savefiles->LoadGameData(); }
 
-  SpineWorld world;
+  GameplayWorld world;
   AnalyticsRecorder analytics;
   LevelRig rig{world};
 };

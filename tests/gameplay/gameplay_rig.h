@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,35 +28,21 @@ namespace gameplay_testing {
 
 using spine_testing::SpineWorld;
 
-// Every parameter the level components drive. Each trigger moves the animator to the state of
-// the same name, so a test reads which trigger fired from currentStateName() after a frame.
-inline std::shared_ptr<const engine::AnimatorController> ProbeController() {
-  static const std::shared_ptr<const engine::AnimatorController> controller = [] {
-    std::string states = R"({"name": "Idle"})";
-    std::string transitions;
-    for (const char* trigger : {"Cooked", "Execute", "Shake", "Eat"}) {
-      states += std::string(R"(, {"name": ")") + trigger + R"("})";
-      transitions += std::string(transitions.empty() ? "" : ", ") + R"({"to": ")" + trigger +
-                     R"(", "canTransitionToSelf": true, "conditions": [{"parameter": ")" + trigger + R"("}]})";
-    }
-    const std::string json = R"({"parameters": [
-        {"name": "Hide", "type": "bool", "default": true},
-        {"name": "On", "type": "bool"}, {"name": "Start", "type": "bool"},
-        {"name": "SpiceMixedWell", "type": "bool"},
-        {"name": "Cooked", "type": "trigger"}, {"name": "Execute", "type": "trigger"},
-        {"name": "Shake", "type": "trigger"}, {"name": "Eat", "type": "trigger"}],
-      "defaultState": "Idle", "states": [)" + states + R"(], "anyStateTransitions": [)" + transitions + "]}";
-    std::string error;
-    auto parsed = engine::AnimatorController::Parse(json, "Probe", "probe controller", error);
-    if (!parsed) throw std::runtime_error(error);
-    return parsed;
-  }();
-  return controller;
-}
+// A headless world over tests/fixtures/gameplay: the probe controller and the pickup template.
+class GameplayWorld : public SpineWorld {
+ public:
+  GameplayWorld() : SpineWorld(spine_testing::FixtureAssets("gameplay")) {}
+};
 
+// animators/Probe.json has every parameter the level components drive, and each trigger moves
+// the animator to the state of the same name, so a test reads which trigger fired from
+// currentStateName() after a frame.
 inline engine::Animator& AddProbeAnimator(engine::Object& object) {
+  std::string error;
+  auto controller = object.world().assets().Load<engine::AnimatorController>("Probe", error);
+  if (!controller) throw std::runtime_error(error);
   auto& animator = object.AddComponent<engine::Animator>();
-  animator.SetController(ProbeController());
+  animator.SetController(std::move(controller));
   return animator;
 }
 
@@ -132,6 +121,15 @@ inline engine::Object& Ground(engine::World& world, float topY, float zFrom, flo
   ground.node().SetPosition({0, topY - 0.5f, (zFrom + zTo) / 2});
   ground.AddComponent<engine::BoxCollider>().SetSize({20, 1, zTo - zFrom});
   return ground;
+}
+
+// Ground probes go through the physics engine, whose hit points are exact to about 1e-4.
+inline ::testing::AssertionResult Near(engine::Vec3 got, engine::Vec3 want, float tolerance = 1e-3f) {
+  const bool close = std::abs(got.x - want.x) <= tolerance && std::abs(got.y - want.y) <= tolerance &&
+                     std::abs(got.z - want.z) <= tolerance;
+  if (close) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
+                                       << ", " << want.y << ", " << want.z << ")";
 }
 
 }  // namespace gameplay_testing
