@@ -149,6 +149,32 @@ std::string FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadCo
   return {};
 }
 
+std::string FieldCodec<AnimationCurve>::Read(AnimationCurve& out, const FieldReader& value, LoadContext&) {
+  constexpr const char* KEY = "a key [time, value, inTangent, outTangent]";
+  int size = value.ListSize();
+  if (size < 0) return "expected a list of curve keys [[time, value, inTangent, outTangent], ...], got " + value.Kind();
+  AnimationCurve curve;
+  for (int i = 0; i < size; ++i) {
+    float numbers[4];
+    std::string error = ReadFloats(numbers, 4, value.Element(i), KEY);
+    if (error.empty() && !std::isfinite(numbers[0])) error = "the key's time must be a finite number";
+    if (!error.empty()) return "[" + std::to_string(i) + "]: " + error;
+    curve.AddKey({numbers[0], numbers[1], numbers[2], numbers[3]});
+  }
+  out = std::move(curve);
+  return {};
+}
+
+std::string FieldCodec<AnimationCurve>::Text(const AnimationCurve& value) {
+  std::string out = "[";
+  for (int i = 0; i < value.length(); ++i) {
+    const Keyframe& key = value[i];
+    const float numbers[4] = {key.time, key.value, key.inTangent, key.outTangent};
+    out += (i ? ", " : "") + FloatsText(numbers, 4);
+  }
+  return out + "]";
+}
+
 Component* LoadContext::ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
                                                  std::string& error) {
   std::string componentError;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/animation_curve.h"
 #include "engine/asset_cache.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -293,6 +294,16 @@ struct FieldCodec<Color> {
   static std::string Read(Color& out, const FieldReader& value, LoadContext&);
   static void Copy(const Color& from, Color& to, const RefRemap&) { to = from; }
   static std::string Text(const Color& value) { return FloatsText(&value.r, 4); }
+};
+
+// Curves are lists of keys [[time, value, inTangent, outTangent], ...]; tangents are slopes in
+// value per second.
+template <>
+struct FieldCodec<AnimationCurve> {
+  static std::string TypeName() { return "a list of curve keys"; }
+  static std::string Read(AnimationCurve& out, const FieldReader& value, LoadContext&);
+  static void Copy(const AnimationCurve& from, AnimationCurve& to, const RefRemap&) { to = from; }
+  static std::string Text(const AnimationCurve& value);
 };
 
 template <>
