@@ -1,18 +1,143 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/physics/collision_matrix.h"
+#include "engine/ref.h"
+
 namespace engine {
 
 class World;
-class Input;
+class Component;
+class Node;
+class Object;
+class Collider;
+class RigidBody;
+namespace detail {
+struct PhysicsProxy;
+}
 
-// Placeholder until the system is written.
+struct RaycastHit {
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+  Ref<Collider> collider;
+};
+
+// The world's physics on Bullet: colliders, rigid bodies, triggers, ray casts and the layer
+// collision matrix (assets/physics.json). See docs/physics.md.
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(World& world) : world_(world) {}
+  static constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
+  static constexpr int DEFAULT_SOLVER_VELOCITY_ITERATIONS = 6;
+  static constexpr Vec3 DEFAULT_GRAVITY{0, -9.81f, 0};
+
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // One fixed step: colliders follow nodes that moved, the simulation runs, dynamic bodies
+  // write their pose to their nodes, then OnTriggerBegin / OnTriggerStay are called.
   void Step(float stepSeconds);
 
+  Vec3 gravity() const { return gravity_; }
+  void SetGravity(Vec3 gravity);
+  // The contact solver's iterations per step.
+  int defaultSolverVelocityIterations() const { return solverIterations_; }
+  void SetDefaultSolverVelocityIterations(int count);
+  // Whether ray casts hit trigger colliders; on by default.
+  bool queriesHitTriggers() const { return queriesHitTriggers_; }
+  void SetQueriesHitTriggers(bool hit) { queriesHitTriggers_ = hit; }
+
+  // The nearest collider on a layer of `layerMask` (bit n: layer n) that the ray from
+  // `origin` along `direction` meets within `maxDistance` (infinity: no limit). A zero
+  // direction or a negative distance hits nothing.
+  std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                    std::uint32_t layerMask = ALL_LAYERS);
+
+  bool LayersCollide(int a, int b) const { return matrix_.Collide(a, b); }
+  // Layers outside 0-31 are refused with an error.
+  void SetLayerCollision(int a, int b, bool collide);
+
+  // Colliders in the physics world now (enabled, on active objects).
+  int colliderCount() const { return staticCount_ + static_cast<int>(bodies_.size()); }
+
  private:
-  [[maybe_unused]] World& world_;
+  friend class Collider;
+  friend class RigidBody;
+  struct Bullet;
+  struct PairFilter;
+  struct RayFilter;
+
+  // A collider the world keeps in step with its node.
+  struct Tracked {
+    const Node* node;
+    std::uint32_t seen;  // the node's worldChangeCount when the collider last followed it
+    detail::PhysicsProxy* proxy;
+  };
+  struct TriggerPair {
+    std::uint64_t first;  // the lower serial
+    std::uint64_t second;
+    Ref<Collider> a;
+    Ref<Collider> b;
+  };
+  struct WriteBack {
+    int depth;
+    detail::PhysicsProxy* proxy;
+  };
+
+  // Called by colliders and bodies.
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  void RequestSync(Collider& collider, bool rebuildShape);
+  void UpdateTrigger(Collider& collider);
+  void RebuildObject(Object& object);
+  void UpdateBody(RigidBody& body);
+
+  void Register(Collider& collider, std::uint64_t serial);
+  void Unregister(Collider& collider);
+  Tracked& TrackedOf(const detail::PhysicsProxy& proxy);
+  void FlushPendingStatics();
+  void FollowNode(Tracked& tracked);
+  void SyncStatics(int layer);
+  void SyncMoved(std::uint32_t layerMask);
+  void RebalanceAfterBursts();
+  void WriteBackDynamic();
+  void DispatchTriggers();
+  void CallTriggerHooks(const Ref<Collider>& self, std::uint64_t selfSerial, const Ref<Collider>& other,
+                        std::uint64_t otherSerial, bool begin);
+  void ApplyBodySettings(detail::PhysicsProxy& proxy);
+  bool PairInteracts(const detail::PhysicsProxy& a, const detail::PhysicsProxy& b) const;
+  static bool Reports(const Ref<Collider>& collider, std::uint64_t serial);
+
+  World& world_;
+  std::unique_ptr<Bullet> bullet_;
+  CollisionMatrix matrix_;
+  Vec3 gravity_ = DEFAULT_GRAVITY;
+  int solverIterations_ = DEFAULT_SOLVER_VELOCITY_ITERATIONS;
+  bool queriesHitTriggers_ = true;
+  float dampingStep_ = 0;  // the step length the bodies' damping was computed for
+  std::uint64_t nextSerial_ = 1;
+
+  // Statics by layer, so a ray cast brings only the layers it tests up to date.
+  std::array<std::vector<Tracked>, CollisionMatrix::LAYER_COUNT> statics_;
+  int staticCount_ = 0;
+  // New statics enter the broadphase in a batch at the next step or query (see .cpp).
+  std::vector<detail::PhysicsProxy*> pendingStatics_;
+  int staticChurn_ = 0;  // statics that entered or moved in the broadphase this step
+  int rebalanceCountdown_ = 0;
+  std::vector<Tracked> bodies_;
+  // Reused every step.
+  std::vector<TriggerPair> pairs_;
+  std::vector<TriggerPair> previousPairs_;
+  std::vector<WriteBack> writeBack_;
+  std::vector<Component*> hookTargets_;
 };
 
 }  // namespace engine

@@ -1,0 +1,578 @@
+#include "engine/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_proxy.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/world.h"
+
+namespace engine {
+
+using detail::FromBullet;
+using detail::PhysicsProxy;
+using detail::ToBullet;
+
+namespace {
+
+constexpr float ANGULAR_DAMPING = 0.05f;
+constexpr int REBALANCE_MINIMUM = 64;
+
+PhysicsProxy& ProxyOf(const btCollisionObject* object) {
+  return *static_cast<PhysicsProxy*>(object->getUserPointer());
+}
+PhysicsProxy& ProxyOf(const btBroadphaseProxy* proxy) {
+  return ProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+btTransform PoseOf(const Collider& collider) {
+  const Node& node = collider.node();
+  return btTransform(ToBullet(node.rotation()), ToBullet(node.TransformPoint(collider.center())));
+}
+
+// Bullet's damping d scales the velocity by (1 - d)^step; this d makes that 1 - step x drag.
+float DampingFor(float drag, float step) {
+  if (drag <= 0 || step <= 0) return 0;
+  float factor = 1 - step * drag;
+  if (factor <= 0) return 1;
+  return 1 - std::pow(factor, 1 / step);
+}
+
+int DepthOf(const Node& node) {
+  int depth = 0;
+  for (const Node* n = node.parent(); n != nullptr; n = n->parent()) ++depth;
+  return depth;
+}
+
+RigidBody* LiveBodyOf(const Object& object) {
+  for (const auto& component : object.components()) {
+    auto* body = dynamic_cast<RigidBody*>(component.get());
+    if (body != nullptr && body->isActiveAndEnabled() && !body->isDestroying()) return body;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Keeps pairs that can never interact out of the broadphase's pair list: two colliders
+// without a body (so ten thousand resting pickups make no pairs among themselves), and two
+// colliders of one object.
+struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+    const PhysicsProxy& a = ProxyOf(proxy0);
+    const PhysicsProxy& b = ProxyOf(proxy1);
+    return (a.body != nullptr || b.body != nullptr) && &a.collider->object() != &b.collider->object();
+  }
+};
+
+struct PhysicsWorld::RayFilter final : btCollisionWorld::ClosestRayResultCallback {
+  RayFilter(const btVector3& from, const btVector3& to, std::uint32_t mask, bool hitTriggers)
+      : ClosestRayResultCallback(from, to), layerMask(mask), hitsTriggers(hitTriggers) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const PhysicsProxy& p = ProxyOf(proxy);
+    if (p.trigger && !hitsTriggers) return false;
+    return (layerMask >> p.collider->object().layer() & 1u) != 0;
+  }
+  std::uint32_t layerMask;
+  bool hitsTriggers;
+};
+
+struct PhysicsWorld::Bullet {
+  struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    const PhysicsWorld* owner = nullptr;
+  };
+
+  // The layer matrix and the trigger rule are read here each step, so layer and matrix
+  // changes take effect at once; a pair that stops interacting drops its contacts.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const PhysicsWorld& owner = *static_cast<Dispatcher&>(dispatcher).owner;
+    if (owner.PairInteracts(ProxyOf(pair.m_pProxy0), ProxyOf(pair.m_pProxy1))) {
+      btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+      return;
+    }
+    if (pair.m_algorithm != nullptr) {
+      pair.m_algorithm->~btCollisionAlgorithm();
+      dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+      pair.m_algorithm = nullptr;
+    }
+  }
+
+  btDefaultCollisionConfiguration configuration;
+  Dispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  PairFilter pairFilter;
+};
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_unique<Bullet>()) {
+  bullet_->dispatcher.owner = this;
+  bullet_->dispatcher.setNearCallback(&Bullet::NearCallback);
+  bullet_->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&bullet_->pairFilter);
+  // The broadphase re-balances a share of its resting tree each step by default; with many
+  // statics that is a per-step cost, so one leaf a step (bursts rebuild it, see below).
+  bullet_->broadphase.m_fupdates = 0;
+  // Only bodies (always active) need their bounds refreshed by Bullet each step.
+  bullet_->world.setForceUpdateAllAabbs(false);
+  bullet_->world.setGravity(btVector3(0, 0, 0));  // Step adds gravity itself, before drag
+  bullet_->world.getSolverInfo().m_numIterations = solverIterations_;
+
+  std::filesystem::path file = world.settings().assetsDir / "physics.json";
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored)) {
+    if (std::string error = matrix_.LoadFile(file); !error.empty()) {
+      Log::Error(error + "; every pair of layers collides");
+    }
+  }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // The world takes its objects (and so every collider) down first; this is a safety net.
+  while (!bodies_.empty()) Unregister(*bodies_.back().proxy->collider);
+  for (std::vector<Tracked>& list : statics_) {
+    while (!list.empty()) Unregister(*list.back().proxy->collider);
+  }
+}
+
+void PhysicsWorld::SetGravity(Vec3 gravity) { gravity_ = gravity; }
+
+void PhysicsWorld::SetDefaultSolverVelocityIterations(int count) {
+  if (count < 1) {
+    Log::Error("PhysicsWorld::SetDefaultSolverVelocityIterations: " + std::to_string(count) +
+               " iterations; expected 1 or more, keeping " + std::to_string(solverIterations_));
+    return;
+  }
+  solverIterations_ = count;
+  bullet_->world.getSolverInfo().m_numIterations = count;
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (!matrix_.Set(a, b, collide)) {
+    Log::Error("PhysicsWorld::SetLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
+               "; expected layers from 0 to 31");
+  }
+}
+
+bool PhysicsWorld::PairInteracts(const PhysicsProxy& a, const PhysicsProxy& b) const {
+  // Solid pairs need something the simulation moves; triggers report against anything.
+  if (!a.trigger && !b.trigger && !a.simulated && !b.simulated) return false;
+  return matrix_.Collide(a.collider->object().layer(), b.collider->object().layer());
+}
+
+// ---------------------------------------------------------------------------------------
+// Colliders entering and leaving.
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.proxy_ != nullptr) return;
+  Register(collider, nextSerial_++);
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  if (collider.proxy_ == nullptr) return;
+  RigidBody* body = collider.proxy_->body;
+  bool wasPrimary = body != nullptr && body->primary_ == collider.proxy_.get();
+  Unregister(collider);
+  // Another collider of the object takes over the body.
+  if (wasPrimary) RebuildObject(collider.object());
+}
+
+void PhysicsWorld::RebuildObject(Object& object) {
+  for (const auto& component : object.components()) {
+    auto* collider = dynamic_cast<Collider*>(component.get());
+    if (collider == nullptr || collider->proxy_ == nullptr) continue;
+    std::uint64_t serial = collider->proxy_->serial;
+    Unregister(*collider);
+    // The same serial: an overlap that goes on through the change stays one overlap. A
+    // collider on its way out (its OnDisable is coming in this pass) only leaves.
+    if (!collider->isDestroying() && collider->object().activeInHierarchy()) Register(*collider, serial);
+  }
+}
+
+void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
+  Node& node = collider.node();
+  auto owned = std::make_unique<PhysicsProxy>();
+  PhysicsProxy& p = *owned;
+  p.collider = &collider;
+  p.serial = serial;
+  p.trigger = collider.isTrigger_;
+  p.body = LiveBodyOf(collider.object());
+  p.scale = Abs(node.lossyScale());
+  p.shape = collider.CreateShape(p.scale);
+  collider.proxy_ = std::move(owned);
+  btTransform pose = PoseOf(collider);
+
+  if (p.body == nullptr) {
+    p.object = std::make_unique<btCollisionObject>();
+    p.object->setCollisionShape(p.shape.get());
+    p.object->setWorldTransform(pose);
+    p.object->setUserPointer(&p);
+    p.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    p.pendingSlot = static_cast<int>(pendingStatics_.size());
+    pendingStatics_.push_back(&p);
+    p.layerList = collider.object().layer();
+    std::vector<Tracked>& list = statics_[static_cast<std::size_t>(p.layerList)];
+    p.slot = static_cast<int>(list.size());
+    list.push_back({&node, node.worldChangeCount(), &p});
+    ++staticCount_;
+    return;
+  }
+
+  RigidBody& body = *p.body;
+  p.simulated = !body.isKinematic_ && body.primary_ == nullptr;
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, p.shape.get());
+  info.m_startWorldTransform = pose;
+  auto rigid = std::make_unique<btRigidBody>(info);
+  btRigidBody& rb = *rigid;
+  rb.setUserPointer(&p);
+  p.object = std::move(rigid);
+  ApplyBodySettings(p);
+  bullet_->world.addRigidBody(&rb, 1, -1);
+  if (p.simulated) rb.setLinearVelocity(ToBullet(body.velocity_));
+  if (body.primary_ == nullptr) body.primary_ = &p;
+  p.slot = static_cast<int>(bodies_.size());
+  bodies_.push_back({&node, node.worldChangeCount(), &p});
+}
+
+void PhysicsWorld::Unregister(Collider& collider) {
+  PhysicsProxy& p = *collider.proxy_;
+  std::vector<Tracked>& list = p.body != nullptr ? bodies_ : statics_[static_cast<std::size_t>(p.layerList)];
+  auto slot = static_cast<std::size_t>(p.slot);
+  list[slot] = list.back();
+  list[slot].proxy->slot = p.slot;
+  list.pop_back();
+  if (p.body == nullptr) --staticCount_;
+  if (p.pendingSlot >= 0) {
+    auto pending = static_cast<std::size_t>(p.pendingSlot);
+    pendingStatics_[pending] = pendingStatics_.back();
+    pendingStatics_[pending]->pendingSlot = p.pendingSlot;
+    pendingStatics_.pop_back();
+    collider.proxy_.reset();
+    return;
+  }
+
+  if (btRigidBody* rb = p.rigid()) {
+    if (p.simulated) p.body->velocity_ = FromBullet(rb->getLinearVelocity());
+    if (p.body->primary_ == &p) p.body->primary_ = nullptr;
+    bullet_->world.removeRigidBody(rb);
+  } else {
+    btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
+    bullet_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(handle, &bullet_->dispatcher);
+    bullet_->broadphase.destroyProxy(handle, &bullet_->dispatcher);
+    p.object->setBroadphaseHandle(nullptr);
+  }
+  collider.proxy_.reset();
+}
+
+void PhysicsWorld::ApplyBodySettings(PhysicsProxy& p) {
+  btRigidBody& rb = *p.rigid();
+  const RigidBody& body = *p.body;
+  if (p.simulated) {
+    btVector3 inertia(0, 0, 0);
+    p.shape->calculateLocalInertia(body.mass_, inertia);
+    rb.setMassProps(body.mass_, inertia);
+  } else {
+    rb.setMassProps(0, btVector3(0, 0, 0));
+  }
+  // After the mass: a zero mass marks the body static, which a kinematic one must not be.
+  int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (!p.simulated) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  rb.setCollisionFlags(flags);
+  rb.updateInertiaTensor();
+  float step = dampingStep_ > 0 ? dampingStep_ : world_.time().fixedDeltaTime();
+  rb.setDamping(p.simulated ? DampingFor(body.drag_, step) : 0, ANGULAR_DAMPING);
+  // Gravity is added to the velocity before Bullet damps it (see Step), not by Bullet.
+  rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  rb.setGravity(btVector3(0, 0, 0));
+  // Bodies never sleep: a handful per level, and nothing has to wake them.
+  rb.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::UpdateBody(RigidBody& body) {
+  if (body.primary_ != nullptr && body.primary_->simulated) ApplyBodySettings(*body.primary_);
+}
+
+void PhysicsWorld::UpdateTrigger(Collider& collider) {
+  PhysicsProxy& p = *collider.proxy_;
+  p.trigger = collider.isTrigger_;
+  int flags = p.object->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  p.object->setCollisionFlags(flags | (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+}
+
+void PhysicsWorld::RequestSync(Collider& collider, bool rebuildShape) {
+  PhysicsProxy& p = *collider.proxy_;
+  p.shapeDirty = p.shapeDirty || rebuildShape;
+  Tracked& tracked = TrackedOf(p);
+  tracked.seen = tracked.node->worldChangeCount() - 1;
+}
+
+PhysicsWorld::Tracked& PhysicsWorld::TrackedOf(const PhysicsProxy& p) {
+  std::vector<Tracked>& list = p.body != nullptr ? bodies_ : statics_[static_cast<std::size_t>(p.layerList)];
+  return list[static_cast<std::size_t>(p.slot)];
+}
+
+// ---------------------------------------------------------------------------------------
+// The step.
+
+void PhysicsWorld::FollowNode(Tracked& tracked) {
+  PhysicsProxy& p = *tracked.proxy;
+  Vec3 scale = Abs(tracked.node->lossyScale());
+  if (p.shapeDirty || scale != p.scale) {
+    std::unique_ptr<btCollisionShape> fresh = p.collider->CreateShape(scale);
+    if (btRigidBody* rb = p.rigid()) {
+      bullet_->world.removeRigidBody(rb);
+      rb->setCollisionShape(fresh.get());
+      p.shape = std::move(fresh);
+      ApplyBodySettings(p);
+      bullet_->world.addRigidBody(rb, 1, -1);
+    } else {
+      // Contact algorithms were made for the old shape.
+      if (btBroadphaseProxy* handle = p.object->getBroadphaseHandle()) {
+        bullet_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(handle, &bullet_->dispatcher);
+      }
+      p.object->setCollisionShape(fresh.get());
+      p.shape = std::move(fresh);
+    }
+    p.scale = scale;
+    p.shapeDirty = false;
+  }
+  btTransform pose = PoseOf(*p.collider);
+  p.object->setWorldTransform(pose);
+  // A dynamic body moved by code is teleported and keeps its velocity; a kinematic one
+  // gets the velocity of this move from Bullet in the next step.
+  if (p.simulated) static_cast<btRigidBody*>(p.object.get())->setInterpolationWorldTransform(pose);
+  if (p.object->getBroadphaseHandle() != nullptr) {
+    bullet_->world.updateSingleAabb(p.object.get());
+    if (p.body == nullptr) ++staticChurn_;
+  }
+  tracked.seen = tracked.node->worldChangeCount();
+}
+
+// Thousands of statics made in scene order lie in spatial order, and Bullet's bounding
+// volume tree degenerates into a list when fed that order (slow inserts, slow queries). A
+// batch enters in a scrambled but fixed order instead.
+void PhysicsWorld::FlushPendingStatics() {
+  if (pendingStatics_.empty()) return;
+  auto scrambled = [](const PhysicsProxy* p) {
+    std::uint64_t x = p->serial * 0x9E3779B97F4A7C15ull;  // a full 64-bit mix: no order survives
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+  };
+  std::sort(pendingStatics_.begin(), pendingStatics_.end(),
+            [&](const PhysicsProxy* a, const PhysicsProxy* b) { return scrambled(a) < scrambled(b); });
+  for (PhysicsProxy* p : pendingStatics_) {
+    btCollisionObject& object = *p->object;
+    btVector3 low;
+    btVector3 high;
+    p->shape->getAabb(object.getWorldTransform(), low, high);
+    object.setBroadphaseHandle(bullet_->broadphase.createProxy(low, high, p->shape->getShapeType(), &object, 1, -1,
+                                                               &bullet_->dispatcher));
+    bullet_->world.updateSingleAabb(&object);
+    p->pendingSlot = -1;
+  }
+  staticChurn_ += static_cast<int>(pendingStatics_.size());
+  pendingStatics_.clear();
+}
+
+// A resting static costs one compare here; nothing else in a step visits it. One that moved
+// also changes list if its object changed layer (layers are read live wherever they decide
+// something, so a list only says which statics a ray cast brings up to date).
+void PhysicsWorld::SyncStatics(int layer) {
+  std::vector<Tracked>& list = statics_[static_cast<std::size_t>(layer)];
+  for (std::size_t i = 0; i < list.size();) {
+    Tracked& tracked = list[i];
+    if (tracked.node->worldChangeCount() == tracked.seen) {
+      ++i;
+      continue;
+    }
+    FollowNode(tracked);
+    int now = tracked.node->object().layer();
+    if (now == layer) {
+      ++i;
+      continue;
+    }
+    Tracked moved = tracked;
+    list[i] = list.back();
+    list[i].proxy->slot = static_cast<int>(i);
+    list.pop_back();
+    std::vector<Tracked>& target = statics_[static_cast<std::size_t>(now)];
+    moved.proxy->layerList = now;
+    moved.proxy->slot = static_cast<int>(target.size());
+    target.push_back(moved);
+  }
+}
+
+void PhysicsWorld::SyncMoved(std::uint32_t layerMask) {
+  for (int layer = 0; layer < CollisionMatrix::LAYER_COUNT; ++layer) {
+    if ((layerMask >> layer & 1u) != 0) SyncStatics(layer);
+  }
+  // After the sync, so new statics enter the broadphase once, in the scrambled order.
+  FlushPendingStatics();
+  for (Tracked& tracked : bodies_) {
+    if (tracked.node->worldChangeCount() != tracked.seen) FollowNode(tracked);
+  }
+}
+
+// Bullet moves statics that came to rest into its resting tree one by one, in the order they
+// last moved, which after a scene load or a mass move is spatial order again: the tree is
+// rebuilt once they are all there.
+void PhysicsWorld::RebalanceAfterBursts() {
+  int burst = std::max(REBALANCE_MINIMUM, staticCount_ / 8);
+  if (staticChurn_ >= burst) rebalanceCountdown_ = 2;  // Bullet moves them within two steps
+  staticChurn_ = 0;
+  if (rebalanceCountdown_ > 0 && --rebalanceCountdown_ == 0) bullet_->broadphase.optimize();
+}
+
+void PhysicsWorld::Step(float stepSeconds) {
+  if (!(stepSeconds > 0)) return;
+  if (stepSeconds != dampingStep_) {
+    dampingStep_ = stepSeconds;
+    for (Tracked& tracked : bodies_) {
+      if (tracked.proxy->simulated) ApplyBodySettings(*tracked.proxy);
+    }
+  }
+  SyncMoved(ALL_LAYERS);
+  // Gravity goes into the velocity before Bullet applies drag, so a step is
+  // v = (v + g x step) x (1 - step x drag), then x += v x step: what a trajectory preview
+  // computes.
+  btVector3 gravityStep = ToBullet(gravity_ * stepSeconds);
+  for (Tracked& tracked : bodies_) {
+    const PhysicsProxy& p = *tracked.proxy;
+    if (!p.simulated || !p.body->useGravity_) continue;
+    btRigidBody& rb = *p.rigid();
+    rb.setLinearVelocity(rb.getLinearVelocity() + gravityStep);
+  }
+  bullet_->world.stepSimulation(stepSeconds, 0, stepSeconds);
+  RebalanceAfterBursts();
+  WriteBackDynamic();
+  DispatchTriggers();
+}
+
+void PhysicsWorld::WriteBackDynamic() {
+  writeBack_.clear();
+  for (Tracked& tracked : bodies_) {
+    if (tracked.proxy->simulated) writeBack_.push_back({DepthOf(*tracked.node), tracked.proxy});
+  }
+  // Parents first, so a child's world pose is set against its parent's new pose.
+  std::sort(writeBack_.begin(), writeBack_.end(), [](const WriteBack& a, const WriteBack& b) {
+    return a.depth != b.depth ? a.depth < b.depth : a.proxy->serial < b.proxy->serial;
+  });
+  for (const WriteBack& entry : writeBack_) {
+    PhysicsProxy& p = *entry.proxy;
+    Node& node = p.collider->node();
+    const btTransform& pose = p.object->getWorldTransform();
+    Quat rotation = FromBullet(pose.getRotation());
+    node.SetRotation(rotation);
+    node.SetPosition(FromBullet(pose.getOrigin()) - rotation * Scale(node.lossyScale(), p.collider->center()));
+  }
+  for (const WriteBack& entry : writeBack_) {
+    Tracked& tracked = bodies_[static_cast<std::size_t>(entry.proxy->slot)];
+    tracked.seen = tracked.node->worldChangeCount();
+  }
+}
+
+bool PhysicsWorld::Reports(const Ref<Collider>& collider, std::uint64_t serial) {
+  const Collider* c = collider.get();
+  return c != nullptr && c->proxy_ != nullptr && c->proxy_->serial == serial && !c->isDestroying() &&
+         !c->object().isDestroying();
+}
+
+void PhysicsWorld::DispatchTriggers() {
+  // Collect first: hooks may disable colliders, which frees their contact data.
+  pairs_.clear();
+  btCollisionDispatcher& dispatcher = bullet_->dispatcher;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+    const PhysicsProxy& a = ProxyOf(manifold->getBody0());
+    const PhysicsProxy& b = ProxyOf(manifold->getBody1());
+    if (!a.trigger && !b.trigger) continue;
+    // Contact points within Bullet's breaking distance are kept too; only touching ones count.
+    bool touching = false;
+    for (int j = 0; j < manifold->getNumContacts() && !touching; ++j) {
+      touching = manifold->getContactPoint(j).getDistance() <= 0;
+    }
+    if (!touching) continue;
+    const PhysicsProxy& first = a.serial < b.serial ? a : b;
+    const PhysicsProxy& second = a.serial < b.serial ? b : a;
+    pairs_.push_back({first.serial, second.serial, Ref<Collider>(first.collider), Ref<Collider>(second.collider)});
+  }
+  auto before = [](const TriggerPair& x, const TriggerPair& y) {
+    return x.first != y.first ? x.first < y.first : x.second < y.second;
+  };
+  std::sort(pairs_.begin(), pairs_.end(), before);
+
+  for (const TriggerPair& pair : pairs_) {
+    bool begin = !std::binary_search(previousPairs_.begin(), previousPairs_.end(), pair, before);
+    CallTriggerHooks(pair.a, pair.first, pair.b, pair.second, begin);
+    CallTriggerHooks(pair.b, pair.second, pair.a, pair.first, begin);
+  }
+  std::swap(pairs_, previousPairs_);
+}
+
+void PhysicsWorld::CallTriggerHooks(const Ref<Collider>& self, std::uint64_t selfSerial, const Ref<Collider>& other,
+                                    std::uint64_t otherSerial, bool begin) {
+  if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
+  hookTargets_.clear();
+  for (const auto& component : self->object().components()) {
+    if (component->live_ && !component->destroying_) hookTargets_.push_back(component.get());
+  }
+  std::sort(hookTargets_.begin(), hookTargets_.end(), [](const Component* a, const Component* b) {
+    return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
+  });
+  for (Component* target : hookTargets_) {
+    // A hook may switch either collider off or destroy its object: the overlap ends there.
+    if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
+    if (!target->live_ || target->destroying_) continue;
+    if (begin) {
+      target->OnTriggerBegin(*other);
+    } else {
+      target->OnTriggerStay(*other);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries.
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                std::uint32_t layerMask) {
+  float length = direction.Length();
+  if (!(length > 1e-9f) || !(maxDistance >= 0) || layerMask == 0 || colliderCount() == 0) return std::nullopt;
+  Vec3 unit = direction / length;
+  // Only statics listed under the tested layers are brought up to date; one whose object
+  // changed to a tested layer without moving since is listed there at its next move.
+  SyncMoved(layerMask);
+  // Bullet needs a finite segment: it ends where the ray leaves the box around everything.
+  btVector3 low;
+  btVector3 high;
+  bullet_->broadphase.getBroadphaseAabb(low, high);
+  btVector3 from = ToBullet(origin);
+  btVector3 farthest(std::max(std::fabs(low.x() - from.x()), std::fabs(high.x() - from.x())),
+                     std::max(std::fabs(low.y() - from.y()), std::fabs(high.y() - from.y())),
+                     std::max(std::fabs(low.z() - from.z()), std::fabs(high.z() - from.z())));
+  float distance = std::min(maxDistance, farthest.length() + 1);
+  btVector3 to = ToBullet(origin + unit * distance);
+  RayFilter callback(from, to, layerMask, queriesHitTriggers_);
+  bullet_->world.rayTest(from, to, callback);
+  if (!callback.hasHit()) return std::nullopt;
+  RaycastHit hit;
+  hit.point = FromBullet(callback.m_hitPointWorld);
+  hit.normal = FromBullet(callback.m_hitNormalWorld).Normalized();
+  hit.distance = callback.m_closestHitFraction * distance;
+  hit.collider = Ref<Collider>(ProxyOf(callback.m_collisionObject).collider);
+  return hit;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+#include "engine/physics/collision_matrix.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/world.h"
+
+namespace engine {
+namespace {
+
+TEST(CollisionMatrix, EveryPairCollidesUntilSetAndSettingIsSymmetric) {
+  CollisionMatrix matrix;
+  EXPECT_TRUE(matrix.Collide(0, 31));
+  EXPECT_TRUE(matrix.Set(8, 12, false));
+  EXPECT_FALSE(matrix.Collide(8, 12));
+  EXPECT_FALSE(matrix.Collide(12, 8));
+  EXPECT_TRUE(matrix.Collide(8, 8));
+  EXPECT_TRUE(matrix.Set(12, 8, true));
+  EXPECT_TRUE(matrix.Collide(8, 12));
+  EXPECT_FALSE(matrix.Set(-1, 3, false));
+  EXPECT_FALSE(matrix.Set(3, 32, false));
+  EXPECT_FALSE(matrix.Collide(3, 32));
+}
+
+TEST(CollisionMatrix, ReadsIgnoredPairs) {
+  CollisionMatrix matrix;
+  EXPECT_EQ(matrix.LoadText(R"({"ignore": [[8, 12], [31, 31]]})", "physics.json"), "");
+  EXPECT_FALSE(matrix.Collide(12, 8));
+  EXPECT_FALSE(matrix.Collide(31, 31));
+  EXPECT_TRUE(matrix.Collide(8, 8));
+  EXPECT_EQ(matrix.LoadText("{}", "physics.json"), "");
+  EXPECT_TRUE(matrix.Collide(12, 8));  // a new load starts from all-colliding
+}
+
+TEST(CollisionMatrix, BadFileNamesPathAndLeavesEveryPairColliding) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{\"ignore\": [[8, 12]", "physics.json: not valid JSON"},
+      {"[[8, 12]]", "physics.json: $: expected an object"},
+      {R"({"ignore": [[8, 12]], "ingore": []})", "physics.json: $.ingore: unknown key"},
+      {R"({"ignore": {"8": 12}})", "physics.json: $.ignore: expected a list of layer pairs"},
+      {R"({"ignore": [[8, 12], [8, 32]]})", "physics.json: $.ignore[1]: expected a pair of layers from 0 to 31"},
+      {R"({"ignore": [[8, 12], [-1, 2]]})", "$.ignore[1]: expected a pair"},
+      {R"({"ignore": [[8]]})", "$.ignore[0]: expected a pair"},
+      {R"({"ignore": [[8, "12"]]})", "$.ignore[0]: expected a pair"},
+      {R"({"ignore": [[8, 1.5]]})", "$.ignore[0]: expected a pair"},
+  };
+  for (const auto& c : cases) {
+    CollisionMatrix matrix;
+    std::string error = matrix.LoadText(c.text, "physics.json");
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+    EXPECT_TRUE(matrix.Collide(8, 12)) << c.text;
+  }
+}
+
+TEST(CollisionMatrix, ShippedMatrixLoads) {
+  CollisionMatrix matrix;
+  EXPECT_EQ(matrix.LoadFile(std::filesystem::path(EMBER_ASSETS_DIR) / "physics.json"), "");
+}
+
+class PhysicsMatrixFileTest : public ::testing::Test {
+ protected:
+  PhysicsMatrixFileTest()
+      : dir_(std::filesystem::temp_directory_path() / ("ember-physics-matrix-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_ / "assets");
+  }
+  ~PhysicsMatrixFileTest() override { std::filesystem::remove_all(dir_); }
+  WorldSettings Settings(std::filesystem::path assets) {
+    WorldSettings s;
+    s.assetsDir = std::move(assets);
+    s.dataDir = dir_ / "data";
+    return s;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PhysicsMatrixFileTest, WorldReadsMatrixFromItsAssets) {
+  World world(Settings(std::string(EMBER_TEST_FIXTURES) + "/physics"));
+  EXPECT_FALSE(world.physics().LayersCollide(9, 8));
+  EXPECT_FALSE(world.physics().LayersCollide(12, 12));
+  EXPECT_TRUE(world.physics().LayersCollide(8, 12));
+}
+
+TEST_F(PhysicsMatrixFileTest, BadMatrixFileIsLoggedAndEveryPairCollides) {
+  std::ofstream(dir_ / "assets" / "physics.json") << R"({"ignore": [[8, 9], [8, 99]]})";
+  LogCapture log;
+  World world(Settings(dir_ / "assets"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, (dir_ / "assets" / "physics.json").string() + ": $.ignore[1]"));
+  EXPECT_TRUE(world.physics().LayersCollide(8, 9));
+}
+
+TEST_F(PhysicsMatrixFileTest, SetLayerCollisionRefusesLayersOutOfRange) {
+  LogCapture log;
+  World world(Settings(dir_ / "assets"));
+  world.physics().SetLayerCollision(3, 40, false);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "SetLayerCollision: layers 3 and 40"));
+  world.physics().SetLayerCollision(3, 4, false);
+  EXPECT_FALSE(world.physics().LayersCollide(4, 3));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,404 @@
+#include "engine/physics/physics_world.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/scene_file.h"
+#include "engine/world.h"
+
+namespace engine {
+namespace {
+
+// Writes "<object> begin|stay <other object>" for each trigger callback it receives.
+struct TriggerLog : Component {
+  std::vector<std::string>* events = nullptr;
+  void OnTriggerBegin(Component& other) override { events->push_back(name() + " begin " + other.name()); }
+  void OnTriggerStay(Component& other) override { events->push_back(name() + " stay " + other.name()); }
+};
+
+// Moves its node by code during each physics step.
+struct StepMover : Component {
+  Vec3 stepOffset;
+  void OnPhysicsStep() override { node().Translate(stepOffset); }
+};
+
+// Switches the other collider off when an overlap begins, as a one-shot pickup does.
+struct DisableOther : Component {
+  void OnTriggerBegin(Component& other) override { other.SetEnabled(false); }
+};
+
+constexpr float STEP = 0.02f;
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  PhysicsWorldTest()
+      : dataDir_(std::filesystem::temp_directory_path() / ("ember-physics-" + std::to_string(::getpid()))),
+        world_(Settings()) {}
+  ~PhysicsWorldTest() override { std::filesystem::remove_all(dataDir_); }
+  WorldSettings Settings() {
+    WorldSettings s;
+    s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/empty";
+    s.dataDir = dataDir_;
+    return s;
+  }
+  Object& Make(const char* name, Vec3 position, int layer = 0) {
+    Object& o = world_.CreateObject(name);
+    o.SetLayer(layer);
+    o.node().SetPosition(position);
+    o.AddComponent<TriggerLog>().events = &events_;
+    return o;
+  }
+  SphereCollider& Sphere(Object& o, float radius, bool trigger = false) {
+    auto& s = o.AddComponent<SphereCollider>();
+    s.SetRadius(radius);
+    s.SetIsTrigger(trigger);
+    return s;
+  }
+  BoxCollider& Box(Object& o, Vec3 size, bool trigger = false) {
+    auto& b = o.AddComponent<BoxCollider>();
+    b.SetSize(size);
+    b.SetIsTrigger(trigger);
+    return b;
+  }
+  RigidBody& Kinematic(Object& o) {
+    auto& body = o.AddComponent<RigidBody>();
+    body.SetIsKinematic(true);
+    return body;
+  }
+  std::vector<std::string> Step() {
+    events_.clear();
+    world_.Frame(STEP);
+    return events_;
+  }
+  using Events = std::vector<std::string>;
+
+  std::filesystem::path dataDir_;
+  std::vector<std::string> events_;  // outlives nothing: the world below goes first
+  World world_;
+};
+
+TEST_F(PhysicsWorldTest, TriggerBeginsThenStaysOnBothObjectsAcrossLayers) {
+  Object& lighter = Make("lighter", {0, 0, 0}, 8);
+  Kinematic(lighter);
+  Sphere(lighter, 0.5f, true);
+  Object& pickup = Make("pickup", {0.6f, 0, 0}, 12);
+  Box(pickup, {0.5f, 0.5f, 0.5f});
+  EXPECT_EQ(Step(), (Events{"lighter begin pickup", "pickup begin lighter"}));
+  EXPECT_EQ(Step(), (Events{"lighter stay pickup", "pickup stay lighter"}));
+  lighter.node().SetPosition({5, 0, 0});
+  EXPECT_EQ(Step(), Events{});
+  lighter.node().SetPosition({0, 0, 0});
+  EXPECT_EQ(Step(), (Events{"lighter begin pickup", "pickup begin lighter"}));
+}
+
+TEST_F(PhysicsWorldTest, TriggerNeedsATriggerAndABody) {
+  const struct {
+    const char* name;
+    bool firstTrigger, firstBody, secondTrigger, secondBody;
+    bool reports;
+  } cases[] = {
+      {"kinematic trigger, static solid", true, true, false, false, true},
+      {"kinematic solid, static trigger", false, true, true, false, true},
+      {"two kinematic triggers", true, true, true, true, true},
+      {"static trigger, static solid", true, false, false, false, false},
+      {"two static triggers", true, false, true, false, false},
+      {"kinematic solid, static solid", false, true, false, false, false},
+  };
+  float x = 0;
+  for (const auto& c : cases) {
+    Object& a = Make("a", {x, 0, 0});
+    if (c.firstBody) Kinematic(a);
+    Sphere(a, 0.5f, c.firstTrigger);
+    Object& b = Make("b", {x + 0.6f, 0, 0});
+    if (c.secondBody) Kinematic(b);
+    Sphere(b, 0.5f, c.secondTrigger);
+    EXPECT_EQ(Step(), (c.reports ? Events{"a begin b", "b begin a"} : Events{})) << c.name;
+    a.Destroy();
+    b.Destroy();
+    x += 10;
+  }
+}
+
+TEST_F(PhysicsWorldTest, CollisionMatrixSilencesExcludedLayerPairs) {
+  Object& lighter = Make("lighter", {0, 0, 0}, 8);
+  Kinematic(lighter);
+  Sphere(lighter, 0.5f, true);
+  Object& enemy = Make("enemy", {0.6f, 0, 0}, 9);
+  Sphere(enemy, 0.5f);
+  world_.physics().SetLayerCollision(8, 9, false);
+  EXPECT_EQ(Step(), Events{});
+  world_.physics().SetLayerCollision(9, 8, true);
+  EXPECT_EQ(Step(), (Events{"lighter begin enemy", "enemy begin lighter"}));
+  enemy.SetLayer(12);
+  world_.physics().SetLayerCollision(8, 12, false);
+  EXPECT_EQ(Step(), Events{});
+}
+
+TEST_F(PhysicsWorldTest, OverlapIsExactNotBoundingBoxes) {
+  Object& wall = Make("wall", {0, 0, 0});
+  Box(wall, {1, 1, 1});
+  // Off the cube's edge at (0.5, 0.5): the bounds overlap by far, the shapes are 0.01 apart,
+  // closer than the distance at which Bullet keeps contact points.
+  Object& sensor = Make("sensor", {0.85f, 0.85f, 0});
+  Kinematic(sensor);
+  Sphere(sensor, 0.485f, true);
+  EXPECT_EQ(Step(), Events{});
+  EXPECT_EQ(Step(), Events{});
+  sensor.node().SetPosition({0.83f, 0.83f, 0});
+  EXPECT_EQ(Step(), (Events{"wall begin sensor", "sensor begin wall"}));
+}
+
+TEST_F(PhysicsWorldTest, ColliderMovedInPhysicsStepFollowsBeforeTheOverlapTest) {
+  const struct {
+    const char* name;
+    bool moverHasBody;
+  } cases[] = {{"kinematic mover", true}, {"static mover", false}};
+  float z = 0;
+  for (const auto& c : cases) {
+    Object& gate = Make("gate", {0, 0, z});
+    if (!c.moverHasBody) Kinematic(gate);
+    Box(gate, {1, 1, 1}, true);
+    Object& mover = Make("mover", {-1.3f, 0, z});
+    if (c.moverHasBody) Kinematic(mover);
+    Sphere(mover, 0.5f);
+    EXPECT_EQ(Step(), Events{}) << c.name;
+    mover.AddComponent<StepMover>().stepOffset = {0.5f, 0, 0};
+    // Entered the frame after: OnStart runs before the steps, so the move happens this step.
+    EXPECT_EQ(Step(), (Events{"gate begin mover", "mover begin gate"})) << c.name;
+    gate.Destroy();
+    mover.Destroy();
+    z += 10;
+  }
+}
+
+TEST_F(PhysicsWorldTest, SwitchedOffCollidersStopReportingAndLeaveTheWorld) {
+  const struct {
+    const char* name;
+    void (*switchOff)(Object& pickup, Collider& collider);
+    void (*switchOn)(Object& pickup, Collider& collider);
+  } cases[] = {
+      {"disabled collider", [](Object&, Collider& c) { c.SetEnabled(false); },
+       [](Object&, Collider& c) { c.SetEnabled(true); }},
+      {"deactivated object", [](Object& o, Collider&) { o.SetActive(false); },
+       [](Object& o, Collider&) { o.SetActive(true); }},
+      {"destroyed object", [](Object& o, Collider&) { o.Destroy(); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    Object& lighter = Make("lighter", {0, 0, 0});
+    Kinematic(lighter);
+    Sphere(lighter, 0.5f, true);
+    Object& pickup = Make("pickup", {0.6f, 0, 0});
+    Collider& collider = Sphere(pickup, 0.5f);
+    EXPECT_EQ(Step().size(), 2u) << c.name;
+    EXPECT_EQ(world_.physics().colliderCount(), 2) << c.name;
+    c.switchOff(pickup, collider);
+    EXPECT_EQ(Step(), Events{}) << c.name;
+    EXPECT_EQ(world_.physics().colliderCount(), 1) << c.name;
+    if (c.switchOn != nullptr) {
+      c.switchOn(pickup, collider);
+      EXPECT_EQ(Step(), (Events{"lighter begin pickup", "pickup begin lighter"})) << c.name;
+      pickup.Destroy();
+    }
+    lighter.Destroy();
+    Step();
+  }
+  EXPECT_EQ(world_.physics().colliderCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, ColliderSwitchedOffByAHookEndsThePairThere) {
+  Object& lighter = Make("lighter", {0, 0, 0});
+  Kinematic(lighter);
+  Sphere(lighter, 0.5f, true);
+  lighter.AddComponent<DisableOther>();
+  Object& pickup = Make("pickup", {0.6f, 0, 0});
+  Collider& collider = Sphere(pickup, 0.5f);
+  // The log runs before the disabler on the lighter; the pickup hears nothing.
+  EXPECT_EQ(Step(), Events{"lighter begin pickup"});
+  EXPECT_FALSE(collider.enabled());
+  EXPECT_EQ(Step(), Events{});
+}
+
+class RaycastTest : public PhysicsWorldTest {
+ protected:
+  // A ground slab (layer 10, top at y = 0), a crate above it (layer 0, top at y = 2) and a
+  // trigger volume above both (top at y = 4).
+  RaycastTest() {
+    ground_ = &Box(Make("ground", {0, -0.5f, 0}, 10), {10, 1, 10});
+    crate_ = &Box(Make("crate", {0, 1.5f, 0}), {1, 1, 1});
+    trigger_ = &Box(Make("volume", {0, 3.5f, 0}, 16), {1, 1, 1}, true);
+  }
+  Collider* ground_;
+  Collider* crate_;
+  Collider* trigger_;
+};
+
+TEST_F(RaycastTest, NearestHitWithinLengthAndMask) {
+  const float INF = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float maxDistance;
+    std::uint32_t mask;
+    const char* hit;  // null: none
+    float y;
+  } cases[] = {
+      {"everything: the trigger first", INF, PhysicsWorld::ALL_LAYERS, "volume", 4},
+      {"ground only", INF, 1u << 10, "ground", 0},
+      {"default layer only", 10000, 1u << 0, "crate", 2},
+      {"too short for the ground", 9.9f, 1u << 10, nullptr, 0},
+      {"just long enough", 10.01f, 1u << 10, "ground", 0},
+      {"empty mask", INF, 0, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    std::optional<RaycastHit> hit = world_.physics().Raycast({0, 10, 0}, {0, -2, 0}, c.maxDistance, c.mask);
+    ASSERT_EQ(hit.has_value(), c.hit != nullptr) << c.name;
+    if (!hit) continue;
+    ASSERT_NE(hit->collider.get(), nullptr) << c.name;
+    EXPECT_EQ(hit->collider->name(), c.hit) << c.name;
+    EXPECT_NEAR(hit->point.y, c.y, 1e-3f) << c.name;
+    EXPECT_NEAR(hit->distance, 10 - c.y, 1e-3f) << c.name;
+    EXPECT_NEAR(hit->normal.y, 1, 1e-3f) << c.name;
+  }
+}
+
+TEST_F(RaycastTest, TriggerSettingDecidesWhetherTriggersAreHit) {
+  EXPECT_TRUE(world_.physics().queriesHitTriggers());
+  world_.physics().SetQueriesHitTriggers(false);
+  auto hit = world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider.get(), crate_);
+  EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 16).has_value());
+  EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, 0, 0}, 100).has_value());
+}
+
+TEST_F(RaycastTest, MovedAndRescaledStaticsAreHitWhereTheyAreNow) {
+  // No step in between: the query brings moved colliders up to date itself.
+  crate_->node().SetPosition({3, 1.5f, 0});
+  auto hit = world_.physics().Raycast({3, 10, 0}, {0, -1, 0}, 100, 1u << 0);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.y, 2, 1e-3f);
+  crate_->node().SetLocalScale({1, 3, 1});
+  hit = world_.physics().Raycast({3, 10, 0}, {0, -1, 0}, 100, 1u << 0);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.y, 3, 1e-3f);
+  EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 0).has_value());
+}
+
+TEST_F(PhysicsWorldTest, SettingsHaveTheirDefaults) {
+  PhysicsWorld& physics = world_.physics();
+  EXPECT_EQ(physics.gravity(), (Vec3{0, -9.81f, 0}));
+  EXPECT_EQ(physics.defaultSolverVelocityIterations(), 6);
+  EXPECT_TRUE(physics.queriesHitTriggers());
+  EXPECT_FLOAT_EQ(world_.time().fixedDeltaTime(), 0.02f);
+  physics.SetDefaultSolverVelocityIterations(0);
+  EXPECT_EQ(physics.defaultSolverVelocityIterations(), 6);
+  physics.SetDefaultSolverVelocityIterations(10);
+  EXPECT_EQ(physics.defaultSolverVelocityIterations(), 10);
+}
+
+// Each step the velocity gains gravity x step, is scaled by 1 - step x drag, then moves the
+// body: the same sequence a trajectory preview computes.
+Vec3 Predicted(Vec3 start, Vec3 velocity, Vec3 gravity, float drag, int steps) {
+  Vec3 p = start;
+  for (int i = 0; i < steps; ++i) {
+    velocity = (velocity + gravity * STEP) * (1 - STEP * drag);
+    p += velocity * STEP;
+  }
+  return p;
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodySwitchedToDynamicFallsUnderGravity) {
+  Object& crate = Make("crate", {0, 10, 0});
+  RigidBody& body = Kinematic(crate);
+  Sphere(crate, 0.5f);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(crate.node().position(), (Vec3{0, 10, 0}));
+  body.SetIsKinematic(false);
+  for (int i = 0; i < 25; ++i) Step();
+  Vec3 expected = Predicted({0, 10, 0}, {}, world_.physics().gravity(), 0, 25);
+  EXPECT_NEAR(crate.node().position().y, expected.y, 1e-3f);
+  EXPECT_NEAR(body.velocity().y, -9.81f * 25 * STEP, 1e-3f);
+  EXPECT_LT(crate.node().position().y, 10 - 1.2f);
+}
+
+TEST_F(PhysicsWorldTest, DragAndGravitySettingsShapeTheFlight) {
+  const struct {
+    const char* name;
+    float drag;
+    bool useGravity;
+  } cases[] = {{"no drag", 0, true}, {"drag 2", 2, true}, {"drag 2, no gravity", 2, false}};
+  float z = 0;
+  for (const auto& c : cases) {
+    Object& ball = Make("ball", {0, 10, z});
+    Sphere(ball, 0.25f);
+    auto& body = ball.AddComponent<RigidBody>();
+    body.SetDrag(c.drag);
+    body.SetUseGravity(c.useGravity);
+    body.SetVelocity({4, 3, 0});
+    for (int i = 0; i < 30; ++i) Step();
+    Vec3 gravity = c.useGravity ? world_.physics().gravity() : Vec3{};
+    Vec3 expected = Predicted({0, 10, z}, {4, 3, 0}, gravity, c.drag, 30);
+    EXPECT_NEAR(ball.node().position().x, expected.x, 2e-3f) << c.name;
+    EXPECT_NEAR(ball.node().position().y, expected.y, 2e-3f) << c.name;
+    ball.Destroy();
+    z += 10;
+  }
+}
+
+TEST_F(PhysicsWorldTest, DynamicBodyComesToRestOnStaticGround) {
+  Box(Make("ground", {0, -0.5f, 0}), {20, 1, 20});
+  Object& ball = Make("ball", {0, 2, 0});
+  ball.node().SetLocalScale({2, 2, 2});
+  ball.AddComponent<RigidBody>();
+  Sphere(ball, 0.25f);  // radius 0.5 at this scale
+  for (int i = 0; i < 150; ++i) Step();
+  EXPECT_NEAR(ball.node().position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(ball.GetComponent<RigidBody>()->velocity().y, 0, 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, SceneFilesSetColliderAndBodyFields) {
+  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+    {"name": "lighter", "layer": 8, "components": [
+      {"type": "CapsuleCollider", "fields": {"center": [0, 1, 0], "radius": 0.25, "height": 1.5, "direction": 2, "isTrigger": true}},
+      {"type": "RigidBody", "fields": {"mass": 2, "drag": 0.5, "useGravity": false, "isKinematic": true}}]},
+    {"name": "pickup", "components": [
+      {"type": "BoxCollider", "fields": {"center": [1, 0, 0], "size": [2, 3, 4]}},
+      {"type": "SphereCollider", "fields": {"radius": 0.75, "isTrigger": true}}]}
+  ]})", "scenes/Physics.json");
+  ASSERT_EQ(built.error, "");
+  Object* lighter = world_.Enter(std::move(built.objects), nullptr);
+  auto* capsule = lighter->GetComponent<CapsuleCollider>();
+  auto* body = lighter->GetComponent<RigidBody>();
+  ASSERT_TRUE(capsule && body);
+  EXPECT_EQ(capsule->center(), (Vec3{0, 1, 0}));
+  EXPECT_EQ(capsule->radius(), 0.25f);
+  EXPECT_EQ(capsule->height(), 1.5f);
+  EXPECT_EQ(capsule->direction(), 2);
+  EXPECT_TRUE(capsule->isTrigger());
+  EXPECT_EQ(capsule->attachedRigidBody(), body);
+  EXPECT_EQ(body->mass(), 2);
+  EXPECT_EQ(body->drag(), 0.5f);
+  EXPECT_FALSE(body->useGravity());
+  EXPECT_TRUE(body->isKinematic());
+  Object* pickup = world_.FindObject("pickup");
+  ASSERT_NE(pickup, nullptr);
+  EXPECT_EQ(pickup->GetComponent<BoxCollider>()->size(), (Vec3{2, 3, 4}));
+  EXPECT_EQ(pickup->GetComponent<SphereCollider>()->radius(), 0.75f);
+  EXPECT_EQ(world_.physics().colliderCount(), 3);
+  // The capsule lies along z, from z = -0.75 to 0.75 around (0, 1, 0).
+  auto hit = world_.physics().Raycast({0, 1, 5}, {0, 0, -1}, 10, 1u << 8);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.z, 0.75f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine
