@@ -13,6 +13,7 @@
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio_clip.h"
+#include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/particle_effect.h"
@@ -80,13 +81,17 @@ class AnalyticsRecorder {
   std::shared_ptr<RecordingAnalytics> client;
 };
 
-// A level's frame in code: the toolbox (with the gesture service), and a GameManager with its
-// screens, labels and clips. The manager chains its states from the first frame on.
+// A level's frame in code: the toolbox (with the gesture service), the main camera, and a
+// GameManager with its screens, labels and clips. The manager chains its states from the first frame on.
 struct LevelRig {
   explicit LevelRig(SpineWorld& world) : world(world) {
     com::bramblewick::utility::MoxTools& tools = spine_testing::MakeToolbox(*world);
     tools.inputManager = &tools.object().AddComponent<com::bramblewick::utility::InputManager>();
     savefiles = tools.savefileManager.get();
+
+    engine::Object& cameraObject = world->CreateObject("Main Camera");
+    cameraObject.SetTag(engine::Camera::MAIN_CAMERA_TAG);
+    camera = &cameraObject.AddComponent<engine::Camera>();
 
     engine::Object& managerObject = world->CreateObject("GameManager");
     manager = &managerObject.AddComponent<GameManager>();
@@ -111,6 +116,7 @@ struct LevelRig {
   SpineWorld& world;
   com::bramblewick::utility::SavefileManager* savefiles = nullptr;
   GameManager* manager = nullptr;
+  engine::Camera* camera = nullptr;
 };
 
 // A ground slab on the ground layer whose top lies at `topY`, under x in [-10, 10] and z in
