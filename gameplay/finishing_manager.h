@@ -62,6 +62,9 @@ class FinishingManager : public MoxBehaviour {
   void EndOfTapping();
   void EatToChef();
 
+  // Where the sequence is; only tapping takes taps, and only eating takes the bite.
+  enum class Phase { Waiting, Moving, Tapping, Eating, Done };
+
   engine::Ref<engine::Animator> spiceBottleAnim;
   std::int32_t nextSpice = 0;
   std::vector<std::string> spiceItemsName;
@@ -69,4 +72,5 @@ class FinishingManager : public MoxBehaviour {
   float currentBarProgress = 0;
   float barPrgressRate = 0.25f;
   bool startTapping = false;
+  Phase phase = Phase::Waiting;
 };
