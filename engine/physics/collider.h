@@ -21,8 +21,15 @@ struct PhysicsProxy;
 // only when the node has moved.
 class Collider : public Component {
  public:
+  // Colliders and bodies come before every other component, so that code running in the
+  // creation step of a loaded scene or template (ground probes, placement) finds the scene's
+  // colliders in the physics world.
+  static constexpr int PHYSICS_EXECUTION_ORDER = -1000;
+
   Collider();
   ~Collider() override;
+
+  int ExecutionOrder() const override { return PHYSICS_EXECUTION_ORDER; }
 
   // Offset of the shape in the node's local space (scaled with the node).
   Vec3 center() const { return center_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/object.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_proxy.h"
 #include "engine/physics/physics_world.h"
 #include "engine/type_registry.h"
@@ -18,6 +19,8 @@ void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
       .Field<&RigidBody::useGravity_>("useGravity")
       .Field<&RigidBody::isKinematic_>("isKinematic");
 }
+
+int RigidBody::ExecutionOrder() const { return Collider::PHYSICS_EXECUTION_ORDER; }
 
 void RigidBody::SetMass(float mass) {
   mass_ = std::max(mass, 1e-6f);

@@ -19,6 +19,9 @@ class RigidBody : public Component {
  public:
   static void Describe(TypeBuilder<RigidBody>& t);
 
+  // With the colliders, before every other component (see Collider).
+  int ExecutionOrder() const override;
+
   float mass() const { return mass_; }
   // At least 1e-6; smaller values are raised to it.
   void SetMass(float mass);

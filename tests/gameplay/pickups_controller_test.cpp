@@ -121,6 +121,17 @@ TEST_F(PickupsControllerTest, PlacedPickupsStandOnTheGroundOnTheCentreLine) {
   }
 }
 
+TEST_F(PickupsControllerTest, InALoadedSceneThePickupsStandOnThatScenesGround) {
+  world->Start();  // scenes/Track.json: ground on top at y 2, finish line at z 60, gaps of 10
+  auto* placement = world->FindComponent<PickupsController>();
+  ASSERT_NE(placement, nullptr) << world->lastSceneError();
+  EXPECT_EQ(Zs(*placement), (std::vector<float>{10, 20, 30, 40}));
+  for (PickupsItem* item : Placed(*placement)) {
+    const engine::Vec3 at = item->node().localPosition();
+    EXPECT_TRUE(Near(at, {0, 2, at.z}));
+  }
+}
+
 TEST_F(PickupsControllerTest, GapsThatAreNotPositivePlaceNothingAndSaySo) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {

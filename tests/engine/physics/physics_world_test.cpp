@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ struct StepMover : Component {
 // Switches the other collider off when an overlap begins, as a one-shot pickup does.
 struct DisableOther : Component {
   void OnTriggerBegin(Component& other) override { other.SetEnabled(false); }
+};
+
+// Casts a ray straight down in its creation step, as a component setting itself on the ground does.
+struct GroundProbeAtCreation : Component {
+  std::optional<RaycastHit> hit;
+  void OnCreate() override { hit = world().physics().Raycast(node().position(), {0, -1, 0}, 100); }
 };
 
 constexpr float STEP = 0.02f;
@@ -363,6 +371,22 @@ TEST_F(PhysicsWorldTest, DynamicBodyComesToRestOnStaticGround) {
   for (int i = 0; i < 150; ++i) Step();
   EXPECT_NEAR(ball.node().position().y, 0.5f, 0.02f);
   EXPECT_NEAR(ball.GetComponent<RigidBody>()->velocity().y, 0, 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, ComponentsCreatedWithABatchFindItsCollidersInRayCasts) {
+  // The prober comes first in the batch, as a placement listed before the ground in a scene.
+  std::vector<std::unique_ptr<Object>> batch;
+  batch.push_back(std::make_unique<Object>(world_, "prober"));
+  batch.back()->node().SetPosition({0, 5, 0});
+  auto& probe = static_cast<GroundProbeAtCreation&>(
+      batch.back()->AttachUncreated(std::make_unique<GroundProbeAtCreation>()));
+  batch.push_back(std::make_unique<Object>(world_, "ground"));
+  batch.back()->node().SetPosition({0, -0.5f, 0});
+  batch.back()->AttachUncreated(std::make_unique<BoxCollider>());
+  batch.back()->AttachUncreated(std::make_unique<RigidBody>());
+  world_.Enter(std::move(batch), nullptr);
+  ASSERT_TRUE(probe.hit.has_value());
+  EXPECT_NEAR(probe.hit->point.y, 0, 0.03f);
 }
 
 TEST_F(PhysicsWorldTest, SceneFilesSetColliderAndBodyFields) {
