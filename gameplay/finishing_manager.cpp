@@ -1,5 +1,6 @@
 #include "gameplay/finishing_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
