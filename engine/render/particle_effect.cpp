@@ -1,5 +1,12 @@
 #include "engine/render/particle_effect.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/world.h"
+
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(ParticleEffect);
@@ -14,17 +21,53 @@ void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {
       .Method<&ParticleEffect::Stop>("Stop");
 }
 
+void ParticleEffect::ResolveKind() {
+  if (kind == resolvedName_) return;
+  resolvedName_ = kind;
+  if (std::optional<ParticleKind> found = ParticleKindFromName(kind)) {
+    resolvedKind_ = *found;
+    return;
+  }
+  resolvedKind_ = ParticleKind::Burst;
+  Log::Error("ParticleEffect on \"" + object().name() + "\": kind \"" + kind + "\" is not one of " +
+             ParticleKindNames() + "; it plays as a burst");
+}
+
 void ParticleEffect::Play() {
+  ResolveKind();
   playing_ = true;
+  burstPending_ = resolvedKind_ != ParticleKind::Flame;
   ++playCount_;
 }
 
-void ParticleEffect::Stop() { playing_ = false; }
+void ParticleEffect::Stop() {
+  playing_ = false;
+  burstPending_ = false;
+}
 
 void ParticleEffect::OnEnable() {
   if (playOnCreation) Play();
 }
 
-void ParticleEffect::OnDisable() { Stop(); }
+void ParticleEffect::OnDisable() {
+  Stop();
+  simulation_.Clear();
+}
+
+void ParticleEffect::OnFrame() {
+  const Vec3 scale = node().lossyScale();
+  ParticleSimulation::Emitter emitter;
+  emitter.kind = resolvedKind_;
+  emitter.color = color;
+  emitter.rate = rate;
+  emitter.lifetime = lifetime;
+  emitter.scale = (std::fabs(scale.x) + std::fabs(scale.y) + std::fabs(scale.z)) / 3.0f;
+  const Vec3 origin = node().position();
+  simulation_.Advance(world().time().deltaTime(), emitter, origin, playing_);
+  if (burstPending_) {
+    burstPending_ = false;
+    simulation_.Burst(emitter, origin);
+  }
+}
 
 }  // namespace engine

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/render/particle_simulation.h"
 #include "engine/type_registry.h"
 
 namespace engine {
 
-// An effect of many small particles at its node ("flame", "explosion", "burst"...). This is
-// what a renderer needs to show one: the effect's description and whether it plays.
+// An effect of many small particles at its node: "flame", "explosion" or "burst" (see
+// ParticleKind). The effect simulates its particles every frame in game time, headless too,
+// so a renderer only draws what particles() holds.
 //
-// Fields: "kind", "color", "rate" (particles per second), "lifetime" (seconds each particle
-// lives), "playOnCreation" (default true: plays whenever it is enabled, its creation included).
+// Fields: "kind", "color", "rate" (particles per second for a flame, particles per play for
+// an explosion or a burst), "lifetime" (seconds each particle lives), "playOnCreation"
+// (default true: plays whenever it is enabled, its creation included).
 class ParticleEffect : public Component {
  public:
   std::string kind = "burst";
@@ -22,7 +26,8 @@ class ParticleEffect : public Component {
   float lifetime = 1.0f;
   bool playOnCreation = true;
 
-  // Starts emitting; playing again restarts the effect.
+  // Starts emitting (a one-shot kind emits all its particles at the next frame); playing
+  // again restarts the effect.
   void Play();
   // Stops emitting; particles already out live their lifetime.
   void Stop();
@@ -30,15 +35,28 @@ class ParticleEffect : public Component {
   // Grows with every Play, so a renderer sees a restart even between two of its frames.
   std::uint32_t playCount() const { return playCount_; }
 
+  // The kind "kind" names; a burst for a name that is none (reported once in the log).
+  ParticleKind resolvedKind() const { return resolvedKind_; }
+  ParticleBlend blend() const { return BlendOf(resolvedKind_); }
+  // The live particles, in world space.
+  std::span<const Particle> particles() const { return simulation_.particles(); }
+
   static void Describe(TypeBuilder<ParticleEffect>& t);
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void OnFrame() override;
 
  private:
+  void ResolveKind();
+
   bool playing_ = false;
+  bool burstPending_ = false;
   std::uint32_t playCount_ = 0;
+  ParticleKind resolvedKind_ = ParticleKind::Burst;
+  std::string resolvedName_;
+  ParticleSimulation simulation_;
 };
 
 }  // namespace engine
