@@ -1,0 +1,741 @@
+#!/usr/bin/env python3
+"""Writes the level scenes and the templates they use from the compact level table below.
+
+    scripts/make_levels.py          rewrite assets/scenes/Level1..5.json and the templates
+    scripts/make_levels.py --check  exit 1 when a written file differs from what it would write
+
+The files are committed; edit this script, run it, and commit both. Standard library only.
+
+Layout every level shares (world units, +z down the track):
+  - the track: ground on layer 10, top at y = 0, 4 wide, from z = -5 to 25 past the finish;
+    the lane is x = 0 (the lighter never steers, pickups sit on the centre line);
+  - enemies (layer 9) stand beside the track at x = +-3.3, outside the lane: the lighter
+    cannot dodge, so anything solid in the lane would end every run. Their bodies lunge
+    toward the lane but stay clear of it; their colliders stay put;
+  - torch gates (sensors, layer 16) span the lane and light up when the burning flame
+    passes through them;
+  - the finish area (layer 13) and the finish line at z = length; the chef's table 10 past it.
+"""
+
+import json
+import math
+import random
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+ASSETS = ROOT / "assets"
+
+GROUND_LAYER = 10
+PLAYER_LAYER = 8
+ENEMY_LAYER = 9
+PICKUPS_LAYER = 12
+DESTINATION_LAYER = 13
+SENSOR_LAYER = 16
+UI_LAYER = 5
+
+TRACK_WIDTH = 4.0
+TRACK_BEFORE_START = 5.0
+TRACK_AFTER_FINISH = 25.0
+TRACK_TILE = 25.0
+ENEMY_X = 3.3
+CHEF_TABLE_DISTANCE = 10.0
+TABLE_TOP = 1.17
+# The chef-scene camera keeps the play camera's rotation, so it stands back along that view
+# from the point between bowl and chef.
+CHEF_VIEW_POINT_HEIGHT = 1.7
+CHEF_VIEW_DISTANCE = 8.0
+
+# Spice bottles: name (shown to the player), glass colour, cap colour.
+SPICES = {
+    "Paprika": ("#e8590c", "#ffffff"),
+    "Pepper": ("#343a40", "#ced4da"),
+    "Oregano": ("#5c940d", "#ffffff"),
+    "Chili": ("#e03131", "#212529"),
+    "Saffron": ("#f59f00", "#ffffff"),
+    "Basil": ("#2f9e44", "#fff3bf"),
+    "Garlic": ("#f1f3f5", "#868e96"),
+    "Thyme": ("#66a80f", "#212529"),
+    "Cumin": ("#a0522d", "#ffffff"),
+    "Curry": ("#fab005", "#c92a2a"),
+    "Cinnamon": ("#8b4513", "#ffe8cc"),
+    "Sesame": ("#ffe8a3", "#495057"),
+}
+
+LEVELS = [
+    {
+        "number": 1, "title": "Morning Market", "length": 120,
+        "speed": (5, 5), "gaps": (6, 12),
+        "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25", "stripe": "#fde4c3",
+        "decor": ["Stall", "Crate", "Tree"],
+        "enemies": 2, "sensors": [55],
+        "camera": {"offset": (0, 5, -8.5), "pitch": 24, "fov": 55, "smooth": 0.12},
+        "spices": ["Paprika", "Pepper", "Oregano", "Chili", "Saffron"],
+        "sun": {"color": "#fff4e0", "intensity": 1.0, "ambient": "#8a93a6", "rotation": (50, -30, 0)},
+    },
+    {
+        "number": 2, "title": "Picnic Park", "length": 160,
+        "speed": (5.5, 5), "gaps": (5.5, 11),
+        "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e", "stripe": "#fff3d6",
+        "decor": ["Tree", "Bush", "Tree"],
+        "enemies": 4, "sensors": [50, 115],
+        "camera": {"offset": (0, 5, -8), "pitch": 25, "fov": 55, "smooth": 0.12},
+        "spices": ["Basil", "Garlic", "Pepper", "Paprika", "Thyme"],
+        "sun": {"color": "#ffffff", "intensity": 1.05, "ambient": "#8c9aa8", "rotation": (55, 20, 0)},
+    },
+    {
+        "number": 3, "title": "Night Grill", "length": 200,
+        "speed": (6, 5.5), "gaps": (5, 10),
+        "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b", "stripe": "#c8b6ff",
+        "decor": ["Lantern", "Crate", "Lantern"],
+        "enemies": 6, "sensors": [45, 100, 155],
+        "camera": {"offset": (0, 4.5, -7.5), "pitch": 22, "fov": 58, "smooth": 0.1},
+        "spices": ["Chili", "Cumin", "Pepper", "Garlic", "Curry"],
+        "sun": {"color": "#b8c4ff", "intensity": 0.7, "ambient": "#4a4f75", "rotation": (40, 40, 0)},
+    },
+    {
+        "number": 4, "title": "Desert BBQ", "length": 240,
+        "speed": (6.5, 6), "gaps": (4.5, 9),
+        "sky": "#ffd6a5", "field": "#e9b872", "track": "#d1495b", "edge": "#8c2f39", "stripe": "#ffe1e6",
+        "decor": ["Cactus", "Rock", "Cactus"],
+        "enemies": 8, "sensors": [60, 130, 195],
+        "camera": {"offset": (0, 5.5, -9), "pitch": 26, "fov": 55, "smooth": 0.12},
+        "spices": ["Cumin", "Chili", "Paprika", "Cinnamon", "Saffron"],
+        "sun": {"color": "#fff0d0", "intensity": 1.15, "ambient": "#a08c78", "rotation": (60, -45, 0)},
+    },
+    {
+        "number": 5, "title": "Volcano Kitchen", "length": 300,
+        "speed": (7, 6), "gaps": (4, 8),
+        "sky": "#3d0c11", "field": "#2b2024", "track": "#ff7b00", "edge": "#9d0208", "stripe": "#ffd000",
+        "decor": ["Rock", "LavaPool", "Rock"],
+        "enemies": 11, "sensors": [50, 120, 190, 255],
+        "camera": {"offset": (0, 6, -9.5), "pitch": 28, "fov": 55, "smooth": 0.1},
+        "spices": ["Chili", "Pepper", "Curry", "Sesame", "Saffron"],
+        "sun": {"color": "#ffb38a", "intensity": 0.9, "ambient": "#6b3a3a", "rotation": (45, 10, 0)},
+    },
+]
+
+
+# ---------------------------------------------------------------------------------------------
+# A file under construction: objects in parent-first order, one id counter for objects and
+# components.
+
+def num(value):
+    value = round(float(value), 4)
+    return int(value) if value == int(value) else value
+
+
+def vec(values):
+    return [num(v) for v in values]
+
+
+class File:
+    def __init__(self):
+        self.objects = []
+        self.next_id = 1
+
+    def new_id(self):
+        value = self.next_id
+        self.next_id += 1
+        return value
+
+    def obj(self, name, parent=None, pos=None, rot=None, scale=None, layer=None, tag=None, active=None,
+            components=None, oid=None):
+        entry = {"id": oid if oid is not None else self.new_id(), "name": name}
+        if tag is not None:
+            entry["tag"] = tag
+        if layer:
+            entry["layer"] = layer
+        if active is False:
+            entry["active"] = False
+        if parent is not None:
+            entry["parent"] = parent
+        if pos is not None and any(pos):
+            entry["position"] = vec(pos)
+        if rot is not None and any(rot):
+            entry["rotation"] = vec(rot)
+        if scale is not None and list(scale) != [1, 1, 1]:
+            entry["scale"] = vec(scale)
+        if components:
+            entry["components"] = components
+        self.objects.append(entry)
+        return entry["id"]
+
+    def instance(self, template, name=None, parent=None, pos=None, rot=None, scale=None):
+        entry = {"template": template, "id": self.new_id()}
+        if name is not None:
+            entry["name"] = name
+        if parent is not None:
+            entry["parent"] = parent
+        if pos is not None:
+            entry["position"] = vec(pos)
+        if rot is not None and any(rot):
+            entry["rotation"] = vec(rot)
+        if scale is not None:
+            entry["scale"] = vec(scale)
+        self.objects.append(entry)
+        return entry["id"]
+
+    def comp(self, type_name, fields=None, with_id=False, enabled=None):
+        entry = {"type": type_name}
+        if with_id:
+            entry["id"] = self.new_id()
+        if enabled is False:
+            entry["enabled"] = False
+        if fields:
+            entry["fields"] = fields
+        return entry
+
+    def text(self):
+        # One object per line: readable, and diffs show what changed.
+        lines = [json.dumps(o, separators=(", ", ": ")) for o in self.objects]
+        return '{\n  "objects": [\n    ' + ",\n    ".join(lines) + "\n  ]\n}\n"
+
+
+def ref(target):
+    return {"ref": target}
+
+
+def mesh(f, kind, color, texture=None, shadow=True):
+    fields = {"mesh": kind, "color": color}
+    if texture:
+        fields["texture"] = texture
+    if not shadow:
+        fields["castShadow"] = False
+    return f.comp("MeshRenderer", fields)
+
+
+def part(f, name, parent, kind, color, pos=None, rot=None, scale=None, active=None, shadow=True, extra=None):
+    components = [mesh(f, kind, color, shadow=shadow)] + (extra or [])
+    return f.obj(name, parent, pos=pos, rot=rot, scale=scale, active=active, components=components)
+
+
+def particles(f, kind, color, rate, lifetime, play=True):
+    fields = {"kind": kind, "color": color, "rate": rate, "lifetime": lifetime}
+    if not play:
+        fields["playOnCreation"] = False
+    return f.comp("ParticleEffect", fields)
+
+
+def animator(f, controller, with_id=False):
+    return f.comp("Animator", {"controller": controller}, with_id=with_id)
+
+
+# ---------------------------------------------------------------------------------------------
+# Templates.
+
+def pickup_template():
+    """Five models in kind order (chicken, steak, popcorn, small bomb, big bomb), each with an
+    animator taking "Cooked"; the trigger on the root, with the PickupsItem."""
+    f = File()
+    root = f.obj("Pickup", layer=PICKUPS_LAYER, components=[
+        f.comp("BoxCollider", {"center": [0, 0.7, 0], "size": [1.0, 1.4, 0.9], "isTrigger": True}),
+        f.comp("PickupsItem", {"pickupsType": 0, "ckickenClip": "tone:sizzle", "steakClip": "tone:chime",
+                               "popcornClip": "tone:pop"}),
+    ])
+
+    def model(name, controller, effect):
+        return f.obj(name, root, layer=PICKUPS_LAYER, components=[animator(f, controller), effect])
+
+    # Chicken: a drumstick, meat on a bone.
+    m = model("Chicken", "PickupChicken", particles(f, "burst", "#fff8e7", 14, 0.8, play=False))
+    part(f, "Meat", m, "sphere", "#f7c6a3", pos=(0, 0.5, 0), scale=(0.85, 0.7, 0.7))
+    part(f, "Bone", m, "cylinder", "#fbf6ea", pos=(0.42, 0.78, 0), rot=(0, 0, -50), scale=(0.13, 0.22, 0.13))
+    part(f, "Knob", m, "sphere", "#fbf6ea", pos=(0.62, 0.95, 0), scale=(0.24, 0.24, 0.24))
+
+    # Steak: a flat red slab with a rim of fat; grill marks appear when seared.
+    m = model("Steak", "PickupSteak", particles(f, "burst", "#fff8e7", 14, 0.8, play=False))
+    part(f, "Meat", m, "sphere", "#d63a3f", pos=(0, 0.32, 0), rot=(0, 15, 0), scale=(1.0, 0.32, 0.72))
+    part(f, "Fat", m, "sphere", "#fbe9dd", pos=(-0.08, 0.33, 0.3), rot=(0, 15, 0), scale=(0.9, 0.24, 0.2))
+    part(f, "Marks", m, "box", "#2b1a10", pos=(0, 0.49, 0), rot=(0, 60, 0), scale=(0.08, 0.02, 0.6), active=False)
+
+    # Popcorn: a red bucket topped with kernels that pop white.
+    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 20, 0.6, play=False))
+    part(f, "Bucket", m, "cylinder", "#e03131", pos=(0, 0.35, 0), scale=(0.62, 0.35, 0.62))
+    part(f, "Kernels", m, "sphere", "#f2c14e", pos=(0, 0.72, 0), scale=(0.62, 0.3, 0.62))
+    part(f, "Puff", m, "sphere", "#f2c14e", pos=(0.1, 0.78, -0.05), scale=(0.3, 0.3, 0.3))
+
+    # Small bomb: a black ball with a red band and a lit fuse.
+    m = model("SmallBomb", "PickupSmallBomb", particles(f, "explosion", "#ff8c1a", 60, 0.6, play=False))
+    body = f.obj("Body", m)
+    part(f, "Shell", body, "sphere", "#1f1f24", pos=(0, 0.4, 0), scale=(0.75, 0.75, 0.75))
+    part(f, "Band", body, "cylinder", "#e03131", pos=(0, 0.4, 0), scale=(0.77, 0.05, 0.77))
+    part(f, "Fuse", body, "cylinder", "#d9b26f", pos=(0, 0.85, 0), scale=(0.06, 0.1, 0.06))
+    part(f, "Spark", body, "sphere", "#ffd43b", pos=(0, 1.0, 0), scale=(0.16, 0.16, 0.16), shadow=False)
+
+    # Big bomb: larger, dark red, with a skull facing the player.
+    m = model("BigBomb", "PickupBigBomb", particles(f, "explosion", "#ff5a1a", 90, 0.8, play=False))
+    body = f.obj("Body", m)
+    part(f, "Shell", body, "sphere", "#3b0d0d", pos=(0, 0.55, 0), scale=(1.1, 1.1, 1.1))
+    part(f, "Skull", body, "sphere", "#f8f9fa", pos=(0, 0.62, -0.47), scale=(0.34, 0.34, 0.2))
+    part(f, "Fuse", body, "cylinder", "#d9b26f", pos=(0, 1.17, 0), scale=(0.07, 0.12, 0.07))
+    part(f, "Spark", body, "sphere", "#ff922b", pos=(0, 1.35, 0), scale=(0.24, 0.24, 0.24), shadow=False)
+    return f
+
+
+def enemy_template(kind):
+    """A water enemy standing beside the track, its face toward its local -z (turned to the
+    lane in the level). The collider stays where it stands; only the body lunges."""
+    f = File()
+    if kind == "WaterDrop":
+        collider = f.comp("BoxCollider", {"center": [0, 0.8, 0], "size": [1.1, 1.6, 1.1]})
+        root = f.obj("WaterDrop", layer=ENEMY_LAYER, components=[collider, animator(f, "EnemyDrop")])
+        body = f.obj("Model", root, layer=ENEMY_LAYER)
+        part(f, "Drop", body, "sphere", "#339af0", pos=(0, 0.55, 0), scale=(1.0, 1.0, 1.0))
+        part(f, "Tip", body, "cone", "#339af0", pos=(0, 1.25, 0), scale=(0.7, 0.75, 0.7))
+        part(f, "Shine", body, "sphere", "#d0ebff", pos=(0.22, 0.85, -0.3), scale=(0.16, 0.22, 0.1), shadow=False)
+    else:
+        collider = f.comp("BoxCollider", {"center": [0, 0.6, 0], "size": [1.2, 1.2, 1.2]})
+        root = f.obj("IceCube", layer=ENEMY_LAYER, components=[collider, animator(f, "EnemyCube")])
+        body = f.obj("Model", root, layer=ENEMY_LAYER)
+        part(f, "Cube", body, "box", "#a5d8ff", pos=(0, 0.6, 0), rot=(0, 8, 0), scale=(1.1, 1.1, 1.1))
+        part(f, "Shine", body, "box", "#e7f5ff", pos=(0.3, 0.95, -0.56), scale=(0.25, 0.12, 0.02), shadow=False)
+    eye_y = 0.7
+    for side, x in (("L", -0.22), ("R", 0.22)):
+        part(f, "Eye" + side, body, "sphere", "#ffffff", pos=(x, eye_y, -0.46), scale=(0.24, 0.26, 0.12), shadow=False)
+        part(f, "Pupil" + side, body, "sphere", "#1c1c1c", pos=(x, eye_y - 0.02, -0.52), scale=(0.11, 0.13, 0.06),
+             shadow=False)
+    part(f, "Brow", body, "box", "#1c1c1c", pos=(0, eye_y + 0.2, -0.5), rot=(0, 0, 0), scale=(0.55, 0.06, 0.04),
+         shadow=False)
+    return f
+
+
+def torch_gate_template():
+    """A sensor across the lane: entered with the flame burning, its torches light up."""
+    f = File()
+    root = f.obj("TorchGate", layer=SENSOR_LAYER, components=[
+        f.comp("BoxCollider", {"center": [0, 1.5, 0], "size": [4.4, 3, 0.8], "isTrigger": True}),
+        animator(f, "Sensor"),
+    ])
+    for side, x in (("L", -2.4), ("R", 2.4)):
+        torch = f.obj("Torch" + side, root, pos=(x, 0, 0))
+        part(f, "Pole", torch, "cylinder", "#6c4a2f", pos=(0, 1.1, 0), scale=(0.16, 1.1, 0.16))
+        part(f, "Basket", torch, "cylinder", "#343a40", pos=(0, 2.25, 0), scale=(0.42, 0.1, 0.42))
+        fire = f.obj("Fire", torch, pos=(0, 2.4, 0), active=False,
+                     components=[particles(f, "flame", "#ff922b", 30, 0.5)])
+        part(f, "Glow", fire, "cone", "#ffa94d", pos=(0, 0.3, 0), scale=(0.4, 0.6, 0.4), shadow=False)
+    part(f, "Banner", root, "box", "#ffffff", pos=(0, 2.95, 0), scale=(4.9, 0.35, 0.1))
+    f.obj("Sparks", root, pos=(0, 2.9, 0), active=False, components=[particles(f, "burst", "#ffd43b", 40, 0.7)])
+    return f
+
+
+def decor_template(kind):
+    """Scenery beside the track: no colliders, nothing reacts to it."""
+    f = File()
+    root = f.obj(kind)
+    if kind == "Tree":
+        part(f, "Trunk", root, "cylinder", "#7f5539", pos=(0, 0.9, 0), scale=(0.35, 0.9, 0.35))
+        part(f, "Crown", root, "sphere", "#40916c", pos=(0, 2.4, 0), scale=(1.9, 1.7, 1.9))
+        part(f, "Top", root, "sphere", "#52b788", pos=(0.2, 3.2, -0.1), scale=(1.1, 1.0, 1.1))
+    elif kind == "Bush":
+        part(f, "Leaves", root, "sphere", "#2d6a4f", pos=(0, 0.45, 0), scale=(1.4, 0.9, 1.2))
+        part(f, "Berry", root, "sphere", "#e63946", pos=(0.35, 0.75, -0.45), scale=(0.18, 0.18, 0.18))
+    elif kind == "Crate":
+        part(f, "Box", root, "box", "#b08968", pos=(0, 0.5, 0), scale=(1, 1, 1))
+        part(f, "Lid", root, "box", "#7f5539", pos=(0, 1.02, 0), scale=(1.05, 0.06, 1.05))
+    elif kind == "Stall":
+        part(f, "Counter", root, "box", "#ddb892", pos=(0, 0.5, 0), scale=(2.2, 1, 1.2))
+        for side, x in (("L", -1.0), ("R", 1.0)):
+            part(f, "Post" + side, root, "cylinder", "#7f5539", pos=(x, 1.5, 0.5), scale=(0.1, 1.0, 0.1))
+        part(f, "Awning", root, "box", "#e76f51", pos=(0, 2.5, 0.1), rot=(-15, 0, 0), scale=(2.5, 0.1, 1.6))
+        part(f, "Fruit", root, "sphere", "#f4a261", pos=(-0.4, 1.15, -0.2), scale=(0.35, 0.3, 0.35))
+        part(f, "Greens", root, "sphere", "#90be6d", pos=(0.45, 1.15, -0.2), scale=(0.4, 0.3, 0.4))
+    elif kind == "Lantern":
+        part(f, "Pole", root, "cylinder", "#495057", pos=(0, 1.4, 0), scale=(0.1, 1.4, 0.1))
+        part(f, "Lamp", root, "sphere", "#ffd43b", pos=(0, 2.95, 0), scale=(0.55, 0.65, 0.55), shadow=False)
+        part(f, "Hat", root, "cone", "#212529", pos=(0, 3.4, 0), scale=(0.7, 0.35, 0.7))
+    elif kind == "Cactus":
+        part(f, "Stem", root, "capsule", "#2a9d8f", pos=(0, 1.3, 0), scale=(0.55, 0.65, 0.55))
+        part(f, "ArmL", root, "capsule", "#2a9d8f", pos=(-0.55, 1.5, 0), rot=(0, 0, 35), scale=(0.3, 0.3, 0.3))
+        part(f, "ArmR", root, "capsule", "#2a9d8f", pos=(0.5, 1.2, 0), rot=(0, 0, -35), scale=(0.28, 0.28, 0.28))
+        part(f, "Flower", root, "sphere", "#ff70a6", pos=(0, 2.65, 0), scale=(0.22, 0.16, 0.22))
+    elif kind == "Rock":
+        part(f, "Big", root, "sphere", "#6c757d", pos=(0, 0.4, 0), rot=(0, 20, 10), scale=(1.6, 0.9, 1.3))
+        part(f, "Small", root, "sphere", "#868e96", pos=(0.9, 0.25, -0.3), scale=(0.6, 0.5, 0.6))
+    elif kind == "LavaPool":
+        lava = f.obj("Lava", root, pos=(0, 0.02, 0), scale=(3.2, 0.04, 2.4),
+                     components=[f.comp("MeshRenderer", {"mesh": "box", "color": "#ff6d00", "texture": "checker",
+                                                         "castShadow": False}),
+                                 f.comp("TextureAnimation", {"animationSpeed": [0.05, 0.12]})])
+        del lava
+        part(f, "Rim", root, "box", "#3d2b2b", pos=(0, 0.01, 0), scale=(3.6, 0.03, 2.8))
+    else:
+        raise ValueError("unknown decor " + kind)
+    return f
+
+
+DECOR = ["Tree", "Bush", "Crate", "Stall", "Lantern", "Cactus", "Rock", "LavaPool"]
+
+
+# ---------------------------------------------------------------------------------------------
+# A level.
+
+def chef_camera_position(point, pitch_degrees, distance):
+    pitch = math.radians(pitch_degrees)
+    return (point[0], point[1] + distance * math.sin(pitch), point[2] - distance * math.cos(pitch))
+
+
+def enemy_spots(level):
+    """Spread along the track, alternating sides, kept away from the torch gates."""
+    length = level["length"]
+    count = level["enemies"]
+    spots = []
+    first, last = 20.0, length - 15.0
+    for i in range(count):
+        z = first + (last - first) * (i + 0.5) / count
+        for gate in level["sensors"]:
+            if abs(z - gate) < 5:
+                z = gate + 5 if z >= gate else gate - 5
+        side = -1 if i % 2 == 0 else 1
+        kind = "WaterDrop" if i % 3 != 2 else "IceCube"
+        spots.append((z, side, kind))
+    return spots
+
+
+def level_scene(level):
+    f = File()
+    length = float(level["length"])
+    finish_z = length
+    table_z = finish_z + CHEF_TABLE_DISTANCE
+    cam = level["camera"]
+    rng = random.Random(1000 + level["number"])
+
+    # --- Track and surroundings ---
+    track_length = TRACK_BEFORE_START + length + TRACK_AFTER_FINISH
+    track_center = -TRACK_BEFORE_START + track_length / 2
+    # In tiles: ray casts against one very long box land centimetres off its top.
+    track = f.obj("Track")
+    tiles = math.ceil(track_length / TRACK_TILE)
+    tile_length = track_length / tiles
+    for i in range(tiles):
+        f.obj("Tile%d" % (i + 1), track, pos=(0, -0.5, -TRACK_BEFORE_START + (i + 0.5) * tile_length),
+              scale=(TRACK_WIDTH, 1, tile_length + 0.02), layer=GROUND_LAYER,
+              components=[f.comp("BoxCollider", {"size": [1, 1, 1]}), mesh(f, "box", level["track"], shadow=False)])
+    f.obj("Field", pos=(0, -0.56, track_center), scale=(70, 1, track_length + 60),
+          components=[mesh(f, "box", level["field"], shadow=False)])
+    markings = f.obj("Markings")
+    for side, x in (("L", -TRACK_WIDTH / 2), ("R", TRACK_WIDTH / 2)):
+        part(f, "Edge" + side, markings, "box", level["edge"], pos=(x, 0.03, track_center),
+             scale=(0.3, 0.1, track_length), shadow=False)
+    part(f, "StartLine", markings, "box", "#ffffff", pos=(0, 0.01, 0), scale=(TRACK_WIDTH, 0.02, 0.5), shadow=False)
+    z = 8.0
+    while z < length - 4:
+        part(f, "Stripe", markings, "box", level["stripe"], pos=(0, 0.01, z), scale=(0.5, 0.02, 1.5), shadow=False)
+        z += 8.0
+
+    sun = level["sun"]
+    f.obj("Sun", rot=sun["rotation"], components=[f.comp("Light", {
+        "color": sun["color"], "intensity": sun["intensity"], "ambientColor": sun["ambient"]})])
+
+    # --- Finish ---
+    finish_line = f.obj("FinishLine", pos=(0, 0, finish_z))
+    for side, x in (("L", -2.5), ("R", 2.5)):
+        part(f, "Post" + side, finish_line, "cylinder", "#f8f9fa", pos=(x, 1.7, 0), scale=(0.18, 1.7, 0.18))
+    f.obj("Banner", finish_line, pos=(0, 3.3, 0), scale=(5.2, 0.8, 0.12),
+          components=[f.comp("MeshRenderer", {"mesh": "box", "color": "#ffffff", "texture": "checker"})])
+    f.obj("Flagstrip", finish_line, pos=(0, 0.015, 0), scale=(TRACK_WIDTH, 0.03, 1.2),
+          components=[f.comp("MeshRenderer", {"mesh": "box", "color": "#ffffff", "texture": "checker",
+                                              "castShadow": False})])
+    f.obj("FinishArea", pos=(0, 1.5, finish_z), layer=DESTINATION_LAYER,
+          components=[f.comp("BoxCollider", {"size": [6, 3, 2], "isTrigger": True})])
+
+    # --- Lighter ---
+    lighter = f.new_id()
+    model = f.new_id()
+    flame = f.new_id()
+    looks = []
+    broken = None
+    lighter_comp = f.comp("PlayerController", {})
+    f.obj("Lighter", pos=(0, 0, 0), layer=PLAYER_LAYER, tag="Player", oid=lighter, components=[
+        f.comp("BoxCollider", {"center": [0, 0.75, 0], "size": [0.7, 1.5, 0.5], "isTrigger": True}),
+        f.comp("RigidBody", {"isKinematic": True, "useGravity": False}),
+        animator(f, "Lighter"),
+        lighter_comp,
+    ])
+    f.obj("Model", lighter, layer=PLAYER_LAYER, oid=model)
+    for name, body, window in (("LookRed", "#e03131", "#ffa8a8"), ("LookBlue", "#1c7ed6", "#a5d8ff"),
+                               ("LookLime", "#74b816", "#d8f5a2")):
+        look = f.obj(name, model, layer=PLAYER_LAYER)
+        part(f, "Body", look, "box", body, pos=(0, 0.55, 0), scale=(0.7, 1.1, 0.4))
+        part(f, "Window", look, "box", window, pos=(0, 0.55, -0.205), scale=(0.36, 0.75, 0.02), shadow=False)
+        part(f, "Hood", look, "box", "#ced4da", pos=(0, 1.25, 0), scale=(0.72, 0.3, 0.42))
+        part(f, "Wheel", look, "cylinder", "#495057", pos=(0.2, 1.45, 0), rot=(90, 0, 0), scale=(0.14, 0.08, 0.14))
+        looks.append(look)
+    broken = f.obj("Broken", model, layer=PLAYER_LAYER, active=False,
+                   components=[particles(f, "burst", "#495057", 25, 1.2)])
+    part(f, "Body", broken, "box", "#3b3030", pos=(0.35, 0.2, 0), rot=(0, 20, 80), scale=(0.7, 1.1, 0.4))
+    part(f, "Hood", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.72, 0.3, 0.42))
+    part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.14, 0.08, 0.14))
+    f.obj("Flame", model, pos=(-0.15, 1.42, 0), layer=PLAYER_LAYER, oid=flame,
+          components=[f.comp("Animator", {"controller": "Flame"})])
+    fire = f.obj("Fire", flame, layer=PLAYER_LAYER, active=False,
+                 components=[particles(f, "flame", "#ff922b", 45, 0.4)])
+    part(f, "Glow", fire, "cone", "#ff8c1a", pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
+    part(f, "Core", fire, "cone", "#ffe066", pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
+    lighter_comp["fields"] = {
+        "finishLine": ref(finish_line),
+        "defaultSpeed": level["speed"][0],
+        "additonalSpeed": level["speed"][1],
+        "flameAnim": ref(flame),
+        "brokenPlayerVFX": ref(broken),
+        "vfxs": [ref(look) for look in looks],
+    }
+
+    # --- Main camera ---
+    offset = cam["offset"]
+    f.obj("Main Camera", tag="MainCamera", pos=offset, rot=(cam["pitch"], 0, 0), components=[
+        f.comp("Camera", {"fieldOfView": cam["fov"], "nearClip": 0.3, "farClip": 400, "backgroundColor": level["sky"]}),
+        f.comp("TargetFollower", {
+            "followTarget": ref(lighter), "lookTarget": ref(lighter),
+            "follow": True, "followSmoothness": cam["smooth"], "followOffset": list(offset),
+            # The track is straight: no sideways drift, and the camera never backs up.
+            "followX": 3, "followY": 0, "followZ": 1,
+            "lookAtTarget": False, "lookSmoothness": 0.9, "lookOffset": [0, 0.5, 6]}),
+    ])
+
+    # --- Pickups, enemies, torch gates, scenery ---
+    gap_min, gap_max = level["gaps"]
+    template_pickup = f.comp("PickupsController", {
+        "pickupPrefab": "Pickup", "finishLine": ref(finish_line), "pickupsHeights": 0,
+        "pickupMinimumGap": gap_min, "pickupsMaximumGap": gap_max})
+    f.obj("Pickups", components=[template_pickup])
+
+    enemies = f.obj("Enemies")
+    for i, (z, side, kind) in enumerate(enemy_spots(level)):
+        # Turned half toward the lane, half toward the camera behind the lighter.
+        f.instance(kind, name="Enemy %d" % (i + 1), parent=enemies, pos=(side * ENEMY_X, 0, z),
+                   rot=(0, 45 * side, 0))
+    gates = f.obj("Sensors")
+    for i, z in enumerate(level["sensors"]):
+        f.instance("TorchGate", name="TorchGate %d" % (i + 1), parent=gates, pos=(0, 0, z))
+    scenery = f.obj("Scenery")
+    z = -4.0
+    index = 0
+    while z < table_z + 12:
+        for side in (-1, 1):
+            kind = level["decor"][index % len(level["decor"])]
+            index += 1
+            x = side * rng.uniform(6.0, 9.5)
+            f.instance(kind, parent=scenery, pos=(x, 0, z + rng.uniform(-2, 2)), rot=(0, rng.randrange(0, 360, 15), 0))
+        z += rng.uniform(10, 15)
+
+    # --- Chef's table ---
+    table = f.obj("ChefTable", pos=(0, 0, table_z))
+    part(f, "Top", table, "box", "#9c6644", pos=(0, 1.0, 0), scale=(4.2, 0.2, 2.2))
+    f.obj("Cloth", table, pos=(0, 1.13, 0), scale=(4.3, 0.06, 2.3),
+          components=[f.comp("MeshRenderer", {"mesh": "box", "color": "#ff8787", "texture": "checker"})])
+    for name, x, zz in (("LegFL", -1.8, -0.9), ("LegFR", 1.8, -0.9), ("LegBL", -1.8, 0.9), ("LegBR", 1.8, 0.9)):
+        part(f, name, table, "cylinder", "#7f5539", pos=(x, 0.45, zz), scale=(0.15, 0.45, 0.15))
+    part(f, "Rug", table, "box", "#ffe8cc", pos=(0, 0.01, 0.5), scale=(7, 0.02, 5), shadow=False)
+    bowl_point = f.obj("BowlPoint", pos=(0, TABLE_TOP, table_z))
+    bowl = f.obj("Bowl", pos=(0, TABLE_TOP, table_z))
+    part(f, "Dish", bowl, "sphere", "#f8f9fa", pos=(0, 0.28, 0), scale=(1.5, 0.56, 1.5))
+    part(f, "Rim", bowl, "cylinder", "#74c0fc", pos=(0, 0.5, 0), scale=(1.46, 0.03, 1.46))
+    for i, (x, zz, color) in enumerate(((-0.3, -0.1, "#c0702a"), (0.25, 0.05, "#6b3418"), (0.0, 0.3, "#fffbea"),
+                                       (-0.1, -0.35, "#d9a15a"), (0.35, -0.3, "#fffbea"))):
+        part(f, "Food%d" % (i + 1), bowl, "sphere", color, pos=(x, 0.55, zz), scale=(0.38, 0.28, 0.38))
+    holder = f.obj("SpiceBottles", pos=(0.85, TABLE_TOP + 1.25, table_z - 0.1))
+    for spice in level["spices"]:
+        glass, cap = SPICES[spice]
+        bottle = f.obj(spice, holder, components=[animator(f, "SpiceBottle")])
+        body = f.obj("Body", bottle)
+        part(f, "Glass", body, "cylinder", glass, scale=(0.3, 0.36, 0.3))
+        part(f, "Label", body, "cylinder", "#fff9db", scale=(0.31, 0.13, 0.31))
+        part(f, "Cap", body, "cylinder", cap, pos=(0, 0.42, 0), scale=(0.31, 0.07, 0.31))
+        f.obj("Dust", body, pos=(0, 0.55, 0), active=False, components=[particles(f, "burst", glass, 30, 0.5)])
+
+    # The chef carries the finishing sequence: the bite event of its animator calls
+    # BiteComplete on a component of the same object.
+    chef = f.new_id()
+    finishing = f.comp("FinishingManager", {})
+    chef_anim = animator(f, "Chef", with_id=True)
+    f.obj("Chef", pos=(0, 0, table_z + 1.7), oid=chef, components=[chef_anim, finishing])
+    rig = f.obj("Rig", chef)
+    part(f, "Body", rig, "capsule", "#f8f9fa", pos=(0, 1.1, 0), scale=(0.95, 0.75, 0.75))
+    part(f, "Apron", rig, "box", "#4dabf7", pos=(0, 0.95, -0.34), scale=(0.7, 0.9, 0.06))
+    for side, x in (("L", -0.22), ("R", 0.22)):
+        part(f, "Leg" + side, rig, "cylinder", "#343a40", pos=(x, 0.25, 0), scale=(0.2, 0.25, 0.2))
+    head = f.obj("Head", rig, pos=(0, 2.15, 0))
+    part(f, "Face", head, "sphere", "#ffd3b0", scale=(0.8, 0.8, 0.8))
+    for side, x in (("L", -0.15), ("R", 0.15)):
+        part(f, "Eye" + side, head, "sphere", "#212529", pos=(x, 0.1, -0.36), scale=(0.1, 0.12, 0.06), shadow=False)
+    part(f, "Nose", head, "sphere", "#f4a582", pos=(0, -0.02, -0.4), scale=(0.14, 0.12, 0.12), shadow=False)
+    part(f, "Moustache", head, "box", "#495057", pos=(0, -0.1, -0.38), scale=(0.34, 0.06, 0.05), shadow=False)
+    part(f, "Mouth", head, "box", "#a61e4d", pos=(0, -0.2, -0.37), scale=(0.22, 0.04, 0.04), shadow=False)
+    mouth_point = f.obj("MouthPoint", head, pos=(0, -0.2, -0.45))
+    part(f, "HatBand", head, "cylinder", "#ffffff", pos=(0, 0.45, 0), scale=(0.6, 0.12, 0.6))
+    part(f, "HatPuff", head, "sphere", "#ffffff", pos=(0, 0.8, 0), scale=(0.95, 0.6, 0.95))
+    for side, x, tilt in (("L", -0.6, -10), ("R", 0.6, 10)):
+        arm = f.obj("Arm" + side, rig, pos=(x, 1.6, 0), rot=(0, 0, tilt))
+        part(f, "Sleeve", arm, "capsule", "#f8f9fa", pos=(0, -0.35, 0), scale=(0.22, 0.3, 0.22))
+        part(f, "Hand", arm, "sphere", "#ffd3b0", pos=(0, -0.72, 0), scale=(0.24, 0.24, 0.24))
+
+    view_point = (0, CHEF_VIEW_POINT_HEIGHT, table_z)
+    cooking_camera = f.obj("CookingCameraPoint", pos=chef_camera_position(view_point, cam["pitch"], CHEF_VIEW_DISTANCE))
+    confetti = f.obj("Confetti", pos=(0, 3.4, table_z),
+                     components=[f.comp("ParticleEffect", {"kind": "burst", "color": "#ffd43b", "rate": 120,
+                                                           "lifetime": 1.6, "playOnCreation": False}, with_id=True)])
+    confetti_effect = f.objects[-1]["components"][0]["id"]
+
+    # --- Screens ---
+    ui = build_screens(f, level)
+
+    finishing["fields"] = {
+        "chefAnim": ref(chef_anim["id"]),
+        "chefMouthPoint": ref(mouth_point),
+        "coockingCameraPosition": ref(cooking_camera),
+        "cookingBowlPoint": ref(bowl_point),
+        "cookingBowl": ref(bowl),
+        "spiceBottlesHolder": ref(holder),
+        "currenXText": ref(ui["multiplier"]),
+        "currentSpiceNameText": ref(ui["spiceName"]),
+        "coundownText": ref(ui["countdown"]),
+        "fillSprite": ref(ui["fill"]),
+    }
+
+    # --- The manager ---
+    manager = ui["manager"]
+    f.obj("GameManager", oid=manager["object"], components=[f.comp("GameManager", {
+        "gameOverEffect": ref(confetti_effect),
+        "gameStartingUI": ref(ui["start"]),
+        "gamePlayUI": ref(ui["play"]),
+        "gameSuccessUI": ref(ui["success"]),
+        "gameFaildUI": ref(ui["fail"]),
+        "gameCustomUI": ref(ui["cooking"]),
+        "levelText": ref(ui["levelText"]),
+        "gameWinAudioClip": "tone:win",
+        "gameLoseFailAudioClip": "tone:lose",
+        "debugModeOn": False,
+        "chefFeedbackText": ref(ui["verdict"]),
+    }, with_id=False)])
+    f.objects[-1]["components"][0]["id"] = manager["component"]
+    return f
+
+
+def rect(f, anchor, size, pos=None, pivot=None):
+    fields = {"anchor": anchor, "size": size}
+    if pos is not None:
+        fields["position"] = pos
+    if pivot is not None:
+        fields["pivot"] = pivot
+    return f.comp("UiRect", fields)
+
+
+STRETCH = [[0, 0], [1, 1]]
+
+
+def label(f, name, parent, text, anchor, size, font, color="#ffffff", pos=None, extra=None, active=None):
+    components = [rect(f, anchor, size, pos),
+                  f.comp("UiLabel", {"text": text, "color": color, "fontSize": font, "alignment": "center"})]
+    return f.obj(name, parent, layer=UI_LAYER, active=active, components=components + (extra or []))
+
+
+def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None, fill=None, target=False):
+    fields = {"color": color, "raycastTarget": target}
+    if fill is not None:
+        fields["fillAmount"] = fill
+        fields["fillMethod"] = "horizontal"
+    components = [rect(f, anchor, size, pos, pivot), f.comp("UiImage", fields)]
+    return f.obj(name, parent, layer=UI_LAYER, components=components + (extra or []))
+
+
+def screen(f, name, parent):
+    """A screen: its animator's bool "Hide" switches the Panel below it; the screen object
+    itself stays active so its animator keeps running."""
+    anim = animator(f, "Screen", with_id=True)
+    obj = f.obj(name, parent, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0]), anim])
+    panel = f.obj("Panel", obj, layer=UI_LAYER, active=False, components=[rect(f, STRETCH, [0, 0])])
+    return anim["id"], panel
+
+
+def button(f, name, parent, text, color, manager_component, method, anchor):
+    obj = f.obj(name, parent, layer=UI_LAYER, components=[
+        rect(f, anchor, [640, 170]),
+        f.comp("UiImage", {"color": color}),
+        f.comp("UiButton", {"onClick": [{"target": ref(manager_component), "method": method}]}),
+    ])
+    label(f, "Label", obj, text, STRETCH, [0, 0], 68)
+    return obj
+
+
+def build_screens(f, level):
+    manager = {"object": f.new_id(), "component": f.new_id()}
+    canvas = f.obj("UI", layer=UI_LAYER, components=[f.comp("UiCanvas", {"sortOrder": 10})])
+    out = {"manager": manager}
+
+    out["start"], panel = screen(f, "StartScreen", canvas)
+    image(f, "Backdrop", panel, [0, 0, 0, 0.35], STRETCH, [0, 0])
+    # Above and below the lighter, which stands a little under the middle of the screen.
+    label(f, "Title", panel, "EMBER CHEF", [0.5, 0.8], [1000, 170], 132, "#ffd43b")
+    label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72], [1000, 90], 58)
+    label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [1000, 130], 92, "#ffffff",
+          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
+    label(f, "HowTo", panel, "Hold to light the flame: cook the food, spare the bombs", [0.5, 0.13], [1000, 70], 40,
+          "#f1f3f5")
+
+    out["play"], panel = screen(f, "PlayScreen", canvas)
+    image(f, "TopBar", panel, [0, 0, 0, 0.3], [[0, 1], [1, 1]], [0, 170], pivot=[0.5, 1])
+    out["levelText"] = label(f, "LevelText", panel, "Level - %d" % level["number"], [0.5, 1], [900, 120], 72,
+                             pos=[0, -85])
+    label(f, "HoldHint", panel, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 40, [1, 1, 1, 0.8])
+    label(f, "FPS", panel, "", [0.12, 0.985], [240, 50], 28, extra=[f.comp("FPSDisplay", {"updateInterval": 0.5})])
+
+    out["cooking"], panel = screen(f, "CookingScreen", canvas)
+    # Over the chef's head: the chef and the bowl fill the middle of the screen.
+    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.94], [600, 100], 70)
+    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.865], [600, 190], 160, "#ff922b")
+    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.8], [900, 100], 76)
+    bar = image(f, "BarBack", panel, [0, 0, 0, 0.55], [0.5, 0.755], [720, 64])
+    out["fill"] = image(f, "BarFill", bar, "#ffa94d", STRETCH, [-12, -12], fill=0)
+    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.18], [1000, 120], 84, "#ffd43b")
+
+    out["success"], panel = screen(f, "SuccessScreen", canvas)
+    # Light, and clear of the chef, whose reaction goes with the verdict.
+    image(f, "Backdrop", panel, [0, 0, 0, 0.2], STRETCH, [0, 0])
+    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.92], [1000, 120], 84, "#ffffff")
+    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.83], [1000, 190], 150)
+    button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", manager["component"], "NextLevel", [0.5, 0.16])
+
+    out["fail"], panel = screen(f, "FailScreen", canvas)
+    image(f, "Backdrop", panel, [0.35, 0, 0, 0.45], STRETCH, [0, 0])
+    label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
+    label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.62], [1000, 80], 48, "#ffe3e3")
+    button(f, "RetryButton", panel, "TRY AGAIN", "#f76707", manager["component"], "ReloadLevel", [0.5, 0.3])
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+
+def outputs():
+    files = {
+        "templates/Pickup.json": pickup_template(),
+        "templates/WaterDrop.json": enemy_template("WaterDrop"),
+        "templates/IceCube.json": enemy_template("IceCube"),
+        "templates/TorchGate.json": torch_gate_template(),
+    }
+    for kind in DECOR:
+        files["templates/%s.json" % kind] = decor_template(kind)
+    for level in LEVELS:
+        files["scenes/Level%d.json" % level["number"]] = level_scene(level)
+    return {name: f.text() for name, f in files.items()}
+
+
+def main(argv):
+    check = "--check" in argv[1:]
+    stale = []
+    for name, text in outputs().items():
+        path = ASSETS / name
+        if check:
+            if not path.exists() or path.read_text() != text:
+                stale.append(name)
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+    if check and stale:
+        print("make_levels: out of date (run scripts/make_levels.py): " + ", ".join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
