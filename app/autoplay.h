@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace emberchef {
+
+struct AutoplaySettings {
+  // Levels to play; a failed level counts and is played again.
+  int levels = 3;
+  // Without one a seed is drawn and printed, so that any run can be repeated.
+  std::optional<std::uint64_t> seed;
+  // Where the progress is stored; empty: the user's data folder.
+  std::filesystem::path dataDir;
+  std::filesystem::path assetsDir = EMBER_ASSETS_DIR;
+  float frameSeconds = 1.0f / 60.0f;
+  // Game time one level may take, from the end of the one before (scene change, start
+  // screen, run, chef) before the run gives up on it.
+  float levelTimeLimit = 60.0f;
+};
+
+// Exit codes of RunAutoplay.
+inline constexpr int AUTOPLAY_DONE = 0;
+inline constexpr int AUTOPLAY_STUCK = 1;
+inline constexpr int AUTOPLAY_BAD_SETUP = 2;
+
+// Boots the game headless with the real assets and the data folder, and plays
+// `settings.levels` levels with the built-in player: it presses on the start screen, holds the
+// flame while food (or a sensor) is just ahead of the lighter and lifts it while a bomb is,
+// taps as fast as frames allow in the chef scene and presses the end screen's button. Writes
+// one line per level to `out`:
+//   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stored currentLevelNumber 1
+//   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stored currentLevelNumber 1
+// Returns AUTOPLAY_DONE after the last level, AUTOPLAY_STUCK (with an error line) when a
+// level does not end within settings.levelTimeLimit or a scene fails to load, and
+// AUTOPLAY_BAD_SETUP when the data folder cannot hold the progress.
+int RunAutoplay(const AutoplaySettings& settings, std::FILE* out);
+
+}  // namespace emberchef

@@ -1,0 +1,142 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace emberchef {
+namespace {
+
+// A whole decimal number in [minimum, maximum], nothing before or after it.
+template <class Integer>
+bool ReadNumber(std::string_view text, Integer minimum, Integer maximum, Integer& out) {
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  Integer value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return false;
+  if (value < minimum || value > maximum) return false;
+  out = value;
+  return true;
+}
+
+class ArgumentReader {
+ public:
+  ArgumentReader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+  bool Done() const { return next_ >= argc_; }
+
+  // The next argument, split at "=" when it is "--name=value".
+  std::string_view TakeName() {
+    std::string_view arg = argv_[next_++];
+    inlineValue_.reset();
+    if (arg.starts_with("--")) {
+      if (std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+        inlineValue_ = arg.substr(equals + 1);
+        arg = arg.substr(0, equals);
+      }
+    }
+    return arg;
+  }
+
+  // The value of the option just taken: after "=" or the next argument.
+  std::optional<std::string_view> TakeValue() {
+    if (inlineValue_) return std::exchange(inlineValue_, std::nullopt);
+    if (next_ >= argc_) return std::nullopt;
+    return std::string_view(argv_[next_++]);
+  }
+
+  // An "=value" on an option that takes none.
+  bool HasUnusedValue() const { return inlineValue_.has_value(); }
+
+ private:
+  int argc_;
+  const char* const* argv_;
+  int next_ = 1;
+  std::optional<std::string_view> inlineValue_;
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv) {
+  ParsedOptions parsed;
+  Options& options = parsed.options;
+  ArgumentReader args(argc, argv);
+  auto fail = [&parsed](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+
+  while (!args.Done()) {
+    const std::string_view name = args.TakeName();
+    bool* flag = nullptr;
+    if (name == "--help" || name == "-h") flag = &options.help;
+    if (name == "--demo") flag = &options.demo;
+    if (name == "--headless") flag = &options.headless;
+    if (name == "--autoplay") flag = &options.autoplay;
+    if (flag != nullptr) {
+      if (args.HasUnusedValue()) return fail(std::string(name) + " takes no value");
+      *flag = true;
+      continue;
+    }
+
+    const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--screenshot" ||
+                       name == "--frames" || name == "--input";
+    if (!known) return fail("unknown option " + Quoted(name) + " (see --help)");
+    const std::optional<std::string_view> value = args.TakeValue();
+    if (!value) return fail(std::string(name) + " needs a value");
+
+    if (name == "--levels") {
+      int levels = 0;
+      if (!ReadNumber(*value, 1, std::numeric_limits<int>::max(), levels)) {
+        return fail("--levels " + Quoted(*value) + ": expected a whole number of levels, 1 or more");
+      }
+      options.levels = levels;
+    } else if (name == "--seed") {
+      std::uint64_t seed = 0;
+      if (!ReadNumber(*value, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max(), seed)) {
+        return fail("--seed " + Quoted(*value) + ": expected a whole number from 0 to 18446744073709551615");
+      }
+      options.seed = seed;
+    } else if (name == "--frames") {
+      int frames = 0;
+      if (!ReadNumber(*value, 1, std::numeric_limits<int>::max(), frames)) {
+        return fail("--frames " + Quoted(*value) + ": expected a whole number of frames, 1 or more");
+      }
+      options.frames = frames;
+    } else {
+      if (value->empty()) return fail(std::string(name) + " needs a path, not empty text");
+      std::filesystem::path path{std::string(*value)};
+      if (name == "--data-dir") options.dataDir = std::move(path);
+      if (name == "--screenshot") options.screenshot = std::move(path);
+      if (name == "--input") options.input = std::move(path);
+    }
+  }
+  return parsed;
+}
+
+const char* UsageText() {
+  return "usage: emberchef [--headless --autoplay] [--levels N] [--seed N] [--data-dir DIR]\n"
+         "\n"
+         "  --headless       no window: run frame by frame with a fixed frame time of 1/60 s\n"
+         "  --autoplay       the built-in player plays: it holds the flame near food, lifts it\n"
+         "                   near bombs, taps fast in the chef scene and presses the end-screen\n"
+         "                   buttons; one line per level is printed\n"
+         "  --levels N       levels to play before the run ends (default 3); a failed level\n"
+         "                   counts and is played again\n"
+         "  --seed N         seed the random generator: the same seed and the same stored\n"
+         "                   progress give the same run (without it a seed is drawn and printed)\n"
+         "  --data-dir DIR   where the progress is stored (default: the user's data folder);\n"
+         "                   the next run with the same folder continues where this one stopped\n"
+         "  --screenshot F   save the last frame as a PNG (window or offscreen runs)\n"
+         "  --frames N       frames to run before the screenshot\n"
+         "  --input F        scripted pointer presses and releases for the screenshot run\n"
+         "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
+         "  --help           this text\n";
+}
+
+}  // namespace emberchef

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace emberchef {
+
+// What the command line asked for. Every run path (headless autoplay, the window, the demo)
+// reads its settings from here.
+struct Options {
+  bool help = false;
+  // Loads the scene "Demo" headless and prints it.
+  bool demo = false;
+  // No window: the game runs frame by frame with a fixed frame time.
+  bool headless = false;
+  // The built-in player plays (headless runs need it: nobody else touches the screen).
+  bool autoplay = false;
+  // Levels the built-in player plays before the run ends.
+  int levels = 3;
+  // Seeds the global generator, so that a run with the same stored progress repeats exactly.
+  std::optional<std::uint64_t> seed;
+  // Where the progress is stored; empty: the user's data folder.
+  std::filesystem::path dataDir;
+
+  // Windowed and offscreen runs: save the last of `frames` frames as a PNG, with the pointer
+  // scripted by the `input` file.
+  std::filesystem::path screenshot;
+  std::optional<int> frames;
+  std::filesystem::path input;
+};
+
+struct ParsedOptions {
+  Options options;
+  // Empty when the command line was understood; otherwise says which argument is wrong and
+  // what would be accepted.
+  std::string error;
+};
+
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+// The --help text.
+const char* UsageText();
+
+// The window path, where the build has one (app/windowed_run.h declares it):
+//   int RunWindowed(const Options& options);
+// It returns the process exit code.
+
+}  // namespace emberchef
