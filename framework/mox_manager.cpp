@@ -104,7 +104,8 @@ void MoxManager::GameInitialize() { OnGameInitialize.Raise(); }
 void MoxManager::GameStart() {
   gameplayData->gameStartTime = world().time().time();
   if (engine::UiLabel* label = Required(levelText, *this, "GameStart", "levelText", "UiLabel")) {
-    label->SetText("Level - " + std::to_string(gameplayData->currentLevelNumber + 1));
+    // Widened so the largest stored level number still shows its successor.
+    label->SetText("Level - " + std::to_string(static_cast<std::int64_t>(gameplayData->currentLevelNumber) + 1));
   }
   OnGameStart.Raise();
 }

@@ -60,7 +60,8 @@ class BootManagerTest : public ::testing::Test {
 
   engine::LogCapture log;
   std::shared_ptr<clients::LocalGameAnalytics> analytics;
-  SpineWorld world{EMBER_ASSETS_DIR};
+  // The game's real boot scene and toolbox, with plain level scenes in place of the game's.
+  SpineWorld world{spine_testing::FixtureAssets("framework/game_boot")};
 };
 
 TEST_F(BootManagerTest, BootingLoadsTheRecordAndTwoAndAHalfSecondsLaterFadesIntoTheStoredLevel) {
@@ -123,7 +124,7 @@ TEST_F(BootManagerTest, StoredLevelChoosesTheLevelScene) {
   } cases[] = {{std::nullopt, 1}, {4, 5}, {5, 1}, {7, 3}, {-3, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : std::string("first start"));
-    world.Reopen(EMBER_ASSETS_DIR);
+    world.Reopen(spine_testing::FixtureAssets("framework/game_boot"));
     world->preferences().DeleteAll();
     if (c.stored) world->preferences().SetInt("currentLevelNumber", *c.stored);
     world->Start();

@@ -395,7 +395,8 @@ TEST_F(MoxManagerTest, CreationTakesTheToolboxAndAddsASilentSoundSource) {
 
 TEST_F(MoxManagerTest, GameStartStampsTheClockAndShowsTheOneBasedLevel) {
   engine::UiLabel& label = world->CreateObject("Level Label").AddComponent<engine::UiLabel>();
-  for (const auto& [level, shown] : {std::pair{0, "Level - 1"}, std::pair{9, "Level - 10"}}) {
+  for (const auto& [level, shown] : {std::pair{0, "Level - 1"}, std::pair{9, "Level - 10"},
+                                      std::pair{2147483647, "Level - 2147483648"}}) {
     SCOPED_TRACE(level);
     MoxManager& manager = AddManager();
     manager.levelText = &label;
