@@ -1,0 +1,148 @@
+#include "app/windowed_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/autoplay.h"
+#include "engine/input_script.h"
+#include "engine/platform/desktop_platform.h"
+#include "engine/png.h"
+#include "engine/random.h"
+#include "engine/world.h"
+
+namespace emberchef {
+namespace {
+
+constexpr float SCRIPTED_FRAME_SECONDS = 1.0f / 60.0f;
+// A screenshot run without --seed still repeats exactly.
+constexpr std::uint64_t SCREENSHOT_SEED = 1;
+
+bool OffscreenAsked() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver != nullptr && std::string_view(driver) == "offscreen";
+}
+
+// A folder of its own for runs that must not read or change the player's progress.
+class ScratchFolder {
+ public:
+  ScratchFolder()
+      : path_(std::filesystem::temp_directory_path() / ("emberchef-screenshot-" + std::to_string(::getpid()))) {}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+int RunScreenshot(const Options& options) {
+  if (!options.frames) {
+    std::fputs("emberchef: --screenshot needs --frames N (the frame to save)\n", stderr);
+    return 2;
+  }
+  std::optional<engine::InputScript> script;
+  if (!options.input.empty()) {
+    std::string error;
+    script = engine::InputScript::Read(options.input, error);
+    if (!script) {
+      std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  engine::Random::Seed(options.seed.value_or(SCREENSHOT_SEED));
+
+  // Fresh progress unless a folder is given, so the same command gives the same picture.
+  std::optional<ScratchFolder> scratch;
+  engine::WorldSettings settings;
+  if (options.dataDir.empty()) {
+    scratch.emplace();
+    settings.dataDir = scratch->path();
+  } else {
+    settings.dataDir = options.dataDir;
+  }
+  engine::World world(settings);
+  engine::PlatformSettings platformSettings;
+  platformSettings.allowOffscreen = true;
+  platformSettings.sound = false;
+  platformSettings.vsync = false;
+  std::string error;
+  auto platform = engine::DesktopPlatform::Open(world, platformSettings, error);
+  if (!platform) {
+    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+    return 1;
+  }
+
+  world.Start();
+  // Only the saved frame is drawn; the frames before it run the game alone.
+  platform->SetDrawing(false);
+  engine::Image frame;
+  for (int i = 1; i <= *options.frames; ++i) {
+    if (script) script->Report(i, world.input(), world.screenSize());
+    if (i < *options.frames) {
+      platform->Step(SCRIPTED_FRAME_SECONDS);
+    } else {
+      frame = platform->StepAndCapture(SCRIPTED_FRAME_SECONDS);
+    }
+    if (world.quitRequested()) break;
+  }
+  if (frame.rgba.empty()) {
+    std::fputs("emberchef: the game quit before the frame to save\n", stderr);
+    return 1;
+  }
+  if (!engine::WritePngFile(options.screenshot, frame, &error)) {
+    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("emberchef: frame %d (%d x %d) saved to %s\n", *options.frames, frame.width, frame.height,
+              options.screenshot.string().c_str());
+  return 0;
+}
+
+int PlayHeadless(const Options& options, const std::string& why) {
+  std::fprintf(stderr, "emberchef: the window could not open (%s); playing headless with the built-in player\n",
+               why.c_str());
+  AutoplaySettings settings;
+  settings.levels = options.levels;
+  settings.seed = options.seed;
+  settings.dataDir = options.dataDir;
+  return RunAutoplay(settings, stdout);
+}
+
+}  // namespace
+
+int RunWindowed(const Options& options) {
+  if (!options.screenshot.empty()) return RunScreenshot(options);
+  if (options.frames || !options.input.empty()) {
+    std::fputs("emberchef: --frames and --input go with --screenshot FILE\n", stderr);
+    return 2;
+  }
+  std::string error;
+  {
+    if (options.seed) engine::Random::Seed(*options.seed);
+    engine::WorldSettings settings;
+    settings.dataDir = options.dataDir;
+    engine::World world(settings);
+    engine::PlatformSettings platformSettings;
+    platformSettings.allowOffscreen = OffscreenAsked();
+    if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
+      world.Start();
+      platform->Run();
+      return 0;
+    }
+  }
+  // This world is gone before the headless one opens the same progress store.
+  return PlayHeadless(options, error);
+}
+
+}  // namespace emberchef

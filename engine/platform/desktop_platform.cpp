@@ -1,0 +1,311 @@
+#define SDL_MAIN_HANDLED
+#include "engine/platform/desktop_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/audio/audio_system.h"
+#include "engine/log.h"
+#include "engine/platform/gl/gl_info.h"
+#include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/sdl_audio_device.h"
+#include "engine/platform/window_events.h"
+#include "engine/world.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* FONT_NAME = "DejaVuSans.ttf";
+constexpr const char* SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// How much of the usable screen height a window may take before it shrinks to fit.
+constexpr float MOST_OF_THE_SCREEN = 0.9f;
+
+// Beside the program first (an installed game), then the build's copy, then the system's.
+std::filesystem::path FindFont() {
+  std::vector<std::filesystem::path> candidates;
+  if (char* base = SDL_GetBasePath()) {
+    candidates.push_back(std::filesystem::path(base) / "fonts" / FONT_NAME);
+    SDL_free(base);
+  }
+#ifdef EMBER_FONT_FILE
+  candidates.emplace_back(EMBER_FONT_FILE);
+#endif
+  candidates.emplace_back(SYSTEM_FONT);
+  for (const auto& file : candidates) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) return file;
+  }
+  return candidates.back();
+}
+
+void SetContextAttributes(int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+// SDL's video and the GL driver come up with the first window and stay for the life of the
+// process: loading and unloading Mesa for every window is slow, and what it allocates would be
+// left behind by each unload.
+bool StartVideoOnce(std::string& reason) {
+  static bool up = false;
+  if (up) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  up = true;
+  return true;
+}
+
+void KeepGlDriverLoaded() {
+  static bool loaded = false;
+  if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
+}  // namespace
+
+struct DesktopPlatform::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+
+  void CloseWindow() {
+    if (context != nullptr) SDL_GL_DeleteContext(context);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
+};
+
+DesktopPlatform::DesktopPlatform(World& world) : world_(world), sdl_(std::make_unique<Sdl>()) {}
+
+std::unique_ptr<DesktopPlatform> DesktopPlatform::Open(World& world, const PlatformSettings& settings,
+                                                       std::string& error) {
+  std::unique_ptr<DesktopPlatform> platform(new DesktopPlatform(world));
+  if (!platform->Init(settings, error)) return nullptr;
+  return platform;
+}
+
+DesktopPlatform::~DesktopPlatform() {
+  if (renderer_) world_.SetRenderer(nullptr);
+  // The sound card goes before SDL does; what plays goes on on the silent device.
+  if (soundCard_) world_.audio().SetDevice(nullptr);
+  renderer_.reset();  // its GL objects need the context
+  sdl_->CloseWindow();
+}
+
+bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error) {
+  SDL_SetMainReady();
+  // The first finger and the left button are one pointer; SDL must not echo one as the other.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  std::string reason;
+  if (!StartVideoOnce(reason)) {
+    if (!settings.allowOffscreen) {
+      error = "DesktopPlatform: no display: " + reason;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    std::string offscreenReason;
+    if (!StartVideoOnce(offscreenReason)) {
+      error = "DesktopPlatform: no display (" + reason + ") and no offscreen rendering: " + offscreenReason;
+      return false;
+    }
+  }
+  videoDriver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (videoDriver_ == "offscreen" && !settings.allowOffscreen) {
+    error = "DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
+            "render without one)";
+    return false;
+  }
+
+  int width = std::max(1, settings.width), height = std::max(1, settings.height);
+  SDL_Rect usable{};
+  if (videoDriver_ != "offscreen" && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+      static_cast<float>(height) > static_cast<float>(usable.h) * MOST_OF_THE_SCREEN) {
+    const float shrink = static_cast<float>(usable.h) * MOST_OF_THE_SCREEN / static_cast<float>(height);
+    width = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * shrink)));
+    height = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * shrink)));
+  }
+
+  KeepGlDriverLoaded();
+  std::string contextError;
+  for (int samples : {std::max(0, settings.multisample), 0}) {
+    SetContextAttributes(samples);
+    sdl_->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdl_->window != nullptr) sdl_->context = SDL_GL_CreateContext(sdl_->window);
+    if (sdl_->context != nullptr) {
+      SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+      // On the CPU, anti-aliasing would cost about a third of every frame.
+      if (samples == 0 || !IsSoftwareRasterizer()) break;
+    } else {
+      contextError = SDL_GetError();
+    }
+    sdl_->CloseWindow();
+    if (samples == 0) break;
+  }
+  if (sdl_->context == nullptr) {
+    error = "DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError;
+    return false;
+  }
+  if (!settings.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(sdl_->window)), &mode) == 0 &&
+      mode.refresh_rate > 0) {
+    displaySeconds_ = 1.0f / static_cast<float>(mode.refresh_rate);
+  }
+
+  std::string rendererError;
+  renderer_ = GlRenderer::Create(FindFont(), rendererError);
+  if (!renderer_) {
+    error = "DesktopPlatform: " + rendererError;
+    return false;
+  }
+  events_ = std::make_unique<WindowEvents>(world_);
+  UpdateGeometry();
+  world_.SetRenderer(renderer_.get());
+  if (settings.sound) OpenSound();
+  return true;
+}
+
+void DesktopPlatform::OpenSound() {
+  std::string reason;
+  if (!SdlAudioDevice::OutputAvailable(reason)) {
+    Log::Info("DesktopPlatform: " + reason + "; the game plays without sound");
+    return;
+  }
+  // A device that then fails to open is reported by the audio system, which stays silent.
+  world_.audio().SetDevice(std::make_unique<SdlAudioDevice>());
+  soundCard_ = dynamic_cast<SdlAudioDevice*>(&world_.audio().device()) != nullptr;
+}
+
+Vec2 DesktopPlatform::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(sdl_->window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void DesktopPlatform::UpdateGeometry() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl_->window, &w, &h);
+  const Vec2 drawable = drawableSize();
+  events_->SetGeometry({static_cast<float>(w), static_cast<float>(h)}, drawable);
+  // A minimised window may report nothing; the screen keeps its last size then.
+  if (drawable.x >= 1.0f && drawable.y >= 1.0f) world_.SetScreenSize(drawable);
+}
+
+void DesktopPlatform::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_QUIT:
+        events_->QuitRequested();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        events_->MinimizedChanged(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        events_->MinimizedChanged(false);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED: events_->FocusChanged(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: events_->FocusChanged(false); break;
+          case SDL_WINDOWEVENT_MINIMIZED: events_->MinimizedChanged(true); break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: events_->MinimizedChanged(false); break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          events_->MouseButton(e.type == SDL_MOUSEBUTTONDOWN,
+                               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          events_->MouseMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+        }
+        break;
+      case SDL_FINGERDOWN:
+        events_->FingerDown(e.tfinger.fingerId, {e.tfinger.x, e.tfinger.y});
+        break;
+      case SDL_FINGERUP:
+        events_->FingerUp(e.tfinger.fingerId, {e.tfinger.x, e.tfinger.y});
+        break;
+      case SDL_FINGERMOTION:
+        events_->FingerMove(e.tfinger.fingerId, {e.tfinger.x, e.tfinger.y});
+        break;
+      default:
+        break;
+    }
+  }
+  UpdateGeometry();
+}
+
+void DesktopPlatform::SetDrawing(bool drawing) {
+  drawing_ = drawing;
+  world_.SetRenderer(drawing ? renderer_.get() : nullptr);
+}
+
+void DesktopPlatform::Present() { SDL_GL_SwapWindow(sdl_->window); }
+
+void DesktopPlatform::Step(float seconds) {
+  PumpEvents();
+  world_.Frame(seconds);
+  Present();
+}
+
+Image DesktopPlatform::StepAndCapture(float seconds) {
+  const bool drawing = drawing_;
+  SetDrawing(true);
+  renderer_->CaptureNextFrame();
+  Step(seconds);
+  SetDrawing(drawing);
+  std::optional<Image> frame = renderer_->TakeCapture();
+  return frame ? std::move(*frame) : Image{};
+}
+
+void DesktopPlatform::Run() {
+  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!world_.quitRequested()) {
+    PumpEvents();
+    if (world_.quitRequested()) break;
+    // Once the world has taken the pause (it is delivered at a frame's start), frames stop
+    // until the window is back.
+    if (events_->paused() && world_.applicationPaused()) {
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const auto seconds = static_cast<float>(static_cast<double>(start - last) / frequency);
+    last = start;
+    world_.Frame(seconds);
+    Present();
+    // Where the swap does not wait for the display (no vsync, offscreen), wait here instead.
+    const auto spent = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+    if (spent < displaySeconds_ * 0.9f) {
+      SDL_Delay(static_cast<Uint32>((displaySeconds_ - spent) * 1000.0f));
+    }
+  }
+}
+
+}  // namespace engine

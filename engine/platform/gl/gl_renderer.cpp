@@ -1,0 +1,429 @@
+#include "engine/platform/gl/gl_renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/platform/gl/gl_program.h"
+#include "engine/platform/gl/gl_resources.h"
+#include "engine/platform/gl/quad_batch.h"
+#include "engine/platform/gl/shaders.h"
+#include "engine/render/blob_shadow.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+namespace {
+
+// Frames between sweeps of GPU copies that nothing holds any more.
+constexpr std::int64_t COLLECT_EVERY_FRAMES = 600;
+constexpr int LOGGED_GL_ERRORS = 3;
+
+// Without a light in the scene: a sun high in front, over the right shoulder.
+constexpr Vec3 DEFAULT_TO_LIGHT{-0.3f, 0.85f, -0.45f};
+constexpr Color DEFAULT_AMBIENT{0.45f, 0.45f, 0.5f, 1.0f};
+
+struct Mat3 {
+  float m[9];  // column-major
+};
+
+// The matrix that carries normals: the inverse transpose of the rotation-scale part.
+Mat3 NormalMatrix(const Mat4& model, float& determinant) {
+  const float a = model.At(0, 0), b = model.At(0, 1), c = model.At(0, 2);
+  const float d = model.At(1, 0), e = model.At(1, 1), f = model.At(1, 2);
+  const float g = model.At(2, 0), h = model.At(2, 1), i = model.At(2, 2);
+  const float co00 = e * i - f * h, co01 = f * g - d * i, co02 = d * h - e * g;
+  const float co10 = c * h - b * i, co11 = a * i - c * g, co12 = b * g - a * h;
+  const float co20 = b * f - c * e, co21 = c * d - a * f, co22 = a * e - b * d;
+  determinant = a * co00 + b * co01 + c * co02;
+  const float inv = std::fabs(determinant) > 1e-12f ? 1.0f / determinant : 0.0f;
+  // inverse = adjugate / det = cofactors transposed / det; its transpose is the cofactors / det.
+  Mat3 out;
+  const float rows[3][3] = {{co00, co01, co02}, {co10, co11, co12}, {co20, co21, co22}};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) out.m[column * 3 + row] = rows[row][column] * inv;
+  }
+  return out;
+}
+
+// Screen pixels (origin bottom left, y up) to clip space.
+Mat4 PixelProjection(float width, float height) {
+  Mat4 m;
+  m.At(0, 0) = 2.0f / width;
+  m.At(1, 1) = 2.0f / height;
+  m.At(0, 3) = -1.0f;
+  m.At(1, 3) = -1.0f;
+  return m;
+}
+
+// Whether a world box may show in the view: false only when it lies wholly outside one side of
+// the clip volume (the planes come straight from the view-projection matrix).
+bool MayBeVisible(const Bounds& box, const Mat4& viewProjection) {
+  const Vec3 c = box.center();
+  const Vec3 h = box.size() * 0.5f;
+  for (int plane = 0; plane < 6; ++plane) {
+    const int axis = plane / 2;
+    const float sign = plane % 2 == 0 ? 1.0f : -1.0f;
+    float p[4];
+    for (int k = 0; k < 4; ++k) p[k] = viewProjection.At(3, k) + sign * viewProjection.At(axis, k);
+    const float distance = p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3];
+    const float reach = std::fabs(p[0]) * h.x + std::fabs(p[1]) * h.y + std::fabs(p[2]) * h.z;
+    if (distance + reach < 0.0f) return false;
+  }
+  return true;
+}
+
+bool IsTransparent(const Material& material) { return material.transparent() || material.color().a < 0.999f; }
+
+// A white disc whose alpha falls off from the centre: `power` sets how soft its rim is.
+std::vector<std::uint8_t> RadialTexture(int size, float power, bool dark) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+      const float falloff = std::pow(Clamp01(1.0f - (dx * dx + dy * dy)), power);
+      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4];
+      const std::uint8_t level = dark ? 0 : 255;
+      p[0] = p[1] = p[2] = level;
+      p[3] = static_cast<std::uint8_t>(std::lround(falloff * 255.0f));
+    }
+  }
+  return pixels;
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+  const GLuint textures[] = {fontTexture_, whiteTexture_, blobTexture_, glowTexture_};
+  for (GLuint t : textures) {
+    if (t != 0) glDeleteTextures(1, &t);
+  }
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& fontFile, std::string& error) {
+  std::unique_ptr<GlRenderer> renderer(new GlRenderer());
+  if (!renderer->Init(fontFile, error)) return nullptr;
+  return renderer;
+}
+
+bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error) {
+  resources_ = std::make_unique<GlResources>();
+  lit_ = std::make_unique<GlProgram>();
+  quads_ = std::make_unique<QuadBatch>();
+  if (!lit_->Build("lit", gl_shaders::LIT_VERTEX, gl_shaders::LIT_FRAGMENT, error)) return false;
+  if (!quads_->Init(error)) return false;
+  lit_->Use();
+  glUniform1i(lit_->Uniform("uTexture"), 0);
+  uniforms_ = {lit_->Uniform("uModel"),   lit_->Uniform("uViewProjection"), lit_->Uniform("uNormalMatrix"),
+               lit_->Uniform("uUvOffset"), lit_->Uniform("uColor"),          lit_->Uniform("uToLight"),
+               lit_->Uniform("uLightColor"), lit_->Uniform("uAmbient")};
+
+  static constexpr std::uint8_t WHITE[4] = {255, 255, 255, 255};
+  whiteTexture_ = GlResources::UploadRgba(1, 1, WHITE, true);
+  constexpr int RADIAL_SIZE = 64;
+  blobTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 1.5f, true).data(), false);
+  glowTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 2.0f, false).data(), false);
+
+  std::string fontError;
+  font_ = FontAtlas::Load(fontFile, fontError);
+  if (font_) {
+    fontTexture_ = GlResources::UploadCoverage(font_->width(), font_->height(), font_->coverage().data());
+  } else {
+    Log::Warning("GlRenderer: " + fontError + "; labels are not drawn");
+  }
+  CheckErrors();
+  return true;
+}
+
+std::optional<Image> GlRenderer::TakeCapture() {
+  std::optional<Image> taken = std::move(capture_);
+  capture_.reset();
+  return taken;
+}
+
+void GlRenderer::Finish() const { glFinish(); }
+
+void GlRenderer::Render(World& world) {
+  stats_ = {};
+  quads_->ResetCounters();
+  const Vec2 size = world.screenSize();
+  const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+  if (width <= 0 || height <= 0) return;
+  glViewport(0, 0, width, height);
+
+  Camera* camera = Camera::main(world);
+  const Color background = camera != nullptr ? camera->backgroundColor : Color::Black();
+  glDepthMask(GL_TRUE);
+  glClearColor(background.r, background.g, background.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  Gather(world);
+  if (camera != nullptr) DrawScene(*camera);
+  DrawUi(world, static_cast<float>(width), static_cast<float>(height));
+  stats_.drawCalls += quads_->drawCalls();
+
+  if (captureRequested_) {
+    captureRequested_ = false;
+    Capture(width, height);
+  }
+  CheckErrors();
+  if (++frames_ % COLLECT_EVERY_FRAMES == 0) resources_->Collect();
+}
+
+void GlRenderer::Gather(World& world) {
+  opaque_.clear();
+  transparent_.clear();
+  effects_.clear();
+  light_ = nullptr;
+  for (const auto& object : world.objects()) {
+    if (object->isDestroying() || !object->activeInHierarchy()) continue;
+    for (const auto& component : object->components()) {
+      if (!component->isActiveAndEnabled()) continue;
+      if (const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get())) {
+        if (!renderer->mesh()) continue;
+        const Material& material = renderer->renderedMaterial();
+        DrawItem item{renderer, &material, object->node().localToWorld(), 0.0f};
+        (IsTransparent(material) ? transparent_ : opaque_).push_back(item);
+      } else if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
+        if (!effect->particles().empty()) effects_.push_back(effect);
+      } else if (const auto* light = dynamic_cast<const Light*>(component.get())) {
+        if (light_ == nullptr) light_ = light;
+      }
+    }
+  }
+}
+
+void GlRenderer::DrawScene(const Camera& camera) {
+  const Mat4 view = camera.viewMatrix();
+  const Mat4 viewProjection = camera.projectionMatrix() * view;
+  viewProjection_ = viewProjection;
+
+  lit_->Use();
+  glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, viewProjection.m);
+  Vec3 toLight = DEFAULT_TO_LIGHT.Normalized();
+  Color lightColor = Color::White();
+  Color ambient = DEFAULT_AMBIENT;
+  if (light_ != nullptr) {
+    toLight = -light_->direction();
+    const float intensity = std::max(0.0f, light_->intensity);
+    lightColor = {light_->color.r * intensity, light_->color.g * intensity, light_->color.b * intensity, 1.0f};
+    ambient = light_->ambientColor;
+  }
+  glUniform3f(uniforms_.toLight, toLight.x, toLight.y, toLight.z);
+  glUniform3f(uniforms_.lightColor, lightColor.r, lightColor.g, lightColor.b);
+  glUniform3f(uniforms_.ambient, ambient.r, ambient.g, ambient.b);
+
+  // Opaque surfaces first, writing depth.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  DrawMeshes(opaque_);
+
+  // Blending from here on; depth is tested but no longer written.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  quads_->Begin(viewProjection);
+  DrawBlobShadows();
+
+  // Transparent surfaces back to front (view space looks down -z: the farthest is the lowest z).
+  for (DrawItem& item : transparent_) item.viewDepth = view.TransformPoint(item.model.TransformPoint({})).z;
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
+  lit_->Use();
+  glEnable(GL_CULL_FACE);
+  DrawMeshes(transparent_);
+
+  quads_->Begin(viewProjection);
+  DrawParticles(view);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
+  for (const DrawItem& item : items) {
+    const GpuMesh& mesh = resources_->MeshFor(item.renderer->mesh());
+    if (mesh.indexCount == 0 || !MayBeVisible(TransformBounds(mesh.bounds, item.model), viewProjection_)) continue;
+    float determinant = 1.0f;
+    const auto normal = NormalMatrix(item.model, determinant);
+    // Meshes wind clockwise seen from outside; a mirroring scale turns that around.
+    glFrontFace(determinant >= 0.0f ? GL_CW : GL_CCW);
+    glUniformMatrix4fv(uniforms_.model, 1, GL_FALSE, item.model.m);
+    glUniformMatrix3fv(uniforms_.normalMatrix, 1, GL_FALSE, normal.m);
+    const Color color = item.material->color();
+    glUniform4f(uniforms_.color, color.r, color.g, color.b, color.a);
+    const Vec2 offset = item.material->textureOffset(Material::BASE_MAP);
+    glUniform2f(uniforms_.uvOffset, offset.x, offset.y);
+    glActiveTexture(GL_TEXTURE0);
+    const auto& texture = item.material->texture();
+    glBindTexture(GL_TEXTURE_2D, texture ? resources_->TextureFor(texture) : whiteTexture_);
+    glBindVertexArray(mesh.vertexArray);
+    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.meshes;
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CW);
+}
+
+void GlRenderer::DrawBlobShadows() {
+  const float plane = light_ != nullptr ? light_->shadowPlaneHeight : 0.0f;
+  const float strength = light_ != nullptr ? light_->shadowStrength : 0.45f;
+  if (strength <= 0.0f) return;
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  quads_->SetTexture(blobTexture_, false);
+  for (const std::vector<DrawItem>* list : {&opaque_, &transparent_}) {
+    for (const DrawItem& item : *list) {
+      if (!item.renderer->castShadow()) continue;
+      const GpuMesh& mesh = resources_->MeshFor(item.renderer->mesh());
+      const std::optional<BlobShadow> blob = BlobShadowFor(TransformBounds(mesh.bounds, item.model), plane, strength);
+      if (!blob) continue;
+      const Vec3 c = blob->center;
+      const float r = blob->radius;
+      quads_->Add({c.x - r, c.y, c.z - r}, {c.x + r, c.y, c.z - r}, {c.x + r, c.y, c.z + r}, {c.x - r, c.y, c.z + r},
+                  {0, 0}, {1, 1}, {1, 1, 1, blob->opacity});
+      ++stats_.blobShadows;
+    }
+  }
+  quads_->Flush();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::DrawParticles(const Mat4& view) {
+  if (effects_.empty()) return;
+  glDisable(GL_CULL_FACE);
+  // The camera's right and up in world space are the first two rows of the view matrix.
+  const Vec3 right{view.At(0, 0), view.At(0, 1), view.At(0, 2)};
+  const Vec3 up{view.At(1, 0), view.At(1, 1), view.At(1, 2)};
+  const Vec3 towardEye{view.At(2, 0), view.At(2, 1), view.At(2, 2)};
+  // Confetti covers what is behind it; glowing effects add to it, so they go last.
+  for (ParticleBlend pass : {ParticleBlend::Alpha, ParticleBlend::Additive}) {
+    if (pass == ParticleBlend::Alpha) {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      quads_->SetTexture(whiteTexture_, false);
+    } else {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      quads_->SetTexture(glowTexture_, false);
+    }
+    for (const ParticleEffect* effect : effects_) {
+      if (effect->blend() != pass) continue;
+      for (const Particle& p : effect->particles()) {
+        const float half = p.size * 0.5f;
+        const float c = std::cos(p.rotation) * half, s = std::sin(p.rotation) * half;
+        const Vec3 r = right * c + up * s;
+        const Vec3 u = up * c - right * s;
+        // The square stands half its size in front of the particle, so it cuts less into the
+        // ground and the surfaces it glows against.
+        const Vec3 at = p.position + towardEye * half;
+        quads_->Add(at - r - u, at + r - u, at + r + u, at - r + u, {0, 0}, {1, 1}, p.color);
+        ++stats_.particles;
+      }
+    }
+    quads_->Flush();
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::DrawUi(World& world, float width, float height) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  quads_->Begin(PixelProjection(width, height));
+  world.ui().ForEachElement([this](UiElement& element) {
+    if (const auto* image = dynamic_cast<const UiImage*>(&element)) {
+      DrawImage(*image);
+    } else if (const auto* label = dynamic_cast<const UiLabel*>(&element)) {
+      DrawLabel(*label);
+    }
+  });
+  quads_->Flush();
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::DrawImage(const UiImage& image) {
+  const Color color = image.color();
+  if (color.a <= 0.0f || image.fillAmount() <= 0.0f) return;
+  const Rect filled = image.FilledRect();
+  if (filled.size().x <= 0.0f || filled.size().y <= 0.0f) return;
+  Vec2 uvMin{0, 0}, uvMax{1, 1};
+  const Sprite& sprite = image.sprite();
+  if (sprite && sprite.texture->width > 0 && sprite.texture->height > 0) {
+    const Rect part = sprite.TextureRect();
+    const Vec2 textureSize{static_cast<float>(sprite.texture->width), static_cast<float>(sprite.texture->height)};
+    uvMin = {part.min.x / textureSize.x, part.min.y / textureSize.y};
+    uvMax = {part.max.x / textureSize.x, part.max.y / textureSize.y};
+    quads_->SetTexture(resources_->TextureFor(sprite.texture), false);
+  } else {
+    quads_->SetTexture(whiteTexture_, false);
+  }
+  // A partial fill shows that part of the picture, not all of it squeezed.
+  if (image.fillMethod() == FillMethod::Horizontal) {
+    uvMax.x = uvMin.x + (uvMax.x - uvMin.x) * image.fillAmount();
+  } else {
+    uvMax.y = uvMin.y + (uvMax.y - uvMin.y) * image.fillAmount();
+  }
+  quads_->AddRect(filled.min, filled.max, uvMin, uvMax, color);
+  ++stats_.uiElements;
+}
+
+void GlRenderer::DrawLabel(const UiLabel& label) {
+  const Color color = label.color();
+  if (font_ == nullptr || label.text().empty() || color.a <= 0.0f) return;
+  const float lineHeight = label.fontSize() * UiScaleFactor(label.object());
+  if (lineHeight <= 0.0f) return;
+  glyphs_.clear();
+  font_->LayoutText(label.text(), label.ScreenRect(), lineHeight, label.alignment(), glyphs_);
+  quads_->SetTexture(fontTexture_, true);
+  for (const FontAtlas::GlyphQuad& g : glyphs_) quads_->AddRect(g.min, g.max, g.uvMin, g.uvMax, color);
+  ++stats_.uiElements;
+}
+
+void GlRenderer::Capture(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  const auto rowBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> bottomFirst(rowBytes * static_cast<std::size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
+  image.rgba.resize(bottomFirst.size());
+  for (int row = 0; row < height; ++row) {
+    const auto from = bottomFirst.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - row) * rowBytes);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(rowBytes),
+              image.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * rowBytes));
+  }
+  // The window's alpha is whatever blending left; a picture of the screen is opaque.
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  capture_ = std::move(image);
+}
+
+void GlRenderer::CheckErrors() {
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    if (++glErrors_ <= LOGGED_GL_ERRORS) {
+      char text[96];
+      std::snprintf(text, sizeof text, "GlRenderer: OpenGL error 0x%04x after frame %lld", error,
+                    static_cast<long long>(frames_));
+      Log::Error(text);
+    }
+  }
+}
+
+}  // namespace engine

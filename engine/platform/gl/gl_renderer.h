@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/png.h"
+#include "engine/render/font_atlas.h"
+#include "engine/world.h"
+
+namespace engine {
+
+class GlResources;
+class GlProgram;
+class QuadBatch;
+class Material;
+class MeshRenderer;
+class ParticleEffect;
+class Light;
+class Camera;
+class UiImage;
+class UiLabel;
+
+// Draws a world with OpenGL ES 3.0 (the shaders also run as WebGL 2): the main camera's view
+// of the mesh renderers lit by the scene's light, blob shadows, transparent surfaces back to
+// front, particle effects, then the UI on top in its draw order. It reads engine data only.
+class GlRenderer final : public FrameRenderer {
+ public:
+  // Needs a current OpenGL ES 3.0 context, which must outlive the renderer. Null, with the
+  // reason, when the shaders do not build. A font that cannot be read leaves labels undrawn
+  // and says so once in the log.
+  static std::unique_ptr<GlRenderer> Create(const std::filesystem::path& fontFile, std::string& error);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Into the current framebuffer, sized world.screenSize().
+  void Render(World& world) override;
+
+  // The next Render keeps a copy of what it drew, read back before the buffers swap.
+  void CaptureNextFrame() { captureRequested_ = true; }
+  // The captured frame (rows top to bottom), once; nothing when none was captured.
+  std::optional<Image> TakeCapture();
+  // Blocks until everything drawn so far is on the framebuffer.
+  void Finish() const;
+
+  struct FrameStats {
+    int meshes = 0;
+    int blobShadows = 0;
+    int particles = 0;
+    int uiElements = 0;
+    int drawCalls = 0;
+  };
+  const FrameStats& lastFrame() const { return stats_; }
+  // GL errors seen after frames so far (the first few are logged).
+  int glErrorCount() const { return glErrors_; }
+  bool hasFont() const { return font_ != nullptr; }
+
+ private:
+  struct DrawItem {
+    const MeshRenderer* renderer;
+    const Material* material;
+    Mat4 model;
+    float viewDepth;  // transparent items only
+  };
+
+  GlRenderer();
+  bool Init(const std::filesystem::path& fontFile, std::string& error);
+  void Gather(World& world);
+  void DrawScene(const Camera& camera);
+  void DrawMeshes(const std::vector<DrawItem>& items);
+  void DrawBlobShadows();
+  void DrawParticles(const Mat4& view);
+  void DrawUi(World& world, float width, float height);
+  void DrawImage(const UiImage& image);
+  void DrawLabel(const UiLabel& label);
+  void CheckErrors();
+  void Capture(int width, int height);
+
+  std::unique_ptr<GlResources> resources_;
+  std::unique_ptr<GlProgram> lit_;
+  std::unique_ptr<QuadBatch> quads_;
+  std::unique_ptr<FontAtlas> font_;
+  std::uint32_t fontTexture_ = 0;
+  std::uint32_t whiteTexture_ = 0;
+  std::uint32_t blobTexture_ = 0;
+  std::uint32_t glowTexture_ = 0;
+
+  struct LitUniforms {
+    int model = -1, viewProjection = -1, normalMatrix = -1, uvOffset = -1, color = -1, toLight = -1,
+        lightColor = -1, ambient = -1;
+  } uniforms_;
+
+  // Reused every frame so drawing allocates nothing once they have grown.
+  std::vector<DrawItem> opaque_;
+  std::vector<DrawItem> transparent_;
+  std::vector<const ParticleEffect*> effects_;
+  const Light* light_ = nullptr;
+  Mat4 viewProjection_;
+  std::vector<FontAtlas::GlyphQuad> glyphs_;
+
+  FrameStats stats_;
+  std::int64_t frames_ = 0;
+  int glErrors_ = 0;
+  bool captureRequested_ = false;
+  std::optional<Image> capture_;
+};
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+#include "engine/platform/gl/gl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/asset_cache.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_primitives.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
+#include "engine/render/texture.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "tests/engine/platform/offscreen_world.h"
+#include "tests/engine/platform/pixels.h"
+
+// Rendering is checked as a player would see it, by regions and colour statistics of
+// frames drawn offscreen, never against exact golden images.
+namespace engine {
+namespace {
+
+using test_support::Fraction;
+using test_support::Luminance;
+using test_support::MeanLuminance;
+using test_support::OffscreenWorld;
+using test_support::PixelAt;
+
+class GlRendererTest : public ::testing::Test {
+ protected:
+  void Open(int width = 540, int height = 960) {
+    offscreen_.reset();
+    offscreen_ = std::make_unique<OffscreenWorld>("render", width, height);
+    ASSERT_TRUE(offscreen_->ok()) << offscreen_->error();
+    ASSERT_TRUE(world().LoadScene("RenderTest"));
+    offscreen_->Frames(1);
+    ASSERT_EQ(world().activeScene().name, "RenderTest") << world().lastSceneError();
+  }
+  void SetUp() override { Open(); }
+
+  World& world() { return offscreen_->world(); }
+  template <class T>
+  T& Find(const char* object) {
+    Object* found = world().FindObject(object);
+    EXPECT_NE(found, nullptr) << object;
+    return *found->GetComponent<T>();
+  }
+  Image Capture() { return offscreen_->Capture(); }
+  // Where a world point lands on the screen.
+  Vec2 OnScreen(Vec3 point) {
+    const Vec3 p = Camera::main(world())->WorldToScreenPoint(point);
+    return {p.x, p.y};
+  }
+
+  std::unique_ptr<OffscreenWorld> offscreen_;
+};
+
+TEST_F(GlRendererTest, TheFlameLightsItsRegionWhilePlayingAndTheRegionDimsAfterItStops) {
+  ParticleEffect& flame = Find<ParticleEffect>("Flame");
+  const Rect region = test_support::Around(OnScreen(flame.node().position() + Vec3{0, 0.3f, 0}), 25);
+  const float unlit = MeanLuminance(Capture(), region);
+
+  flame.Play();
+  offscreen_->Frames(30);
+  const float burning = MeanLuminance(Capture(), region);
+  EXPECT_GT(burning, unlit + 0.15f) << "unlit " << unlit << ", burning " << burning;
+  EXPECT_GT(offscreen_->platform().renderer().lastFrame().particles, 0);
+
+  flame.Stop();
+  offscreen_->Frames(60);
+  EXPECT_NEAR(MeanLuminance(Capture(), region), unlit, 0.02f);
+}
+
+TEST_F(GlRendererTest, ALabelsPixelsAppearInsideItsRectangleAndNowhereElse) {
+  UiLabel& title = Find<UiLabel>("Title");
+  const Rect rect = title.ScreenRect();
+  const auto bright = [](Color c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; };
+  // The same band of dark sky, beside the label.
+  const Rect beside{{rect.min.x, rect.min.y - rect.size().y}, {rect.max.x, rect.min.y}};
+
+  const Image shown = Capture();
+  EXPECT_GT(Fraction(shown, rect, bright), 0.05f);
+  EXPECT_EQ(Fraction(shown, beside, bright), 0.0f);
+
+  title.SetText("");
+  EXPECT_EQ(Fraction(Capture(), rect, bright), 0.0f);
+}
+
+TEST_F(GlRendererTest, AnImagesFillAmountSetsTheColouredWidthAtEveryWindowSize) {
+  const struct {
+    int width, height;
+    float fill;
+  } cases[] = {{540, 960, 0.25f}, {540, 960, 0.5f}, {540, 960, 1.0f}, {270, 480, 0.5f}, {720, 960, 0.75f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", fill " + std::to_string(c.fill));
+    Open(c.width, c.height);
+    UiImage& bar = Find<UiImage>("Bar");
+    bar.SetFillAmount(c.fill);
+    const Image frame = Capture();
+    const Rect rect = bar.ScreenRect();
+    // The reference layout is 800 pixels wide, scaled to fit the window.
+    const float scale = std::min(c.width / 1080.0f, c.height / 1920.0f);
+    EXPECT_NEAR(rect.size().x, 800.0f * scale, 0.5f);
+    int green = 0;
+    const int row = static_cast<int>(rect.center().y);
+    for (int x = 0; x < frame.width; ++x) {
+      const Color p = PixelAt(frame, x, row);
+      if (p.g > 0.7f && p.r < 0.3f) ++green;
+    }
+    EXPECT_NEAR(green, rect.size().x * c.fill, 2.0f);
+  }
+}
+
+TEST_F(GlRendererTest, TheFadeCoversTheWholeScreenAtFullAlpha) {
+  UiImage& fade = Find<UiImage>("Fade");
+  const auto black = [](Color c) { return c.r < 0.01f && c.g < 0.01f && c.b < 0.01f; };
+  const Rect screen{{0, 0}, world().screenSize()};
+  EXPECT_LT(Fraction(Capture(), screen, black), 0.5f);
+
+  fade.SetColor({0, 0, 0, 1});
+  Find<ParticleEffect>("Flame").Play();
+  offscreen_->Frames(10);
+  EXPECT_EQ(Fraction(Capture(), screen, black), 1.0f) << "over the scene, its flame and the labels";
+
+  fade.SetColor({0, 0, 0, 0.5f});
+  const float half = MeanLuminance(Capture(), screen);
+  fade.SetColor({0, 0, 0, 0});
+  EXPECT_NEAR(half, MeanLuminance(Capture(), screen) * 0.5f, 0.02f);
+}
+
+TEST_F(GlRendererTest, TheLightShadesSurfacesAndBlobShadowsDarkenTheGroundUnderObjects) {
+  const Vec3 ball = Find<MeshRenderer>("Ball").node().position();
+  const Vec2 underBall = OnScreen({ball.x, 0, ball.z});
+  const Vec2 openGround = OnScreen({0.8f, 0, -3});
+  const Image lit = Capture();
+  EXPECT_LT(MeanLuminance(lit, test_support::Around(underBall, 3)),
+            MeanLuminance(lit, test_support::Around(openGround, 3)) - 0.05f);
+
+  // The top of the crate faces the sun; with the sun out only the ambient light is left.
+  const Vec2 crateTop = OnScreen(Find<MeshRenderer>("Crate").node().position() + Vec3{0.2f, 0.5f, 0});
+  Light& sun = Find<Light>("Sun");
+  const float withSun = MeanLuminance(lit, test_support::Around(crateTop, 3));
+  sun.intensity = 0;
+  EXPECT_LT(MeanLuminance(Capture(), test_support::Around(crateTop, 3)), withSun * 0.6f);
+  sun.shadowStrength = 0;
+  const Image noShadows = Capture();
+  EXPECT_NEAR(MeanLuminance(noShadows, test_support::Around(underBall, 3)),
+              MeanLuminance(noShadows, test_support::Around(openGround, 3)), 0.02f);
+}
+
+TEST_F(GlRendererTest, ATransparentSurfaceShowsWhatLiesBehindIt) {
+  MeshRenderer& glass = Find<MeshRenderer>("Glass");
+  const Rect middle = test_support::Around(OnScreen(glass.node().position()), 4);
+  const float seeThrough = MeanLuminance(Capture(), middle);
+  glass.SetColor({0.6f, 0.9f, 1.0f, 1.0f});
+  glass.material().SetTransparent(false);
+  const float solid = MeanLuminance(Capture(), middle);
+  glass.object().SetActive(false);
+  const float ground = MeanLuminance(Capture(), middle);
+  EXPECT_GT(std::fabs(solid - ground), 0.1f);
+  EXPECT_GT(seeThrough, std::min(solid, ground) + 0.02f);
+  EXPECT_LT(seeThrough, std::max(solid, ground) - 0.02f);
+}
+
+TEST_F(GlRendererTest, TheBaseMapOffsetScrollsTheTexture) {
+  MeshRenderer& ground = Find<MeshRenderer>("Ground");
+  std::string error;
+  ground.material().SetTexture(world().assets().Load<Texture>("checker", error));
+  ground.SetColor({1, 1, 1, 1});
+  // Open ground in front of the camera, away from the objects and their shadows.
+  const Rect patch{OnScreen({-1.5f, 0, -3.5f}), OnScreen({1.5f, 0, -2.0f})};
+  ASSERT_GT(patch.size().x, 20.0f);
+  ASSERT_GT(patch.size().y, 10.0f);
+  const auto same = [](const Image& a, const Image& b, const Rect& r) {
+    int equal = 0, count = 0;
+    test_support::ForEachPixel(a, r, [&](int x, int y, Color p) {
+      equal += std::fabs(Luminance(p) - Luminance(PixelAt(b, x, y))) < 0.04f ? 1 : 0;
+      ++count;
+    });
+    return static_cast<float>(equal) / static_cast<float>(count);
+  };
+  const Image still = Capture();
+  ground.material().SetTextureOffset(Material::BASE_MAP, {0.125f, 0});  // one square across
+  const Image shifted = Capture();
+  ground.material().SetTextureOffset(Material::BASE_MAP, {0.25f, 0});  // the pattern's period
+  const Image period = Capture();
+  EXPECT_LT(same(still, shifted, patch), 0.5f);
+  EXPECT_GT(same(still, period, patch), 0.95f);
+}
+
+TEST_F(GlRendererTest, HundredsOfFramesOfAChangingSceneRunWithoutErrors) {
+  LogCapture log;
+  ParticleEffect& flame = Find<ParticleEffect>("Flame");
+  UiLabel& title = Find<UiLabel>("Title");
+  UiImage& fade = Find<UiImage>("Fade");
+  for (int frame = 0; frame < 300; ++frame) {
+    if (frame % 40 == 0) flame.Play();
+    if (frame % 40 == 20) flame.Stop();
+    if (frame % 50 == 0) {
+      Object& spark = world().CreateObject("Spark");
+      spark.node().SetPosition({0, 1, static_cast<float>(frame % 3)});
+      ParticleEffect& burst = spark.AddComponent<ParticleEffect>();
+      burst.kind = frame % 100 == 0 ? "explosion" : "burst";
+      burst.Play();
+      MeshRenderer& crumb = spark.AddComponent<MeshRenderer>();
+      crumb.SetMesh(MakePrimitiveMesh(frame % 100 == 0 ? "capsule" : "cone"));
+    }
+    if (frame % 50 == 49) {
+      if (Object* spark = world().FindObject("Spark")) spark->Destroy();
+    }
+    title.SetText("Score " + std::to_string(frame) + " \xE2\x80\xA6 caf\xC3\xA9");
+    fade.SetColor({0, 0, 0, 0.5f + 0.5f * std::sin(static_cast<float>(frame) * 0.1f)});
+    offscreen_->Frames(1);
+  }
+  EXPECT_EQ(offscreen_->platform().renderer().glErrorCount(), 0);
+  for (const LogLine& line : log.lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+}  // namespace
+}  // namespace engine
