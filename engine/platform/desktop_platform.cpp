@@ -82,6 +82,21 @@ struct DesktopPlatform::Sdl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
+  // A window with its OpenGL ES 3.0 context, current; false with SDL's reason.
+  bool Create(const std::string& title, int width, int height, int samples, std::string& error) {
+    SetContextAttributes(samples);
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window != nullptr) context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+      error = SDL_GetError();
+      CloseWindow();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    return true;
+  }
+
   void CloseWindow() {
     if (context != nullptr) SDL_GL_DeleteContext(context);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -143,22 +158,16 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
 
   KeepGlDriverLoaded();
   std::string contextError;
-  for (int samples : {std::max(0, settings.multisample), 0}) {
-    SetContextAttributes(samples);
-    sdl_->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl_->window != nullptr) sdl_->context = SDL_GL_CreateContext(sdl_->window);
-    if (sdl_->context != nullptr) {
-      SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
-      // On the CPU, anti-aliasing would cost about a third of every frame.
-      if (samples == 0 || !IsSoftwareRasterizer()) break;
-    } else {
-      contextError = SDL_GetError();
-    }
+  // Plain first: that tells whether the GPU is a real one. On the CPU anti-aliasing would cost
+  // about a third of every frame, so only a real GPU gets a second, multisampled window.
+  bool opened = sdl_->Create(settings.title, width, height, 0, contextError);
+  if (opened && settings.multisample > 0 && !IsSoftwareRasterizer()) {
     sdl_->CloseWindow();
-    if (samples == 0) break;
+    std::string multisampleError;
+    opened = sdl_->Create(settings.title, width, height, settings.multisample, multisampleError) ||
+             sdl_->Create(settings.title, width, height, 0, contextError);
   }
-  if (sdl_->context == nullptr) {
+  if (!opened) {
     error = "DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError;
     return false;
   }
