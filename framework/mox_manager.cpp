@@ -1,5 +1,7 @@
 #include "framework/mox_manager.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -115,7 +117,10 @@ void MoxManager::GameOver() {
   OnGameOver.Raise();
   std::shared_ptr<const engine::AudioClip> clip;
   if (gameplayData->isGameoverSuccess) {
-    ++gameplayData->currentLevelNumber;
+    // A stored number at the top of the range stays there rather than overflowing.
+    if (gameplayData->currentLevelNumber < std::numeric_limits<std::int32_t>::max()) {
+      ++gameplayData->currentLevelNumber;
+    }
     if (engine::Animator* screen = Required(gameSuccessUI, *this, "GameOver", "gameSuccessUI", "Animator")) {
       screen->SetBool(ConstantManager::HIDE, false);
     }

@@ -49,6 +49,7 @@ TEST(ConstantManager, LayerNumbersAndNamesAgree) {
 }
 
 TEST(ConstantManager, ComponentOrdersRunToolboxThenBehavioursThenManagersThenTheRest) {
+  EXPECT_EQ(ConstantManager::ConstantManagerOrder, -30);
   EXPECT_EQ(ConstantManager::MoxToolOrder, -20);
   EXPECT_EQ(ConstantManager::MoxBehaviourOrder, -10);
   EXPECT_EQ(ConstantManager::MoxManagerOrder, -2);
@@ -58,6 +59,10 @@ TEST(ConstantManager, ComponentOrdersRunToolboxThenBehavioursThenManagersThenThe
 }
 
 TEST(ConstantManager, TextKeysAndNumbers) {
+  EXPECT_EQ(ConstantManager::SOUND, "SOUND");
+  EXPECT_EQ(ConstantManager::MUSIC, "MUSIC");
+  EXPECT_EQ(ConstantManager::CURRENT_SCORE, "CURRENT_SCORE");
+  EXPECT_EQ(ConstantManager::HIGH_SCORE, "HIGH_SCORE");
   // The record's keys are the stored format: their texts equal their names.
   EXPECT_EQ(ConstantManager::gameScore, "gameScore");
   EXPECT_EQ(ConstantManager::currentLevelNumber, "currentLevelNumber");
@@ -67,17 +72,34 @@ TEST(ConstantManager, TextKeysAndNumbers) {
   EXPECT_EQ(ConstantManager::isGameoverSuccess, "isGameoverSuccess");
   EXPECT_EQ(ConstantManager::HIDE, "Hide");
   EXPECT_EQ(ConstantManager::TOTAL_GAME_LEVELS, 5);
+  EXPECT_FLOAT_EQ(ConstantManager::DEFAULT_ANIMATION_TIME, 1.0f);
   EXPECT_FLOAT_EQ(ConstantManager::DRAGGING_THRESHOLD, 0.1f);
   EXPECT_FLOAT_EQ(ConstantManager::TAP_N_HOLD_THRESHOLD, 0.1f);
   EXPECT_FLOAT_EQ(ConstantManager::SWIPPING_THRESHOLD, 0.5f);
 }
 
 TEST(ConstantManager, EnumerationValues) {
-  EXPECT_EQ(static_cast<int>(LoadSceneType::LOAD_BY_INDEX), 1);
-  EXPECT_EQ(static_cast<int>(TappingType::TAP_N_HOLD), 3);
-  EXPECT_EQ(static_cast<int>(SwippingType::SWIP_RIGHT), 3);
-  EXPECT_EQ(static_cast<int>(AcceptedValueType::ONLY_NEGETIVE), 2);
-  EXPECT_EQ(static_cast<int>(AcceptedValueType::NONE), 3);
+  const struct {
+    const char* name;
+    int value;
+    int expected;
+  } values[] = {
+      {"LOAD_BY_NAME", static_cast<int>(LoadSceneType::LOAD_BY_NAME), 0},
+      {"LOAD_BY_INDEX", static_cast<int>(LoadSceneType::LOAD_BY_INDEX), 1},
+      {"TappingType::NONE", static_cast<int>(TappingType::NONE), 0},
+      {"TAP_START", static_cast<int>(TappingType::TAP_START), 1},
+      {"TAP_END", static_cast<int>(TappingType::TAP_END), 2},
+      {"TAP_N_HOLD", static_cast<int>(TappingType::TAP_N_HOLD), 3},
+      {"SWIP_UP", static_cast<int>(SwippingType::SWIP_UP), 0},
+      {"SWIP_DOWN", static_cast<int>(SwippingType::SWIP_DOWN), 1},
+      {"SWIP_LEFT", static_cast<int>(SwippingType::SWIP_LEFT), 2},
+      {"SWIP_RIGHT", static_cast<int>(SwippingType::SWIP_RIGHT), 3},
+      {"BOTH", static_cast<int>(AcceptedValueType::BOTH), 0},
+      {"ONLY_POSITIVE", static_cast<int>(AcceptedValueType::ONLY_POSITIVE), 1},
+      {"ONLY_NEGETIVE", static_cast<int>(AcceptedValueType::ONLY_NEGETIVE), 2},
+      {"AcceptedValueType::NONE", static_cast<int>(AcceptedValueType::NONE), 3},
+  };
+  for (const auto& v : values) EXPECT_EQ(v.value, v.expected) << v.name;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/preferences.h"
 #include "engine/world.h"
 #include "framework/mox_manager.h"
+#include "framework/mox_tools.h"
 #include "probe_behaviour.h"
 #include "spine_test_world.h"
 
@@ -86,31 +87,57 @@ TEST_F(MoxBehaviourTest, SwitchingOffAndOnHandsItTheCurrentRecordAndStateAgain) 
   EXPECT_EQ(b.gameplayData, a.gameplayData);
 }
 
-TEST_F(MoxBehaviourTest, SwitchedOffBehaviourHearsNothing) {
-  MoxManager& manager = AddManager();
-  ProbeBehaviour& a = SpawnProbe(*world, calls, "a", /*wantsInput=*/true);
-  a.object().SetActive(false);
-  calls.clear();
-  manager.ChangeGameState(GameState::NONE);
-  manager.OnCompleteATask();
-  manager.ProcessTapping(TappingType::TAP_START, {});
-  manager.DistributeMoxManager();
-  world.Frames(1);
-  EXPECT_TRUE(calls.empty()) << calls.front();
+// The behaviour events that still hold a subscription.
+std::vector<std::string> SubscribedEvents() {
+  std::vector<std::string> subscribed;
+  auto note = [&subscribed](const char* name, bool empty) {
+    if (!empty) subscribed.push_back(name);
+  };
+  note("OnSelfDistributionAction", MoxManager::OnSelfDistributionAction.empty());
+  note("OnChangeGameState", MoxManager::OnChangeGameState.empty());
+  note("OnNone", MoxManager::OnNone.empty());
+  note("OnGameDataLoad", MoxManager::OnGameDataLoad.empty());
+  note("OnGameInitialize", MoxManager::OnGameInitialize.empty());
+  note("OnGameStart", MoxManager::OnGameStart.empty());
+  note("OnGameOver", MoxManager::OnGameOver.empty());
+  note("OnCompleteTask", MoxManager::OnCompleteTask.empty());
+  note("OnIncompleteTask", MoxManager::OnIncompleteTask.empty());
+  note("OnTap", MoxManager::OnTap.empty());
+  note("OnDrag", MoxManager::OnDrag.empty());
+  note("OnSwip", MoxManager::OnSwip.empty());
+  return subscribed;
 }
 
-TEST_F(MoxBehaviourTest, DestroyedBehaviourLeavesTheEvents) {
+TEST_F(MoxBehaviourTest, SwitchedOffOrDestroyedBehaviourLeavesEveryEventAndHearsNothing) {
+  const struct {
+    const char* name;
+    void (*remove)(ProbeBehaviour&);
+  } cases[] = {
+      {"object deactivated", [](ProbeBehaviour& p) { p.object().SetActive(false); }},
+      {"component disabled", [](ProbeBehaviour& p) { p.SetEnabled(false); }},
+      {"destroyed", [](ProbeBehaviour& p) { p.object().Destroy(); }},
+  };
   MoxManager& manager = AddManager();
-  ProbeBehaviour& a = SpawnProbe(*world, calls, "a", /*wantsInput=*/true);
-  a.object().Destroy();
-  world.Frames(1);
-  calls.clear();
-  // Under AddressSanitizer a subscription left behind would be a use after free here.
-  manager.DistributeMoxManager();
-  manager.ProcessSwipping(SwippingType::SWIP_UP);
-  EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(MoxManager::OnSelfDistributionAction.empty());
-  EXPECT_TRUE(MoxManager::OnSwip.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeBehaviour& probe = SpawnProbe(*world, calls, c.name, /*wantsInput=*/true);
+    ASSERT_EQ(SubscribedEvents().size(), 12u);
+    c.remove(probe);
+    world.Frames(1);
+    EXPECT_EQ(SubscribedEvents(), std::vector<std::string>{});
+    calls.clear();
+    // Under AddressSanitizer a subscription left behind by a destroyed one would be a use after
+    // free here.
+    manager.ChangeGameState(GameState::NONE);
+    manager.OnCompleteATask();
+    manager.OnIncompleteATask();
+    manager.ProcessTapping(TappingType::TAP_START, {});
+    manager.ProcessDragging({1, 0, 0});
+    manager.ProcessSwipping(SwippingType::SWIP_UP);
+    manager.DistributeMoxManager();
+    world.Frames(1);
+    EXPECT_TRUE(calls.empty()) << calls.front();
+  }
 }
 
 TEST_F(MoxBehaviourTest, OnlyBehavioursRegisteredForInputHearGestures) {
@@ -183,12 +210,16 @@ TEST_F(MoxBehaviourTest, RegisteringAfterEnablingTakesEffectAtTheNextEnabling) {
   EXPECT_EQ(calls, (std::vector<std::string>{"late.OnTapEnd"}));
 }
 
-TEST_F(MoxBehaviourTest, RunsBeforeManagersAndNamesItsIcon) {
+TEST_F(MoxBehaviourTest, CreationTakesTheToolboxAndNothingElse) {
+  com::bramblewick::utility::MoxTools& tools = spine_testing::MakeToolbox(*world);
   ProbeBehaviour& probe = SpawnProbe(*world, calls, "a");
-  EXPECT_EQ(probe.ExecutionOrder(), -10);
-  EXPECT_EQ(probe.EditorIconPath(), "MoxBehaviourIcon");
+  EXPECT_EQ(probe.MoxTools.get(), &tools);
+  EXPECT_FALSE(probe.gameManager) << "no manager has distributed itself";
+  EXPECT_EQ(probe.gameplayData, nullptr);
   EXPECT_EQ(probe.gameState, GameState::NONE);
   EXPECT_FALSE(probe.isRegisteredForInput());
+  EXPECT_EQ(probe.ExecutionOrder(), -10);
+  EXPECT_EQ(probe.EditorIconPath(), "MoxBehaviourIcon");
 }
 
 }  // namespace

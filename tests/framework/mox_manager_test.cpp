@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -362,13 +365,74 @@ TEST_F(MoxManagerTest, WithoutToolboxTheDataLoadStepSaysSoAndStillDistributes) {
 TEST_F(MoxManagerTest, InputIsRelayedUnchangedInEveryState) {
   MoxManager& manager = AddManager();
   ProbeBehaviour& listener = SpawnProbe(*world, calls, "in", /*wantsInput=*/true);
+  for (GameState state : {GameState::NONE, GameState::GAME_INITIALIZED, GameState::GAME_PLAY_STARTED,
+                          GameState::GAME_PLAY_PAUSED, GameState::GAME_PLAY_ENDED}) {
+    SCOPED_TRACE(ToString(state));
+    manager.ChangeGameState(state);
+    world.Frames(1);
+    ASSERT_EQ(manager.gameState, state);
+    calls.clear();
+    manager.ProcessTapping(TappingType::TAP_START, {1, 2, 3});
+    EXPECT_EQ(listener.lastPoint, (engine::Vec3{1, 2, 3}));
+    manager.ProcessDragging({0, 0.5f, 0});
+    EXPECT_EQ(listener.lastDrag, (engine::Vec3{0, 0.5f, 0}));
+    manager.ProcessSwipping(SwippingType::SWIP_LEFT);
+    EXPECT_EQ(calls, (std::vector<std::string>{"in.OnTapStart", "in.OnDrag", "in.OnSwipLeft"}));
+  }
+}
+
+TEST_F(MoxManagerTest, OnlyAnEnabledManagerAnswersAnnouncementsButDistributionReachesEveryone) {
+  MoxManager& manager = AddManager();
+  manager.SetEnabled(false);
+  EXPECT_TRUE(MoxManager::OnAddMoxBehaviour.empty());
+  ProbeBehaviour& a = SpawnProbe(*world, calls, "a");
+  EXPECT_FALSE(a.gameManager) << "a disabled manager does not answer";
+
+  manager.DistributeMoxManager();  // on demand, whatever the manager's switch
+  EXPECT_EQ(a.gameManager.get(), &manager);
+  EXPECT_EQ(a.gameplayData, manager.gameplayData);
+
+  manager.SetEnabled(true);
   calls.clear();
-  manager.ProcessTapping(TappingType::TAP_START, {1, 2, 3});
-  EXPECT_EQ(listener.lastPoint, (engine::Vec3{1, 2, 3}));
-  manager.ProcessDragging({0, 0.5f, 0});
-  EXPECT_EQ(listener.lastDrag, (engine::Vec3{0, 0.5f, 0}));
-  manager.ProcessSwipping(SwippingType::SWIP_LEFT);
-  EXPECT_EQ(calls, (std::vector<std::string>{"in.OnTapStart", "in.OnDrag", "in.OnSwipLeft"}));
+  ProbeBehaviour& b = SpawnProbe(*world, calls, "b");
+  EXPECT_EQ(b.gameManager.get(), &manager);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnSelfDistributionAction", "b.OnSelfDistributionAction"}));
+}
+
+TEST_F(MoxManagerTest, LogLineNamesEachAppliedStateAsTheEnumerationWritesIt) {
+  spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  const struct {
+    GameState requested;
+    int value;
+    const char* logged;
+  } cases[] = {
+      {GameState::NONE, 0, "Executing: NONE"},
+      {GameState::GAME_DATA_LOADED, 1, "Executing: GAME_DATA_LOADED"},
+      {GameState::GAME_INITIALIZED, 2, "Executing: GAME_INITIALIZED"},
+      {GameState::GAME_PLAY_STARTED, 3, "Executing: GAME_PLAY_STARTED"},
+      {GameState::GAME_PLAY_ENDED, 4, "Executing: GAME_PLAY_ENDED"},
+      {GameState::GAME_PLAY_PAUSED, 5, "Executing: GAME_PLAY_PAUSED"},
+      // A resume is logged under the state it restores.
+      {GameState::GAME_PLAY_UNPAUSED, 6, "Executing: GAME_PLAY_ENDED"},
+      {static_cast<GameState>(7), 7, "Executing: 7"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.requested), c.value) << c.logged;
+    manager.ChangeGameState(c.requested);
+    world.Frames(1);
+    expected.push_back(c.logged);
+  }
+  std::vector<std::string> executing;
+  for (const engine::LogLine& line : log.lines()) {
+    if (line.text.rfind("Executing: ", 0) == 0) {
+      EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
+      executing.push_back(line.text);
+    }
+  }
+  EXPECT_EQ(executing, expected);
+  EXPECT_EQ(ToString(GameState::GAME_PLAY_UNPAUSED), "GAME_PLAY_UNPAUSED");
 }
 
 TEST_F(MoxManagerTest, SaveGameWritesTheCurrentRecordThroughTheToolbox) {
@@ -434,8 +498,21 @@ TEST_F(MoxManagerTest, GameOverShowsItsScreenPlaysItsClipAdvancesOnSuccessAndSav
   spine_testing::MakeToolbox(*world);
   auto win = engine::AudioClip::Tone("win", {.notes = {{660, 1.0f}}});
   auto lose = engine::AudioClip::Tone("lose", {.notes = {{110, 1.0f}}});
-  for (bool success : {true, false}) {
-    SCOPED_TRACE(success ? "success" : "failure");
+  const struct {
+    const char* name;
+    bool success;
+    std::int32_t levelBefore;
+    std::int32_t levelAfter;
+  } cases[] = {
+      {"success", true, 2, 3},
+      {"failure", false, 2, 2},
+      // A stored level at the top of the range stays there rather than overflowing.
+      {"success at the largest level", true, std::numeric_limits<std::int32_t>::max(),
+       std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool success = c.success;
     MoxManager& manager = AddManager();
     engine::Animator& successScreen = MakeScreen(*world, "Success");
     engine::Animator& failureScreen = MakeScreen(*world, "Failure");
@@ -447,14 +524,14 @@ TEST_F(MoxManagerTest, GameOverShowsItsScreenPlaysItsClipAdvancesOnSuccessAndSav
     manager.gameOverEffect = &effect;
     manager.gameWinAudioClip = win;
     manager.gameLoseFailAudioClip = lose;
-    manager.gameplayData->currentLevelNumber = 2;
+    manager.gameplayData->currentLevelNumber = c.levelBefore;
     manager.gameplayData->isGameoverSuccess = success;
     world.RunUntil(world->time().time() + 0.4f);
     manager.ChangeGameState(GameState::GAME_PLAY_ENDED);
     world.Frames(1);
 
     EXPECT_FLOAT_EQ(manager.gameplayData->gameEndTime, world->time().time());
-    EXPECT_EQ(manager.gameplayData->currentLevelNumber, success ? 3 : 2);
+    EXPECT_EQ(manager.gameplayData->currentLevelNumber, c.levelAfter);
     EXPECT_EQ(successScreen.GetBool("Hide"), !success);
     EXPECT_EQ(failureScreen.GetBool("Hide"), success);
     EXPECT_EQ(effect.playCount(), effectPlays + (success ? 1 : 0));
@@ -462,7 +539,7 @@ TEST_F(MoxManagerTest, GameOverShowsItsScreenPlaysItsClipAdvancesOnSuccessAndSav
     EXPECT_EQ(manager.runtimeSource()->clip(), success ? win : lose);
     EXPECT_TRUE(manager.runtimeSource()->isPlaying());
     engine::Preferences nextRun(world->preferences().file());
-    EXPECT_EQ(nextRun.GetInt("currentLevelNumber"), success ? 3 : 2);
+    EXPECT_EQ(nextRun.GetInt("currentLevelNumber"), c.levelAfter);
     EXPECT_EQ(nextRun.GetInt("isGameoverSuccess"), success ? 1 : 0);
   }
 }

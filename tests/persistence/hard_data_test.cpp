@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/log.h"
@@ -109,21 +110,27 @@ TYPED_TEST(HardDataKind, PersistsInitialValueThenEveryWriteAndReadsItBack) {
 
 // ---- Loading
 
-TEST(HardData, BoolWithoutEntryStoresItsInitialValueAsOne) {
-  TempStore temp;
-  const std::string key = UniqueKey("sound");
-  HardData<bool> sound(key, true, temp.store());
-  EXPECT_TRUE(sound.value());
-  EXPECT_EQ(temp.store().GetInt(key, -1), 1);
-}
-
-TEST(HardData, BoolEntryOfAnyNonZeroIntegerLoadsAsTrue) {
-  TempStore temp;
-  const std::string key = UniqueKey("music");
-  temp.store().SetInt(key, 5);
-  HardData<bool> music(key, false, temp.store());
-  EXPECT_TRUE(music.value());
-  EXPECT_EQ(temp.store().GetInt(key, -1), 1);  // written back in its own form
+TEST(HardData, BoolLoadsAnyNonZeroIntegerAsTrueAndStoresOneOrZero) {
+  const struct {
+    const char* name;
+    std::optional<int> stored;  // none: no entry yet
+    bool initValue;
+    bool loaded;
+  } cases[] = {
+      {"no entry: the initial value is persisted", std::nullopt, true, true},
+      {"five", 5, false, true},
+      {"minus one", -1, false, true},
+      {"zero", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempStore temp;
+    const std::string key = UniqueKey("flag");
+    if (c.stored) temp.store().SetInt(key, *c.stored);
+    HardData<bool> flag(key, c.initValue, temp.store());
+    EXPECT_EQ(flag.value(), c.loaded);
+    EXPECT_EQ(temp.store().GetInt(key, -7), c.loaded ? 1 : 0);  // written back in its own form
+  }
 }
 
 TEST(HardData, StoredEntryReplacesTheInitialValueAndStays) {
