@@ -135,17 +135,16 @@ void FinishingManager::StartTapping() {
 
 void FinishingManager::OnFrame() {
   if (!startTapping) return;
-  if (currentBarProgress >= 1) {
-    ActiveNextSpice();
-    // The last bar filled: tapping is over before the time is.
-    if (!startTapping) return;
-  }
+  // A full bar with no bottle left ends tapping here, before the time is up; the countdown
+  // still takes this frame.
+  if (currentBarProgress >= 1) ActiveNextSpice();
   if (coundownTime > 0) {
     coundownTime -= world().time().deltaTime();
     if (engine::UiLabel* label = coundownText.get()) label->SetText(CountdownText(coundownTime));
   } else {
     coundownTime = 0;
-    EndOfTapping();
+    // Not a second time when the last bar ended it just now: the chef is told to eat once.
+    if (startTapping) EndOfTapping();
   }
 }
 
@@ -174,18 +173,19 @@ void FinishingManager::ActiveNextSpice() {
   bottle.SetActive(true);
   spiceBottleAnim = bottle.GetComponentInChildren<engine::Animator>();
   if (!spiceBottleAnim) ReportMissing(*this, TYPE, "ActiveNextSpice", "bottle \"" + bottle.name() + "\"", "Animator");
-  if (engine::UiLabel* label = Required(currenXText, *this, TYPE, "ActiveNextSpice", "currenXText", "UiLabel")) {
-    label->SetText(std::to_string(nextSpice + 1) + "X");
-    // A pulse at every new bottle: twice the size and back.
-    engine::TweenSystem& tweens = world().tweens();
-    tweens.ScaleTo(label->node(), {2, 2, 2}, PULSE_TIME, engine::Ease::Linear,
-                   [&tweens, labelRef = engine::Ref<engine::UiLabel>(label)] {
-                     if (engine::UiLabel* pulsed = labelRef.get()) tweens.ScaleTo(pulsed->node(), {1, 1, 1}, PULSE_TIME);
-                   });
-  }
+  engine::UiLabel* multiplierLabel = Required(currenXText, *this, TYPE, "ActiveNextSpice", "currenXText", "UiLabel");
+  if (multiplierLabel != nullptr) multiplierLabel->SetText(std::to_string(nextSpice + 1) + "X");
   if (engine::UiLabel* label =
           Required(currentSpiceNameText, *this, TYPE, "ActiveNextSpice", "currentSpiceNameText", "UiLabel")) {
     label->SetText(spiceItemsName[static_cast<std::size_t>(nextSpice)]);
+  }
+  if (multiplierLabel != nullptr) {
+    // A pulse at every new bottle: twice the size and back.
+    engine::TweenSystem& tweens = world().tweens();
+    tweens.ScaleTo(multiplierLabel->node(), {2, 2, 2}, PULSE_TIME, engine::Ease::Linear,
+                   [&tweens, labelRef = engine::Ref<engine::UiLabel>(multiplierLabel)] {
+                     if (engine::UiLabel* pulsed = labelRef.get()) tweens.ScaleTo(pulsed->node(), {1, 1, 1}, PULSE_TIME);
+                   });
   }
   ++nextSpice;
 }

@@ -1,5 +1,6 @@
 #include "gameplay/fps_display.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/log.h"
@@ -12,9 +13,11 @@ void FPSDisplay::Describe(engine::TypeBuilder<FPSDisplay>& t) {
 }
 
 std::string FPSDisplay::DisplayText(float framesPerSecond, float frameSeconds) {
+  // Two decimals with halves rounded away from zero, as the standard fixed-point format does
+  // (printf alone would round an exact half such as 60.125 to even). Exact in double.
+  const double rate = std::round(static_cast<double>(framesPerSecond) * 100.0) / 100.0;
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f FPS (%lld ms)", static_cast<double>(framesPerSecond),
-                static_cast<long long>(frameSeconds * 1000.0f));
+  std::snprintf(text, sizeof text, "%.2f FPS (%lld ms)", rate, static_cast<long long>(frameSeconds * 1000.0f));
   return text;
 }
 

@@ -41,7 +41,7 @@ void TargetFollower::OnPhysicsStep() {
       ValidateAxisValue(next.z, current.z, followZ);
       self.SetPosition(next);
     } else {
-      ReportMissingOnce("followTarget");
+      ReportMissingOnce("followTarget", followTargetReported);
     }
   }
   if (lookAtTarget) {
@@ -50,7 +50,7 @@ void TargetFollower::OnPhysicsStep() {
       engine::Quat facing = engine::Quat::LookRotation(direction, engine::Vec3::Up());
       self.SetRotation(engine::Slerp(facing, self.rotation(), lookSmoothness));
     } else {
-      ReportMissingOnce("lookTarget");
+      ReportMissingOnce("lookTarget", lookTargetReported);
     }
   }
 }
@@ -68,9 +68,9 @@ void TargetFollower::ValidateAxisValue(float& t, float currentValue, AcceptedVal
   }
 }
 
-void TargetFollower::ReportMissingOnce(const char* field) {
-  if (missingReported) return;
-  missingReported = true;
+void TargetFollower::ReportMissingOnce(const char* field, bool& reported) {
+  if (reported) return;
+  reported = true;
   engine::Log::Error("TargetFollower \"" + name() + "\": " + field +
                      " holds no object (set it in the scene data); that part of the step is skipped");
 }

@@ -48,9 +48,10 @@ class TargetFollower : public MoxBehaviour {
  private:
   // Replaces t by currentValue when the axis does not accept the move from currentValue to t.
   static void ValidateAxisValue(float& t, float currentValue, AcceptedValueType acceptedValueType);
-  // A missing target is a fault of the scene; said once, not every step.
-  void ReportMissingOnce(const char* field);
+  // A missing target is a fault of the scene; said once per field, not every step.
+  void ReportMissingOnce(const char* field, bool& reported);
 
   engine::Vec3 velocity;
-  bool missingReported = false;
+  bool followTargetReported = false;
+  bool lookTargetReported = false;
 };

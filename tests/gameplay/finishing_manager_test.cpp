@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/camera.h"
+#include "engine/easing.h"
 #include "engine/log.h"
 #include "engine/render/particle_effect.h"
 #include "gameplay/target_follower.h"
@@ -140,6 +143,12 @@ TEST(FinishingManagerTest, ASuccessMovesCameraAndBowlInOneSecondThenTappingStart
   table.world.RunUntil(table.world->time().time() + 0.5f, 0.02f);
   EXPECT_FALSE(Near(table.rig.camera->node().position(), COOKING_CAMERA));
   EXPECT_FALSE(Near(table.rig.camera->node().position(), cameraStart));
+  // Both moves began in the same frame and last a second: the camera's share of its way is the
+  // elapsed share (no easing), and the bowl's is that share bounced out.
+  const float elapsed =
+      (table.rig.camera->node().position().z - cameraStart.z) / (COOKING_CAMERA.z - cameraStart.z);
+  const float bowlShare = (table.Bowl().position().y - (BOWL_START.y + 25)) / (BOWL_POINT.y - (BOWL_START.y + 25));
+  EXPECT_NEAR(bowlShare, engine::ApplyEase(engine::Ease::OutBounce, elapsed), 1e-4f) << elapsed;
   for (int i = 0; i < 30 && !table.sequence->isTapping(); ++i) table.world.Frames(1);
   ASSERT_TRUE(table.sequence->isTapping());
   EXPECT_TRUE(Near(table.rig.camera->node().position(), COOKING_CAMERA, 1e-4f));
@@ -207,6 +216,28 @@ TEST(FinishingManagerTest, TheCountdownShowsTheTimeLeftAndTappingEndsTheFrameAft
   EXPECT_EQ(table.sequence->coundownText->text(), "0.0 sec") << "keeps the last value";
   EXPECT_FALSE(LevelRig::Shown(table.rig.manager->gameCustomUI));
   EXPECT_FALSE(table.sequence->spiceBottlesHolder->activeSelf());
+
+  table.Tap();
+  EXPECT_EQ(table.sequence->barProgress(), 0) << "a tap after the end does nothing";
+  EXPECT_EQ(table.sequence->fillSprite->fillAmount(), 0);
+  EXPECT_EQ(table.BottleAnim(0).currentStateName(), "Idle");
+}
+
+TEST(FinishingManagerTest, TheLastFullBarEndsTappingInItsFrameAfterThatFramesCountdown) {
+  ChefTable table(1);
+  table.RunToTapping();
+  for (int tap = 0; tap < 3; ++tap) table.Tap();
+  const float before = table.sequence->countdownTime();
+  table.world->input().ReportPress(SCREEN_POINT);
+  table.world.Frames(1, 0.0625f);
+  EXPECT_FALSE(table.sequence->isTapping());
+  EXPECT_FALSE(LevelRig::Shown(table.rig.manager->gameCustomUI));
+  EXPECT_EQ(table.sequence->spicesUsed(), 1);
+  EXPECT_FLOAT_EQ(table.sequence->countdownTime(), before - 0.0625f);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f sec", std::round(table.sequence->countdownTime() * 10.0) / 10.0);
+  EXPECT_EQ(table.sequence->coundownText->text(), shown) << "the time left after this frame";
+  EXPECT_EQ(table.chefAnim->currentStateName(), "Eating");
 }
 
 TEST(FinishingManagerTest, TheMultiplierFollowsTheTapCountAndPicksTheVerdict) {

@@ -43,6 +43,9 @@ TEST(FPSDisplay, TextShowsTwoDecimalsAndWholeMilliseconds) {
       {60.0f, 0.0166667f, "60.00 FPS (16 ms)"},
       {7.5f, 0.13399f, "7.50 FPS (133 ms)"},
       {144.126f, 0.00694f, "144.13 FPS (6 ms)"},
+      // Exact halves round away from zero.
+      {60.125f, 0.0166667f, "60.13 FPS (16 ms)"},
+      {0.125f, 8.0f, "0.13 FPS (8000 ms)"},
       {0, 0, "0.00 FPS (0 ms)"},
   };
   for (const auto& c : cases) EXPECT_EQ(FPSDisplay::DisplayText(c.rate, c.frameSeconds), c.text);

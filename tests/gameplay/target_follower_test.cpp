@@ -48,19 +48,34 @@ TEST_F(TargetFollowerTest, PublishesItsSceneDataFields) {
 struct AxisCase {
   const char* name;
   AcceptedValueType accepted;
-  float targetZ;
-  float expectedZ;
+  // The target's coordinate on every axis, and where the limited axis ends up.
+  float target;
+  float expected;
 };
 
 class TargetFollowerAxisTest : public TargetFollowerTest, public ::testing::WithParamInterface<AxisCase> {};
 
+// Each axis reads its own field: the limited axis keeps to its rule while the others, accepting
+// both ways, follow the same move.
 TEST_P(TargetFollowerAxisTest, AxisTakesOnlyTheMovesItAccepts) {
   const AxisCase& c = GetParam();
   follower->follow = true;
-  follower->followZ = c.accepted;
-  target->node().SetPosition({0, 0, c.targetZ});
-  for (int i = 0; i < 100; ++i) Step();
-  EXPECT_NEAR(self().position().z, c.expectedZ, 1e-3f);
+  AcceptedValueType TargetFollower::*const axes[] = {&TargetFollower::followX, &TargetFollower::followY,
+                                                      &TargetFollower::followZ};
+  for (int limited = 0; limited < 3; ++limited) {
+    self().SetPosition({0, 0, 0});
+    for (int axis = 0; axis < 3; ++axis) {
+      follower->*axes[axis] = axis == limited ? c.accepted : AcceptedValueType::BOTH;
+    }
+    target->node().SetPosition({c.target, c.target, c.target});
+    for (int i = 0; i < 100; ++i) Step();
+    const Vec3 at = self().position();
+    const float coordinates[] = {at.x, at.y, at.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(coordinates[axis], axis == limited ? c.expected : c.target, 1e-3f)
+          << "axis " << axis << " with axis " << limited << " limited";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TargetFollowerAxisTest,
@@ -158,15 +173,23 @@ TEST_F(TargetFollowerTest, SwitchedOffPartsDoNothing) {
   EXPECT_EQ(self().rotation(), rotation);
 }
 
-TEST_F(TargetFollowerTest, MissingTargetIsReportedOnceAndSkipped) {
+TEST_F(TargetFollowerTest, EachMissingTargetIsReportedOnceAndSkipped) {
   engine::LogCapture log;
   follower->follow = true;
   follower->followTarget = {};
+  follower->lookAtTarget = true;
+  follower->lookTarget = {};
   self().SetPosition({1, 2, 3});
+  const engine::Quat rotation = self().rotation();
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_EQ(self().position(), (Vec3{1, 2, 3}));
-  EXPECT_EQ(log.lines().size(), 1u);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "TargetFollower \"Camera\": followTarget holds no object"));
+  EXPECT_EQ(self().rotation(), rotation);
+  EXPECT_EQ(log.lines().size(), 2u);
+  for (const char* field : {"followTarget", "lookTarget"}) {
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("TargetFollower \"Camera\": ") + field +
+                                                          " holds no object"))
+        << field;
+  }
 }
 
 }  // namespace
