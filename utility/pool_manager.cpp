@@ -61,6 +61,9 @@ engine::Routine PoolManager::ReturnToPool(engine::Ref<engine::Object> obj, float
   CheckTypeExist(obj->tag());
   co_await engine::Seconds{killTime};
   if (!obj || obj->isDestroying()) co_return;
+  // Returned twice while out: the first return parked and queued it already. A second entry
+  // would hand the one object out to two callers.
+  if (!obj->activeSelf() && obj->node().parent() == &node()) co_return;
   obj->SetActive(false);
   obj->node().SetParent(&node(), true);
   // Under the tag it carries now; a reset since the first wait gets its queue made again so the

@@ -28,7 +28,8 @@ class PoolManager : public engine::Component {
   engine::Object* Instantiate(const engine::Object& original);
 
   // Parks `obj` under its tag 2 x killTime seconds of game time from now; until then it stays
-  // active where it is. A missing object is reported in the log.
+  // active where it is. A missing object is reported in the log; one that is already parked
+  // when its return ends stays queued once.
   void Destroy(engine::Ref<engine::Object> obj, float killTime);
 
   // Makes `howMany` copies of `original` and sends each back to the pool at once (they are

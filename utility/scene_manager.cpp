@@ -43,8 +43,8 @@ void SceneManager::FadeOutComplete() {
   // An unknown target is the engine's to report; the current scene then stays, covered.
   if (loadLevelType == LoadSceneType::LOAD_BY_INDEX) {
     world().LoadScene(levelToLoadByIndex, engine::LoadSceneMode::Single);
-  } else if (!levelToLoadByName.empty()) {
-    world().LoadScene(levelToLoadByName, engine::LoadSceneMode::Single);
+  } else if (levelToLoadByName) {
+    world().LoadScene(*levelToLoadByName, engine::LoadSceneMode::Single);
   } else {
     engine::Log::Warning("SceneManager.FadeOutComplete: no scene was requested; nothing is loaded");
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
@@ -49,7 +50,8 @@ class SceneManager : public engine::Component {
   void SetFadeTrigger(const char* trigger);
 
   engine::Ref<engine::Animator> sceneFadeanimator;
-  std::string levelToLoadByName;
+  // None until the first request by name; an empty name is a request like any other.
+  std::optional<std::string> levelToLoadByName;
   std::int32_t levelToLoadByIndex = 0;
   LoadSceneType loadLevelType = LoadSceneType::LOAD_BY_NAME;
   int sceneLoadedListener = 0;

@@ -71,6 +71,22 @@ TEST_F(CameraManagerTest, ShakeStaysWithinTheMagnitudeAndReturnsToRest) {
   }
 }
 
+TEST_F(CameraManagerTest, ShakeOffsetIsTheDrawsInAxisOrderTimesTheMagnitude) {
+  for (bool isCameraLocal : {false, true}) {
+    SCOPED_TRACE(isCameraLocal ? "local" : "world");
+    engine::Random::Seed(21);
+    const float rx = engine::Random::Range(-1.0f, 1.0f);
+    const float ry = engine::Random::Range(-1.0f, 1.0f);
+    const float rz = engine::Random::Range(-1.0f, 1.0f);
+    engine::Random::Seed(21);
+    const Vec3 rest = isCameraLocal ? camera().localPosition() : camera().position();
+    cameras.ShakeDefaultCamera(0, 0.5f, isCameraLocal);
+    const Vec3 shaken = isCameraLocal ? camera().localPosition() : camera().position();
+    EXPECT_LE(MaxOffset(shaken, rest + Vec3{rx, ry, rz} * 0.5f), 1e-5f);
+    world->Frame(DT);
+  }
+}
+
 TEST_F(CameraManagerTest, ShakeOfZeroDurationMovesForOneFrame) {
   const Vec3 rest = camera().position();
   cameras.ShakeDefaultCamera(0, 1, false);

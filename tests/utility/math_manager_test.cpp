@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,24 @@ TEST(MathManagerCentroid, MeanOfVectors) {
   }
 }
 
-TEST(MathManagerRandom, DirectionsAreUnitLength) {
-  engine::Random::Seed(11);
-  for (int i = 0; i < 200; ++i) {
+TEST(MathManagerRandom, DirectionsAreTheDrawsInAxisOrderNormalised) {
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    engine::Random::Seed(seed);
+    const float x = engine::Random::Range(-1.0f, 1.0f);
+    const float y = engine::Random::Range(-1.0f, 1.0f);
+    const float z = engine::Random::Range(-1.0f, 1.0f);
+
+    engine::Random::Seed(seed);
     Vec2 flat = MathManager::GetRandomDirection2D();
+    const float flatLength = std::sqrt(x * x + y * y);
+    ASSERT_NEAR(flat.x, x / flatLength, 1e-5f);
+    ASSERT_NEAR(flat.y, y / flatLength, 1e-5f);
+
+    engine::Random::Seed(seed);
     Vec3 space = MathManager::GetRandomDirection3D();
-    ASSERT_NEAR(flat.Length(), 1.0f, 1e-5f);
+    const float spaceLength = std::sqrt(x * x + y * y + z * z);
+    ExpectNear(space, {x / spaceLength, y / spaceLength, z / spaceLength}, 1e-5f);
     ASSERT_NEAR(space.Length(), 1.0f, 1e-5f);
   }
 }

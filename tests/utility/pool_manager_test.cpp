@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/world.h"
+#include "framework/spine_test_world.h"
 #include "headless_world.h"
 
 namespace com::bramblewick::utility {
@@ -102,6 +104,17 @@ TEST_F(PoolManagerTest, ParkedObjectsComeBackFirstInFirstOutAsTheyWereLeft) {
   EXPECT_NE(pool.Instantiate(bombTemplate), first);  // empty again: a new copy
 }
 
+TEST_F(PoolManagerTest, ObjectReturnedTwiceIsQueuedOnce) {
+  Object* bomb = pool.Instantiate(bombTemplate);
+  pool.Destroy(Ref<Object>(bomb), KILL);
+  pool.Destroy(Ref<Object>(bomb), KILL);
+  world.Frames(8, DT);
+  ASSERT_TRUE(IsParked(*bomb));
+  EXPECT_EQ(pool.QueuedCount("Bomb"), 1u);
+  EXPECT_EQ(pool.Instantiate(bombTemplate), bomb);
+  EXPECT_NE(pool.Instantiate(bombTemplate), bomb) << "one object goes to one caller";
+}
+
 TEST_F(PoolManagerTest, ObjectIsParkedUnderTheTagItCarriesWhenItComesBack) {
   Object* bomb = pool.Instantiate(bombTemplate);
   pool.Destroy(Ref<Object>(bomb), KILL);
@@ -191,6 +204,30 @@ TEST_F(PoolManagerTest, EntryOfAParkedObjectDestroyedElsewhereIsSkipped) {
   EXPECT_EQ(pool.Instantiate(bombTemplate), b);  // marked for destruction counts as gone
   world->Frame(DT);
   EXPECT_EQ(pool.QueuedCount("Bomb"), 0u);
+}
+
+TEST(PoolManagerAcrossScenes, ParkedObjectsStayWithThePoolAndOutObjectsGoWithTheirScene) {
+  spine_testing::SpineWorld world(spine_testing::FixtureAssets("framework/two_empty_scenes"));
+  Object& toolbox = world->CreateObject("MoxTools");
+  toolbox.KeepAlive();
+  PoolManager& pool = toolbox.AddComponent<PoolManager>();
+  world->Start();
+  Object& bombTemplate = world->CreateObject("Bomb");
+  bombTemplate.SetTag("Bomb");
+  Ref<Object> parked(pool.Instantiate(bombTemplate));
+  Ref<Object> out(pool.Instantiate(bombTemplate));
+  pool.Destroy(parked, 0);
+  world.Frames(2);
+  ASSERT_EQ(pool.QueuedCount("Bomb"), 1u);
+
+  ASSERT_TRUE(world->LoadScene(1));
+  world.Frames(1);
+  ASSERT_EQ(world->activeScene().buildIndex, 1);
+  EXPECT_TRUE(parked);
+  EXPECT_FALSE(out);
+  Object& nextTemplate = world->CreateObject("Bomb");
+  nextTemplate.SetTag("Bomb");
+  EXPECT_EQ(pool.Instantiate(nextTemplate), parked.get());
 }
 
 }  // namespace

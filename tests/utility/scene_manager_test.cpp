@@ -218,19 +218,47 @@ TEST_F(SceneManagerTest, AnyFinishedLoadUncoversEvenAnAdditiveOne) {
 }
 
 TEST_F(SceneManagerTest, BadTargetLeavesTheSceneAndTheScreenCovered) {
-  engine::LogCapture log;
   Open("framework/fade", TriggerProbe());
   GoTo(1);
-  for (auto request : {+[](SceneManager& s) { s.LoadLevel("Nowhere"); }, +[](SceneManager& s) { s.LoadLevel(17); }}) {
-    request(*loader);
+  const struct {
+    const char* name;
+    void (*request)(SceneManager&);
+    const char* error;
+  } cases[] = {
+      {"unknown name", [](SceneManager& s) { s.LoadLevel("Nowhere"); }, "\"Nowhere\" is not in the build list"},
+      // An empty name is still a request: the engine, not the loader, turns it down.
+      {"empty name", [](SceneManager& s) { s.LoadLevel(std::string()); }, "scene \"\" is not in the build list"},
+      {"index beyond the build", [](SceneManager& s) { s.LoadLevel(17); }, "build index 17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    c.request(*loader);
     world.Frames(1);
     loader->FadeOutComplete();
     world.Frames(2);
     EXPECT_EQ(Active(), 1);
     EXPECT_EQ(fade->currentStateName(), "In") << "no load, so no FadeOut";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.error));
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Warning, "no scene was requested"));
   }
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"Nowhere\" is not in the build list"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "build index 17"));
+}
+
+TEST_F(SceneManagerTest, PendingTargetStaysAfterItsLoad) {
+  Open("framework/fade", TriggerProbe());
+  GoTo(1);
+  loader->LoadLevel(3);
+  loader->FadeOutComplete();
+  world.Frames(1);
+  ASSERT_EQ(Active(), 3);
+  engine::Ref<engine::Object> marker(world->FindObject("Marker S3"));
+  ASSERT_TRUE(marker);
+  // A covering clip that reports again loads the same target again.
+  loader->FadeOutComplete();
+  world.Frames(1);
+  EXPECT_EQ(Active(), 3);
+  EXPECT_FALSE(marker) << "the scene was loaded anew";
+  EXPECT_EQ(loader->pendingType(), LoadSceneType::LOAD_BY_INDEX);
 }
 
 TEST_F(SceneManagerTest, FadeOutCompleteBeforeAnyRequestLoadsNothing) {
