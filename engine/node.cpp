@@ -6,6 +6,12 @@
 
 namespace engine {
 
+Node::~Node() {
+  // Its mirrors leave before it does (components go before their node); a list must never
+  // keep a freed node all the same.
+  while (movedList_ != nullptr) movedList_->Unwatch(*this);
+}
+
 void Node::SetLocalPosition(Vec3 position) {
   localPosition_ = position;
   MarkWorldDirty();
@@ -30,6 +36,7 @@ void Node::SetLocalPose(Vec3 position, Quat rotation, Vec3 scale) {
 
 void Node::MarkWorldDirty() {
   ++worldChangeCount_;
+  if (movedList_ != nullptr && movedSlot_ < 0) movedList_->Push(*this);
   // Reading a child's world pose cleans its parents first, so below a dirty node every
   // node is dirty already.
   if (worldDirty_) return;
@@ -131,6 +138,37 @@ Node& Node::root() {
   Node* n = this;
   while (n->parent_ != nullptr) n = n->parent_;
   return *n;
+}
+
+void MovedNodes::Watch(Node& node) {
+  if (node.movedList_ != nullptr && node.movedList_ != this) return;
+  if (node.watchCount_++ > 0) return;
+  node.movedList_ = this;
+  ++watched_;
+  // A change above a node whose world pose is stale stops at the stale ancestor; from a
+  // clean pose every change reaches it.
+  (void)node.localToWorld();
+  // Room for every watched node besides the entries listed now, so a move never allocates.
+  std::size_t room = nodes_.size() + watched_;
+  if (nodes_.capacity() < room) nodes_.reserve(std::max(2 * nodes_.capacity(), room));
+}
+
+void MovedNodes::Unwatch(Node& node) {
+  if (node.movedList_ != this || --node.watchCount_ > 0) return;
+  if (node.movedSlot_ >= 0) nodes_[static_cast<std::size_t>(node.movedSlot_)] = nullptr;
+  node.movedSlot_ = -1;
+  node.movedList_ = nullptr;
+  node.watchCount_ = 0;
+  --watched_;
+}
+
+void MovedNodes::Add(Node& node) {
+  if (node.movedList_ == this && node.movedSlot_ < 0) Push(node);
+}
+
+void MovedNodes::Push(Node& node) {
+  node.movedSlot_ = static_cast<int>(nodes_.size());
+  nodes_.push_back(&node);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,34 @@
 namespace engine {
 
 class Object;
+class Node;
+
+// The nodes whose world pose may have changed since the system keeping this list (physics)
+// last followed them, so that it visits what moved instead of polling all it mirrors. Only
+// watched nodes enter, each once until the list is drained; a move never allocates.
+class MovedNodes {
+ public:
+  MovedNodes() = default;
+  MovedNodes(const MovedNodes&) = delete;
+  MovedNodes& operator=(const MovedNodes&) = delete;
+
+  // Watches are counted (one per mirror of the node); a node is on one list at most. The
+  // keeper unwatches every node before the list goes.
+  void Watch(Node& node);
+  void Unwatch(Node& node);
+  // Lists a watched node as if it had moved.
+  void Add(Node& node);
+  // Takes each listed node off, then calls follow(node) for it.
+  template <class F>
+  void Drain(F&& follow);
+
+ private:
+  friend class Node;
+  void Push(Node& node);
+
+  std::vector<Node*> nodes_;  // null: unwatched while listed
+  std::size_t watched_ = 0;
+};
 
 // The pose of an object: a local pose relative to the parent, ordered children, and the
 // world pose derived from the parent chain (cached, recomputed after a change).
@@ -16,6 +45,7 @@ class Node {
   explicit Node(Object& owner) : object_(&owner) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+  ~Node();
 
   Object& object() const { return *object_; }
 
@@ -59,6 +89,7 @@ class Node {
 
  private:
   friend class World;
+  friend class MovedNodes;
   void MarkWorldDirty();
   void DetachFromParent();
 
@@ -72,6 +103,22 @@ class Node {
   mutable Quat worldRotation_{};
   mutable bool worldDirty_ = true;
   std::uint32_t worldChangeCount_ = 1;
+  MovedNodes* movedList_ = nullptr;  // set while watched
+  int movedSlot_ = -1;               // index on movedList_; -1: not listed
+  int watchCount_ = 0;
 };
+
+template <class F>
+void MovedNodes::Drain(F&& follow) {
+  // By index: a node moved again inside `follow` is appended and visited in this drain.
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    Node* node = nodes_[i];
+    if (node == nullptr) continue;
+    node->movedSlot_ = -1;
+    (void)node->localToWorld();  // clean again, so the next change above it lists it too
+    follow(*node);
+  }
+  nodes_.clear();
+}
 
 }  // namespace engine

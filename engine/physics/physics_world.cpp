@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/exact_ray_hit.h"
 #include "engine/physics/physics_proxy.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/world.h"
@@ -73,16 +74,39 @@ struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
   }
 };
 
-struct PhysicsWorld::RayFilter final : btCollisionWorld::ClosestRayResultCallback {
-  RayFilter(const btVector3& from, const btVector3& to, std::uint32_t mask, bool hitTriggers)
-      : ClosestRayResultCallback(from, to), layerMask(mask), hitsTriggers(hitTriggers) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const PhysicsProxy& p = ProxyOf(proxy);
-    if (p.trigger && !hitsTriggers) return false;
-    return (layerMask >> p.collider->object().layer() & 1u) != 0;
+// Bullet's broadphase finds the colliders whose bounds the ray crosses; each is then hit
+// exactly, and the nearest exact hit wins (ties: the collider that entered first).
+struct PhysicsWorld::RayQuery final : btBroadphaseRayCallback {
+  RayQuery(const btVector3& from, const btVector3& direction, float length, std::uint32_t mask, bool hitTriggers)
+      : origin(from), rayDirection(direction), maxDistance(length), layerMask(mask), hitsTriggers(hitTriggers) {
+    btVector3 unit = direction.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = unit[i] == 0 ? BT_LARGE_FLOAT : 1 / unit[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = length;
   }
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsProxy& p = ProxyOf(&object);
+    if (p.trigger && !hitsTriggers) return true;
+    if ((layerMask >> p.collider->object().layer() & 1u) == 0) return true;
+    std::optional<detail::ShapeRayHit> hit = detail::ExactRayHit(object, origin, rayDirection, maxDistance);
+    if (!hit) return true;
+    if (best && (hit->distance > best->distance || (hit->distance == best->distance && p.serial > bestProxy->serial))) {
+      return true;
+    }
+    best = hit;
+    bestProxy = &p;
+    return true;
+  }
+  btVector3 origin;
+  btVector3 rayDirection;
+  float maxDistance;
   std::uint32_t layerMask;
   bool hitsTriggers;
+  std::optional<detail::ShapeRayHit> best;
+  const PhysicsProxy* bestProxy = nullptr;
 };
 
 struct PhysicsWorld::Bullet {
@@ -138,9 +162,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_uniq
 PhysicsWorld::~PhysicsWorld() {
   // The world takes its objects (and so every collider) down first; this is a safety net.
   while (!bodies_.empty()) Unregister(*bodies_.back().proxy->collider);
-  for (std::vector<Tracked>& list : statics_) {
-    while (!list.empty()) Unregister(*list.back().proxy->collider);
-  }
+  while (!statics_.empty()) Unregister(*statics_.back()->collider);
 }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) { gravity_ = gravity; }
@@ -219,11 +241,9 @@ void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
                                 (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     p.pendingSlot = static_cast<int>(pendingStatics_.size());
     pendingStatics_.push_back(&p);
-    p.layerList = collider.object().layer();
-    std::vector<Tracked>& list = statics_[static_cast<std::size_t>(p.layerList)];
-    p.slot = static_cast<int>(list.size());
-    list.push_back({&node, node.worldChangeCount(), &p});
-    ++staticCount_;
+    p.slot = static_cast<int>(statics_.size());
+    statics_.push_back(&p);
+    movedStatics_.Watch(node);  // from now on a move of the node lists it for the next sync
     return;
   }
 
@@ -245,12 +265,17 @@ void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
 
 void PhysicsWorld::Unregister(Collider& collider) {
   PhysicsProxy& p = *collider.proxy_;
-  std::vector<Tracked>& list = p.body != nullptr ? bodies_ : statics_[static_cast<std::size_t>(p.layerList)];
   auto slot = static_cast<std::size_t>(p.slot);
-  list[slot] = list.back();
-  list[slot].proxy->slot = p.slot;
-  list.pop_back();
-  if (p.body == nullptr) --staticCount_;
+  if (p.body != nullptr) {
+    bodies_[slot] = bodies_.back();
+    bodies_[slot].proxy->slot = p.slot;
+    bodies_.pop_back();
+  } else {
+    statics_[slot] = statics_.back();
+    statics_[slot]->slot = p.slot;
+    statics_.pop_back();
+    movedStatics_.Unwatch(collider.node());
+  }
   if (p.pendingSlot >= 0) {
     auto pending = static_cast<std::size_t>(p.pendingSlot);
     pendingStatics_[pending] = pendingStatics_.back();
@@ -313,21 +338,21 @@ void PhysicsWorld::UpdateTrigger(Collider& collider) {
 void PhysicsWorld::RequestSync(Collider& collider, bool rebuildShape) {
   PhysicsProxy& p = *collider.proxy_;
   p.shapeDirty = p.shapeDirty || rebuildShape;
+  if (p.body == nullptr) {
+    movedStatics_.Add(collider.node());
+    return;
+  }
   Tracked& tracked = TrackedOf(p);
   tracked.seen = tracked.node->worldChangeCount() - 1;
 }
 
-PhysicsWorld::Tracked& PhysicsWorld::TrackedOf(const PhysicsProxy& p) {
-  std::vector<Tracked>& list = p.body != nullptr ? bodies_ : statics_[static_cast<std::size_t>(p.layerList)];
-  return list[static_cast<std::size_t>(p.slot)];
-}
+PhysicsWorld::Tracked& PhysicsWorld::TrackedOf(const PhysicsProxy& p) { return bodies_[static_cast<std::size_t>(p.slot)]; }
 
 // ---------------------------------------------------------------------------------------
 // The step.
 
-void PhysicsWorld::FollowNode(Tracked& tracked) {
-  PhysicsProxy& p = *tracked.proxy;
-  Vec3 scale = Abs(tracked.node->lossyScale());
+void PhysicsWorld::Follow(PhysicsProxy& p) {
+  Vec3 scale = Abs(p.collider->node().lossyScale());
   if (p.shapeDirty || scale != p.scale) {
     std::unique_ptr<btCollisionShape> fresh = p.collider->CreateShape(scale);
     if (btRigidBody* rb = p.rigid()) {
@@ -356,7 +381,6 @@ void PhysicsWorld::FollowNode(Tracked& tracked) {
     bullet_->world.updateSingleAabb(p.object.get());
     if (p.body == nullptr) ++staticChurn_;
   }
-  tracked.seen = tracked.node->worldChangeCount();
 }
 
 // Thousands of statics made in scene order lie in spatial order, and Bullet's bounding
@@ -386,42 +410,26 @@ void PhysicsWorld::FlushPendingStatics() {
   pendingStatics_.clear();
 }
 
-// A resting static costs one compare here; nothing else in a step visits it. One that moved
-// also changes list if its object changed layer (layers are read live wherever they decide
-// something, so a list only says which statics a ray cast brings up to date).
-void PhysicsWorld::SyncStatics(int layer) {
-  std::vector<Tracked>& list = statics_[static_cast<std::size_t>(layer)];
-  for (std::size_t i = 0; i < list.size();) {
-    Tracked& tracked = list[i];
-    if (tracked.node->worldChangeCount() == tracked.seen) {
-      ++i;
-      continue;
+// Layers are read live wherever they decide something, so a static that changed layer
+// without moving needs nothing here.
+void PhysicsWorld::FollowStaticsOf(Node& node) {
+  for (const auto& component : node.object().components()) {
+    auto* collider = dynamic_cast<Collider*>(component.get());
+    if (collider != nullptr && collider->proxy_ != nullptr && collider->proxy_->body == nullptr) {
+      Follow(*collider->proxy_);
     }
-    FollowNode(tracked);
-    int now = tracked.node->object().layer();
-    if (now == layer) {
-      ++i;
-      continue;
-    }
-    Tracked moved = tracked;
-    list[i] = list.back();
-    list[i].proxy->slot = static_cast<int>(i);
-    list.pop_back();
-    std::vector<Tracked>& target = statics_[static_cast<std::size_t>(now)];
-    moved.proxy->layerList = now;
-    moved.proxy->slot = static_cast<int>(target.size());
-    target.push_back(moved);
   }
 }
 
-void PhysicsWorld::SyncMoved(std::uint32_t layerMask) {
-  for (int layer = 0; layer < CollisionMatrix::LAYER_COUNT; ++layer) {
-    if ((layerMask >> layer & 1u) != 0) SyncStatics(layer);
-  }
+// A resting static costs nothing here: only nodes that moved since the last sync are listed.
+void PhysicsWorld::SyncMoved() {
+  movedStatics_.Drain([this](Node& node) { FollowStaticsOf(node); });
   // After the sync, so new statics enter the broadphase once, in the scrambled order.
   FlushPendingStatics();
   for (Tracked& tracked : bodies_) {
-    if (tracked.node->worldChangeCount() != tracked.seen) FollowNode(tracked);
+    if (tracked.node->worldChangeCount() == tracked.seen) continue;
+    Follow(*tracked.proxy);
+    tracked.seen = tracked.node->worldChangeCount();
   }
 }
 
@@ -429,7 +437,7 @@ void PhysicsWorld::SyncMoved(std::uint32_t layerMask) {
 // last moved, which after a scene load or a mass move is spatial order again: the tree is
 // rebuilt once they are all there.
 void PhysicsWorld::RebalanceAfterBursts() {
-  int burst = std::max(REBALANCE_MINIMUM, staticCount_ / 8);
+  int burst = std::max(REBALANCE_MINIMUM, static_cast<int>(statics_.size()) / 8);
   if (staticChurn_ >= burst) rebalanceCountdown_ = 2;  // Bullet moves them within two steps
   staticChurn_ = 0;
   if (rebalanceCountdown_ > 0 && --rebalanceCountdown_ == 0) bullet_->broadphase.optimize();
@@ -443,7 +451,7 @@ void PhysicsWorld::Step(float stepSeconds) {
       if (tracked.proxy->simulated) ApplyBodySettings(*tracked.proxy);
     }
   }
-  SyncMoved(ALL_LAYERS);
+  SyncMoved();
   // Gravity goes into the velocity before Bullet applies drag, so a step is
   // v = (v + g x step) x (1 - step x drag), then x += v x step: what a trajectory preview
   // computes.
@@ -551,10 +559,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
   float length = direction.Length();
   if (!(length > 1e-9f) || !(maxDistance >= 0) || layerMask == 0 || colliderCount() == 0) return std::nullopt;
   Vec3 unit = direction / length;
-  // Only statics listed under the tested layers are brought up to date; one whose object
-  // changed to a tested layer without moving since is listed there at its next move.
-  SyncMoved(layerMask);
-  // Bullet needs a finite segment: it ends where the ray leaves the box around everything.
+  SyncMoved();
+  // The broadphase needs a finite segment: it ends where the ray leaves the box around everything.
   btVector3 low;
   btVector3 high;
   bullet_->broadphase.getBroadphaseAabb(low, high);
@@ -564,14 +570,14 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
                      std::max(std::fabs(low.z() - from.z()), std::fabs(high.z() - from.z())));
   float distance = std::min(maxDistance, farthest.length() + 1);
   btVector3 to = ToBullet(origin + unit * distance);
-  RayFilter callback(from, to, layerMask, queriesHitTriggers_);
-  bullet_->world.rayTest(from, to, callback);
-  if (!callback.hasHit()) return std::nullopt;
+  RayQuery query(from, ToBullet(direction), distance, layerMask, queriesHitTriggers_);
+  bullet_->broadphase.rayTest(from, to, query);
+  if (!query.best) return std::nullopt;
   RaycastHit hit;
-  hit.point = FromBullet(callback.m_hitPointWorld);
-  hit.normal = FromBullet(callback.m_hitNormalWorld).Normalized();
-  hit.distance = callback.m_closestHitFraction * distance;
-  hit.collider = Ref<Collider>(ProxyOf(callback.m_collisionObject).collider);
+  hit.point = query.best->point;
+  hit.normal = query.best->normal;
+  hit.distance = static_cast<float>(query.best->distance);
+  hit.collider = Ref<Collider>(query.bestProxy->collider);
   return hit;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/node.h"
 #include "engine/physics/collision_matrix.h"
 #include "engine/ref.h"
 
@@ -14,7 +14,6 @@ namespace engine {
 
 class World;
 class Component;
-class Node;
 class Object;
 class Collider;
 class RigidBody;
@@ -56,8 +55,9 @@ class PhysicsWorld {
   void SetQueriesHitTriggers(bool hit) { queriesHitTriggers_ = hit; }
 
   // The nearest collider on a layer of `layerMask` (bit n: layer n) that the ray from
-  // `origin` along `direction` meets within `maxDistance` (infinity: no limit). A zero
-  // direction or a negative distance hits nothing.
+  // `origin` along `direction` meets within `maxDistance` (infinity: no limit), with the exact
+  // point, normal and distance on its box, sphere or capsule. A zero direction or a negative
+  // distance hits nothing; a collider the ray starts inside is not hit.
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                     std::uint32_t layerMask = ALL_LAYERS);
 
@@ -66,16 +66,16 @@ class PhysicsWorld {
   void SetLayerCollision(int a, int b, bool collide);
 
   // Colliders in the physics world now (enabled, on active objects).
-  int colliderCount() const { return staticCount_ + static_cast<int>(bodies_.size()); }
+  int colliderCount() const { return static_cast<int>(statics_.size() + bodies_.size()); }
 
  private:
   friend class Collider;
   friend class RigidBody;
   struct Bullet;
   struct PairFilter;
-  struct RayFilter;
+  struct RayQuery;
 
-  // A collider the world keeps in step with its node.
+  // A body's collider, compared with its node every step (bodies are few).
   struct Tracked {
     const Node* node;
     std::uint32_t seen;  // the node's worldChangeCount when the collider last followed it
@@ -104,9 +104,9 @@ class PhysicsWorld {
   void Unregister(Collider& collider);
   Tracked& TrackedOf(const detail::PhysicsProxy& proxy);
   void FlushPendingStatics();
-  void FollowNode(Tracked& tracked);
-  void SyncStatics(int layer);
-  void SyncMoved(std::uint32_t layerMask);
+  void Follow(detail::PhysicsProxy& proxy);
+  void FollowStaticsOf(Node& node);
+  void SyncMoved();
   void RebalanceAfterBursts();
   void WriteBackDynamic();
   void DispatchTriggers();
@@ -125,9 +125,10 @@ class PhysicsWorld {
   float dampingStep_ = 0;  // the step length the bodies' damping was computed for
   std::uint64_t nextSerial_ = 1;
 
-  // Statics by layer, so a ray cast brings only the layers it tests up to date.
-  std::array<std::vector<Tracked>, CollisionMatrix::LAYER_COUNT> statics_;
-  int staticCount_ = 0;
+  // Statics cost nothing at rest: their nodes are watched and only the moved ones are
+  // visited, in the next step or query.
+  std::vector<detail::PhysicsProxy*> statics_;
+  MovedNodes movedStatics_;
   // New statics enter the broadphase in a batch at the next step or query (see .cpp).
   std::vector<detail::PhysicsProxy*> pendingStatics_;
   int staticChurn_ = 0;  // statics that entered or moved in the broadphase this step

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -299,6 +300,225 @@ TEST_F(RaycastTest, MovedAndRescaledStaticsAreHitWhereTheyAreNow) {
   ASSERT_TRUE(hit.has_value());
   EXPECT_NEAR(hit->point.y, 3, 1e-3f);
   EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 0).has_value());
+}
+
+// Hits are exact on the true shape, not Bullet's approximation of it: a ground probe over a
+// long track must not bob.
+TEST_F(PhysicsWorldTest, RayHitsAreExactOnEachShape) {
+  const float ROOT_HALF = std::sqrt(0.5f);
+  const struct {
+    const char* name;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+    int shape;  // 0 box, 1 sphere, 2 capsule
+    Vec3 size;  // box: size; sphere: x = radius; capsule: radius, height, direction
+    Vec3 origin;
+    Vec3 direction;
+    Vec3 point;
+    Vec3 normal;
+  } cases[] = {
+      {"long ground box, middle", {0, -0.5f, 0}, {}, {1, 1, 1}, 0, {300, 1, 25}, {0, 500, 0}, {0, -1, 0}, {0, 0, 0}, {0, 1, 0}},
+      // Where Bullet's convex ray test lands 2 to 4 cm above the top.
+      {"long ground box, far along", {0, -0.5f, 0}, {}, {1, 1, 1}, 0, {300, 1, 25}, {-130.750107f, 500, 9.91999912f},
+       {0, -1, 0}, {-130.750107f, 0, 9.91999912f}, {0, 1, 0}},
+      {"long ground box, near its end", {0, -0.5f, 0}, {}, {1, 1, 1}, 0, {300, 1, 25}, {-138.78006f, 500, 11.289999f},
+       {0, -1, 0}, {-138.78006f, 0, 11.289999f}, {0, 1, 0}},
+      {"long ground box, scaled", {0, -1, 0}, {}, {30, 2, 5}, 0, {10, 1, 5}, {-141, 500, 9}, {0, -1, 0}, {-141, 0, 9}, {0, 1, 0}},
+      {"long ground box, its end from the side", {0, -0.5f, 0}, {}, {1, 1, 1}, 0, {300, 1, 25}, {500, -0.2f, 3}, {-1, 0, 0},
+       {150, -0.2f, 3}, {1, 0, 0}},
+      {"box turned along z", {0, -0.5f, 0}, Quat::AngleAxis(90, {0, 1, 0}), {1, 1, 1}, 0, {300, 1, 25}, {3, 500, 140},
+       {0, -1, 0}, {3, 0, 140}, {0, 1, 0}},
+      {"box tilted onto an edge", {0, 0, 0}, Quat::AngleAxis(45, {0, 0, 1}), {1, 1, 1}, 0, {2, 2, 2}, {0.5f, 500, 0},
+       {0, -1, 0}, {0.5f, 2 * ROOT_HALF - 0.5f, 0}, {ROOT_HALF, ROOT_HALF, 0}},
+      {"sphere top", {3, 1, 2}, {}, {2, 2, 2}, 1, {0.5f, 0, 0}, {3, 500, 2}, {0, -1, 0}, {3, 2, 2}, {0, 1, 0}},
+      {"sphere off centre", {3, 1, 2}, {}, {2, 2, 2}, 1, {0.5f, 0, 0}, {3.6f, 500, 2}, {0, -1, 0}, {3.6f, 1.8f, 2},
+       {0.6f, 0.8f, 0}},
+      {"upright capsule top", {0, 1.5f, 0}, {}, {1, 1, 1}, 2, {0.5f, 3, 1}, {0, 500, 0}, {0, -1, 0}, {0, 3, 0}, {0, 1, 0}},
+      {"lying capsule, straight part", {0, 0.25f, 0}, {}, {1, 1, 1}, 2, {0.25f, 4, 0}, {1, 500, 0}, {0, -1, 0},
+       {1, 0.5f, 0}, {0, 1, 0}},
+      {"lying capsule, end cap", {0, 0.25f, 0}, {}, {1, 1, 1}, 2, {0.25f, 4, 0}, {1.9f, 500, 0}, {0, -1, 0},
+       {1.9f, 0.45f, 0}, {0.6f, 0.8f, 0}},
+      {"capsule along z, end on", {0, 0.25f, 0}, {}, {1, 1, 1}, 2, {0.25f, 4, 2}, {0, 0.25f, -500}, {0, 0, 1},
+       {0, 0.25f, -2}, {0, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    Object& o = Make(c.name, c.position, 20);
+    o.node().SetRotation(c.rotation);
+    o.node().SetLocalScale(c.scale);
+    if (c.shape == 0) Box(o, c.size);
+    if (c.shape == 1) Sphere(o, c.size.x);
+    if (c.shape == 2) {
+      auto& capsule = o.AddComponent<CapsuleCollider>();
+      capsule.SetRadius(c.size.x);
+      capsule.SetHeight(c.size.y);
+      capsule.SetDirection(static_cast<int>(c.size.z));
+    }
+    std::optional<RaycastHit> hit = world_.physics().Raycast(c.origin, c.direction, 1000, 1u << 20);
+    ASSERT_TRUE(hit.has_value()) << c.name;
+    EXPECT_NEAR(hit->point.x, c.point.x, 1e-4f) << c.name;
+    EXPECT_NEAR(hit->point.y, c.point.y, 1e-4f) << c.name;
+    EXPECT_NEAR(hit->point.z, c.point.z, 1e-4f) << c.name;
+    EXPECT_NEAR(hit->distance, Distance(c.origin, c.point), 1e-4f) << c.name;
+    EXPECT_NEAR(hit->normal.x, c.normal.x, 1e-4f) << c.name;
+    EXPECT_NEAR(hit->normal.y, c.normal.y, 1e-4f) << c.name;
+    EXPECT_NEAR(hit->normal.z, c.normal.z, 1e-4f) << c.name;
+    o.SetActive(false);
+  }
+}
+
+TEST_F(PhysicsWorldTest, RaysMissBesideShapesAndFromInsideThem) {
+  Object& ground = Make("ground", {0, -0.5f, 0}, 0);
+  ground.node().SetRotation(Quat::AngleAxis(90, {0, 1, 0}));  // 300 along z, 25 along x
+  Box(ground, {300, 1, 25});
+  Sphere(Make("ball", {0, 5, 0}, 1), 1);
+  PhysicsWorld& physics = world_.physics();
+  EXPECT_FALSE(physics.Raycast({140, 500, 0}, {0, -1, 0}, 1000, 1u << 0).has_value()) << "beside the turned box";
+  EXPECT_FALSE(physics.Raycast({1.01f, 500, 0}, {0, -1, 0}, 1000, 1u << 1).has_value()) << "beside the sphere";
+  // A ray that starts inside a shape does not hit that shape, only what lies beyond.
+  auto fromBall = physics.Raycast({0, 5, 0}, {0, -1, 0}, 1000);
+  ASSERT_TRUE(fromBall.has_value());
+  EXPECT_EQ(fromBall->collider->name(), "ground");
+  EXPECT_NEAR(fromBall->point.y, 0, 1e-4f);
+  EXPECT_FALSE(physics.Raycast({0, -0.5f, 0}, {0, 1, 0}, 1000, 1u << 0).has_value()) << "up out of the ground";
+  // The length is exact too.
+  EXPECT_FALSE(physics.Raycast({0, 500, 20}, {0, -1, 0}, 499.999f).has_value());
+  EXPECT_TRUE(physics.Raycast({0, 500, 20}, {0, -1, 0}, 500.001f).has_value());
+}
+
+// Bullet finds the candidates; the exact distances decide which is nearest, even where its
+// approximate hits would rank them the other way.
+TEST_F(PhysicsWorldTest, NearestOfOverlappingCandidatesByExactDistance) {
+  const struct {
+    const char* name;
+    float plateTop;  // a small plate sunk into the long ground, whose top is at 0
+    const char* nearest;
+    float y;
+  } cases[] = {
+      {"plate a centimetre above the ground", 0.01f, "plate", 0.01f},
+      {"plate a few millimetres above", 0.003f, "plate", 0.003f},
+      {"plate just below the ground", -0.003f, "ground", 0},
+  };
+  Box(Make("ground", {0, -0.5f, 0}, 10), {300, 1, 25});
+  for (const auto& c : cases) {
+    Object& plate = Make("plate", {90, c.plateTop - 0.5f, 4}, 10);
+    Box(plate, {2, 1, 2});
+    auto hit = world_.physics().Raycast({90.3f, 500, 4.1f}, {0, -1, 0}, 1000, 1u << 10);
+    ASSERT_TRUE(hit.has_value()) << c.name;
+    EXPECT_EQ(hit->collider->name(), c.nearest) << c.name;
+    EXPECT_NEAR(hit->point.y, c.y, 1e-4f) << c.name;
+    plate.SetActive(false);
+  }
+}
+
+// Statics are not polled: each way a node's world pose can change must reach the physics
+// world by the next step.
+TEST_F(PhysicsWorldTest, RestingStaticFollowsEveryWayItsNodeMoves) {
+  struct Scene {
+    Object& grand;  // at (5, 0, 0)
+    Object& base;   // local (-5, 0, 0)
+    Object& crate;  // local (0, 0.5, 0): a unit box with its top at 1 over x = 0
+    Object& other;  // at (10, 0, 0)
+  };
+  const struct {
+    const char* name;
+    void (*move)(Scene&);  // puts the crate over x = 10
+  } cases[] = {
+      {"node moved", [](Scene& s) { s.crate.node().SetPosition({10, 0.5f, 0}); }},
+      {"parent moved", [](Scene& s) { s.base.node().SetPosition({10, 0, 0}); }},
+      {"grandparent turned", [](Scene& s) { s.grand.node().SetRotation(Quat::AngleAxis(180, {0, 1, 0})); }},
+      {"moved three times, read in between",
+       [](Scene& s) {
+         s.crate.node().SetPosition({3, 0.5f, 0});
+         (void)s.crate.node().position();
+         s.base.node().SetPosition({-7, 0, 0});
+         (void)s.crate.node().position();
+         s.crate.node().SetPosition({10, 0.5f, 0});
+       }},
+      {"moved, then switched off and on",
+       [](Scene& s) {
+         s.crate.node().SetPosition({10, 0.5f, 0});
+         s.crate.GetComponent<BoxCollider>()->SetEnabled(false);
+         s.crate.GetComponent<BoxCollider>()->SetEnabled(true);
+       }},
+      {"switched off, moved, switched on",
+       [](Scene& s) {
+         s.crate.GetComponent<BoxCollider>()->SetEnabled(false);
+         s.crate.node().SetPosition({10, 0.5f, 0});
+         s.crate.GetComponent<BoxCollider>()->SetEnabled(true);
+       }},
+      {"given another parent", [](Scene& s) { s.crate.node().SetParent(&s.other.node(), false); }},
+  };
+  for (const auto& c : cases) {
+    Object& grand = Make("grand", {5, 0, 0});
+    Object& base = world_.CreateObject("base", &grand.node());
+    base.node().SetLocalPosition({-5, 0, 0});
+    Object& crate = world_.CreateObject("crate", &base.node());
+    crate.node().SetLocalPosition({0, 0.5f, 0});
+    Box(crate, {1, 1, 1});
+    Object& other = Make("other", {10, 0, 0});
+    Object& probe = Make("probe", {10, 0.5f, 0}, 8);
+    Kinematic(probe);
+    Sphere(probe, 0.2f, true);
+    Step();  // everything at rest
+    Scene scene{grand, base, crate, other};
+    c.move(scene);
+    Events events = Step();
+    EXPECT_NE(std::find(events.begin(), events.end(), "probe begin crate"), events.end()) << c.name;
+    auto hit = world_.physics().Raycast({10, 10, 0}, {0, -1, 0}, 100, 1u << 0);
+    ASSERT_TRUE(hit.has_value()) << c.name;
+    EXPECT_EQ(hit->collider->name(), "crate") << c.name;
+    EXPECT_NEAR(hit->point.y, 1, 1e-4f) << c.name;
+    EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 0).has_value()) << c.name;
+    grand.Destroy();
+    other.Destroy();
+    probe.Destroy();
+    Step();
+    ASSERT_EQ(world_.physics().colliderCount(), 0) << c.name;
+  }
+}
+
+// A mover that puts its node elsewhere and leaves in the same frame, after the physics step.
+struct MoveThenLeave : Component {
+  void OnFrame() override {
+    node().Translate({1, 0, 0});
+    object().Destroy();
+  }
+};
+
+TEST_F(PhysicsWorldTest, StaticsLeavingAfterAMoveOrSharingANodeStayConsistent) {
+  Object& pair = Make("pair", {0, 0.5f, 0});
+  Box(pair, {1, 1, 1});
+  SphereCollider& ball = Sphere(pair, 2);
+  Object& leaver = Make("leaver", {20, 0.5f, 0});
+  Box(leaver, {1, 1, 1});
+  Step();
+  // One of two colliders on a node leaves; the other still follows it.
+  ball.SetEnabled(false);
+  pair.node().SetPosition({5, 0.5f, 0});
+  Step();
+  auto hit = world_.physics().Raycast({5, 10, 0}, {0, -1, 0}, 100);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider.get(), pair.GetComponent<BoxCollider>());
+  EXPECT_NEAR(hit->point.y, 1, 1e-4f);
+  // Moved, then destroyed before any step saw the move.
+  leaver.AddComponent<MoveThenLeave>();
+  Step();
+  Step();
+  EXPECT_EQ(world_.physics().colliderCount(), 1);
+  EXPECT_FALSE(world_.physics().Raycast({21, 10, 0}, {0, -1, 0}, 100).has_value());
+  EXPECT_FALSE(world_.physics().Raycast({20, 10, 0}, {0, -1, 0}, 100).has_value());
+}
+
+TEST_F(PhysicsWorldTest, RayCastsSeeALayerChangeWithoutAMove) {
+  Object& crate = Make("crate", {0, 0.5f, 0}, 0);
+  Box(crate, {1, 1, 1});
+  Step();
+  crate.SetLayer(5);
+  EXPECT_FALSE(world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 0).has_value());
+  auto hit = world_.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, 1u << 5);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider->name(), "crate");
 }
 
 TEST_F(PhysicsWorldTest, SettingsHaveTheirDefaults) {
