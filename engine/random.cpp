@@ -1,6 +1,7 @@
 #include "engine/random.h"
 
 #include <chrono>
+#include <cmath>
 #include <random>
 
 namespace engine::Random {
@@ -25,7 +26,9 @@ float Range(float minInclusive, float maxInclusive) {
   // Drawn from 24 bits so both ends are reachable exactly.
   std::uint64_t bits = Generator()() >> 40;
   float t = static_cast<float>(bits) / static_cast<float>((1u << 24) - 1);
-  return minInclusive + (maxInclusive - minInclusive) * t;
+  // std::lerp gives the ends exactly and stays between them; min + (max - min) * t can round
+  // past max.
+  return std::lerp(minInclusive, maxInclusive, t);
 }
 
 float Value() { return Range(0.0f, 1.0f); }

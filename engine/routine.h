@@ -16,8 +16,9 @@ struct RealSeconds {
   float seconds = 0;
 };
 
-// A coroutine hosted by a component (Component::StartRoutine). It runs up to its first wait
-// when called, then the world resumes it after the frame's updates once the wait is over.
+// A coroutine hosted by a component (Component::StartRoutine). Calling it only makes it;
+// StartRoutine runs it up to its first wait, then the world resumes it after the frame's
+// updates once the wait is over. One that is never started never runs.
 class Routine {
  public:
   enum class WaitKind : std::uint8_t { None, NextFrame, GameSeconds, RealSeconds };
@@ -30,7 +31,7 @@ class Routine {
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { failure = std::current_exception(); }

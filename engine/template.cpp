@@ -30,7 +30,9 @@ std::vector<std::string>& TemplatesBeingLoaded() {
 std::shared_ptr<const Template> Template::LoadAsset(AssetCache& assets, std::string_view name, std::string& error) {
   std::filesystem::path file = assets.root() / "templates" / (std::string(name) + ".json");
   std::string label = detail::FileLabel(assets, file);
-  if (name.empty() || name.find("..") != std::string_view::npos) {
+  // An absolute name would replace the folder altogether.
+  if (name.empty() || name.find("..") != std::string_view::npos ||
+      std::filesystem::path(name).has_root_path()) {
     error = "\"" + std::string(name) + "\" is not a template name (a file name under templates/, without .json)";
     return nullptr;
   }

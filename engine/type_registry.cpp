@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -88,6 +89,8 @@ std::string ReadFloats(float* out, int count, const FieldReader& value, const ch
 }
 
 std::string NumberText(double value) {
+  // Beyond the float range (a double field) a float comparison is meaningless, and undefined.
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return ExactNumberText(value);
   char text[32];
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
@@ -97,6 +100,20 @@ std::string NumberText(double value) {
     if (static_cast<float>(std::strtod(text, nullptr)) == static_cast<float>(value) && !(exponent && plainFits)) {
       break;
     }
+  }
+  return text;
+}
+
+std::string ExactNumberText(double value) {
+  char text[32];
+  // Whole numbers as written in a file, not as "3e+09".
+  if (std::floor(value) == value && std::fabs(value) < 1e16) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
   }
   return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,6 +180,8 @@ std::string ReadNumber(double& out, const FieldReader& value);
 std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what);
 // Shortest text that reads back as the same float ("0.5", "12", "1e-07").
 std::string NumberText(double value);
+// Shortest text that reads back as the same double, for values a float may not hold.
+std::string ExactNumberText(double value);
 std::string FloatsText(const float* values, int count);
 std::string QuotedText(const std::string& text);
 std::string ObjectRefText(const Object* object);
@@ -203,9 +206,20 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
   static std::string Read(T& out, const FieldReader& value, LoadContext&) {
     double number = 0;
     if (std::string error = ReadNumber(number, value); !error.empty()) return error;
+    // A value the field cannot hold is refused: converting it would be undefined.
+    constexpr double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
+    constexpr double highest = static_cast<double>(std::numeric_limits<T>::max());
     if constexpr (std::is_integral_v<T>) {
-      if (number != static_cast<double>(static_cast<long long>(number))) {
-        return "expected a whole number, got " + std::to_string(number);
+      if (std::floor(number) != number) return "expected a whole number, got " + ExactNumberText(number);
+      // highest + 1 is exact in a double where highest itself may round up.
+      if (number < lowest || number >= highest + 1.0) {
+        return "expected a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+               std::to_string(std::numeric_limits<T>::max()) + ", got " + ExactNumberText(number);
+      }
+    } else if constexpr (sizeof(T) < sizeof(double)) {
+      if (number < lowest || number > highest) {
+        return "expected a number from " + NumberText(lowest) + " to " + NumberText(highest) + ", got " +
+               ExactNumberText(number);
       }
     }
     out = static_cast<T>(number);

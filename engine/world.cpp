@@ -45,10 +45,20 @@ World::World(WorldSettings settings)
 }
 
 World::~World() {
-  // Every object goes, with its disable and destroy hooks, before the systems it uses.
-  for (auto& object : objects_) object->destroying_ = true;
-  anyMarkedForDestroy_ = true;
-  DestroyMarked();
+  // Every object goes, with its disable and destroy hooks, before the systems it uses; so do
+  // objects those hooks make, for a few rounds.
+  constexpr int MAX_TEARDOWN_ROUNDS = 8;
+  for (int round = 0; !objects_.empty(); ++round) {
+    if (round == MAX_TEARDOWN_ROUNDS) {
+      Log::Error("World: destroy hooks still make objects after " + std::to_string(round) +
+                 " rounds of teardown; the last " + std::to_string(objects_.size()) +
+                 " objects go without their hooks");
+      break;
+    }
+    for (auto& object : objects_) object->destroying_ = true;
+    anyMarkedForDestroy_ = true;
+    DestroyMarked();
+  }
   for (RoutineEntry& entry : routines_) {
     if (entry.handle) entry.handle.destroy();
   }
@@ -243,11 +253,17 @@ Object* World::FindWithTag(std::string_view tag) const {
 // Routines.
 
 void World::Schedule(Routine::Handle handle, Component& host) {
-  RoutineEntry entry{handle, &host, Ref<Component>(&host), Routine::WaitKind::None, 0, 0};
-  if (!Park(entry)) return;
   if (!host.object_->activeInHierarchy_ || host.destroying_ || host.object_->destroying_) {
     Log::Warning("a routine of \"" + host.name() +
-                 "\" was started while its object is inactive or destroyed; it is dropped");
+                 "\" was started while its object is inactive or being destroyed; it does not run");
+    handle.destroy();
+    return;
+  }
+  RoutineEntry entry{handle, &host, Ref<Component>(&host), Routine::WaitKind::None, 0, 0};
+  handle.resume();  // up to its first wait, inside StartRoutine
+  if (!Park(entry)) return;
+  // Its first run may have switched its own host off or destroyed it.
+  if (!host.object_->activeInHierarchy_ || host.destroying_ || host.object_->destroying_) {
     handle.destroy();
     return;
   }
@@ -340,8 +356,12 @@ void World::DropRoutinesOf(Component& host) {
 // End of frame.
 
 void World::DestroyMarked() {
-  while (anyMarkedForDestroy_) {
-    anyMarkedForDestroy_ = false;
+  if (!anyMarkedForDestroy_) return;
+  // The hooks of what leaves may mark more, add components to a leaving object or make
+  // objects below one; those get their hooks as well before anything is freed, so nothing
+  // freed is still pointed at.
+  std::vector<Component*> leaving;
+  for (;;) {
     // Marks reach every descendant of a marked object.
     for (auto& o : objects_) {
       if (o->destroying_) continue;
@@ -352,19 +372,15 @@ void World::DestroyMarked() {
         }
       }
     }
-    std::vector<Component*> leaving;
+    leaving.clear();
     for (auto& o : objects_) {
       for (auto& c : o->components_) {
-        if (o->destroying_ || c->destroying_) {
-          c->destroying_ = true;
-          leaving.push_back(c.get());
-        }
+        if (!o->destroying_ && !c->destroying_) continue;
+        c->destroying_ = true;
+        if (c->live_ || c->created_ || c->routineCount_ > 0) leaving.push_back(c.get());
       }
     }
-    if (leaving.empty()) {
-      bool anyObject = std::any_of(objects_.begin(), objects_.end(), [](auto& o) { return o->destroying_; });
-      if (!anyObject) break;
-    }
+    if (leaving.empty()) break;
     SortForCallbacks(leaving);
     for (Component* c : leaving) {
       if (c->live_) {
@@ -379,26 +395,27 @@ void World::DestroyMarked() {
         c->OnDestroy();
       }
     }
-    // Hooks may have marked more; those are handled in the next round.
-    auto gone = [](const Component* c) { return c->destroying_; };
-    std::erase_if(callbackOrder_, gone);
-    std::erase_if(newComponents_, gone);
-    for (auto& o : objects_) {
-      if (o->destroying_) {
-        Node* parent = o->node_.parent();
-        if (parent != nullptr && !parent->object().destroying_) o->node_.DetachFromParent();
-        o->inWorld_ = false;
-      } else {
-        std::erase_if(o->components_, [](const auto& c) { return c->destroying_; });
-      }
-    }
-    std::vector<std::unique_ptr<Object>> doomed;
-    for (auto& o : objects_) {
-      if (o->destroying_) doomed.push_back(std::move(o));
-    }
-    std::erase_if(objects_, [](const auto& o) { return o == nullptr; });
-    doomed.clear();
   }
+  anyMarkedForDestroy_ = false;
+
+  auto gone = [](const Component* c) { return c->destroying_; };
+  std::erase_if(callbackOrder_, gone);
+  std::erase_if(newComponents_, gone);
+  for (auto& o : objects_) {
+    if (o->destroying_) {
+      Node* parent = o->node_.parent();
+      if (parent != nullptr && !parent->object().destroying_) o->node_.DetachFromParent();
+      o->inWorld_ = false;
+    } else {
+      std::erase_if(o->components_, [](const auto& c) { return c->destroying_; });
+    }
+  }
+  std::vector<std::unique_ptr<Object>> doomed;
+  for (auto& o : objects_) {
+    if (o->destroying_) doomed.push_back(std::move(o));
+  }
+  std::erase_if(objects_, [](const auto& o) { return o == nullptr; });
+  doomed.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,8 +444,10 @@ void World::LoadBuildList() {
 bool World::LoadScene(std::string_view name, LoadSceneMode mode) {
   auto it = std::find(buildScenes_.begin(), buildScenes_.end(), name);
   if (it == buildScenes_.end()) {
-    Log::Error("LoadScene: scene \"" + std::string(name) +
-               "\" is not in the build list; the current scene stays");
+    std::string names;
+    for (const std::string& scene : buildScenes_) names += (names.empty() ? "" : ", ") + scene;
+    Log::Error("LoadScene: scene \"" + std::string(name) + "\" is not in the build list (" +
+               (names.empty() ? std::string("it lists none") : names) + "); the current scene stays");
     return false;
   }
   pendingLoads_.push_back({std::string(name), static_cast<int>(it - buildScenes_.begin()), mode});
@@ -437,8 +456,9 @@ bool World::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
   if (buildIndex < 0 || buildIndex >= sceneCount()) {
-    Log::Error("LoadScene: build index " + std::to_string(buildIndex) + " is not in the build (0 to " +
-               std::to_string(sceneCount() - 1) + "); the current scene stays");
+    Log::Error("LoadScene: build index " + std::to_string(buildIndex) + " is not in the build (" +
+               (sceneCount() == 0 ? std::string("it lists no scene") : "0 to " + std::to_string(sceneCount() - 1)) +
+               "); the current scene stays");
     return false;
   }
   pendingLoads_.push_back({buildScenes_[static_cast<std::size_t>(buildIndex)], buildIndex, mode});

@@ -169,7 +169,6 @@ class World {
 
   // End of frame.
   void DestroyMarked();
-  void DestroyNow(Object& object);
   void CarryOutSceneLoad();
   void LoadSceneNow(const SceneInfo& scene);
   void LoadBuildList();

@@ -205,7 +205,13 @@ const BadFile BAD_FILES[] = {
     {"wrong field type", R"({"objects": [{}, {}, {}, {"components": [{"type": "SceneProbe", "fields": {"speed": "fast"}}]}]})",
      "scenes/Bad.json: $.objects[3].components[0].fields.speed: expected a number, got text"},
     {"fraction for a whole number", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"count": 1.5}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.count: expected a whole number, got 1.500000"},
+     "scenes/Bad.json: $.objects[0].components[0].fields.count: expected a whole number, got 1.5"},
+    {"whole number the field cannot hold", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"count": 3000000000}}]}]})",
+     "scenes/Bad.json: $.objects[0].components[0].fields.count: expected a whole number from -2147483648 to "
+     "2147483647, got 3000000000"},
+    {"number beyond a float", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"speed": -1e39}}]}]})",
+     "scenes/Bad.json: $.objects[0].components[0].fields.speed: expected a number from -3.4028235e+38 to "
+     "3.4028235e+38, got -1e+39"},
     {"list element", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"steps": [1, "x"]}}]}]})",
      "scenes/Bad.json: $.objects[0].components[0].fields.steps[1]: expected a number, got text"},
     {"bad colour", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"tint": "red"}}]}]})",

@@ -115,6 +115,7 @@ TEST_F(TemplateTest, BadTemplatesFailToLoadWithTheirMessage) {
        "templates/WrongPartner.json: $.objects[0].components[0].fields.partner: the object with id 2 (at "
        "$.objects[1]) has no component of the field's type"},
       {"../scenes/First", "\"../scenes/First\" is not a template name (a file name under templates/, without .json)"},
+      {"/etc/passwd", "\"/etc/passwd\" is not a template name (a file name under templates/, without .json)"},
   };
   for (const BadTemplate& c : cases) {
     LogCapture log;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
 #include "engine/log.h"
+#include "engine/tween/tween_system.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -14,6 +17,8 @@ namespace {
 
 // Records every hook call as "<name>.<hook>" in one shared list.
 struct Recorder : Component {
+  Recorder() = default;
+  Recorder(std::vector<std::string>* calls, std::string label) : calls(calls), label(std::move(label)) {}
   std::vector<std::string>* calls = nullptr;
   std::string label;
   int order = 0;
@@ -139,6 +144,172 @@ TEST_F(WorldTest, GameSecondsFollowTimeScale) {
   }
 }
 
+TEST_F(WorldTest, StartingARoutineRunsItToItsFirstWaitInsideTheCall) {
+  World world(Settings());
+  Object& o = world.CreateObject("w");
+  Waiter& w = o.AddComponent<Waiter>();
+  Routine made = w.WaitThenMark(0.5f);
+  EXPECT_TRUE(w.log.empty());  // made, not started
+  w.StartRoutine(std::move(made));
+  EXPECT_EQ(w.log, std::vector<std::string>{"begin"});
+
+  o.SetActive(false);
+  LogCapture log;
+  w.StartRoutine(w.WaitThenMark(0.5f));
+  EXPECT_EQ(w.log, std::vector<std::string>{"begin"});  // an inactive host runs nothing
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "a routine of \"w\" was started while its object is inactive"));
+  o.SetActive(true);
+  for (int i = 0; i < 10; ++i) world.Frame(0.1f);
+  EXPECT_EQ(w.log, std::vector<std::string>{"begin"});  // the first one went with the deactivation
+}
+
+// Every phase of one frame leaves a mark; the list is the frame order components rely on.
+std::vector<std::string>* phaseCalls = nullptr;
+
+struct PhaseProbe : Component {
+  void Add(const char* what) { phaseCalls->push_back(what); }
+  void Mark() { Add("animation event"); }
+  Routine ResumeNextFrame() {
+    co_await NextFrame{};
+    Add("routine");
+  }
+  void OnStart() override { Add("start"); }
+  void OnApplicationPause(bool) override { Add("pause"); }
+  void OnPhysicsStep() override { Add("physics step"); }
+  void OnFrame() override {
+    Add("frame");
+    if (world().time().frameCount() != 1) return;
+    // Each of these reports in the next frame.
+    StartRoutine(ResumeNextFrame());
+    world().tweens().MoveTo(node(), {1, 0, 0}, 0.03f, Ease::Linear, [] { phaseCalls->push_back("tween completion"); });
+  }
+  void OnAfterFrame() override {
+    Add("after frame");
+    if (world().time().frameCount() == 2) object().Destroy();
+  }
+  void OnDisable() override { Add("disable"); }
+  void OnDestroy() override { Add("destroy"); }
+  static void Describe(TypeBuilder<PhaseProbe>& t) { t.Method<&PhaseProbe::Mark>("Mark"); }
+};
+ENGINE_REGISTER_COMPONENT(PhaseProbe);
+
+struct StartProbe : Component {
+  void OnStart() override { phaseCalls->push_back("start of a later component"); }
+};
+
+struct RecordingRenderer : FrameRenderer {
+  void Render(World&) override { phaseCalls->push_back("render"); }
+};
+
+TEST_F(WorldTest, FrameRunsItsPhasesInTheDocumentedOrder) {
+  std::vector<std::string> calls;
+  phaseCalls = &calls;
+  {
+    World world(Settings());
+    RecordingRenderer renderer;
+    world.SetRenderer(&renderer);
+    Object& o = world.CreateObject("probe");
+    o.AddComponent<PhaseProbe>();
+    std::string error;
+    // 0.04 s long with its event at 0.03 s: the second frame (0.02 s each) reaches it.
+    auto controller = AnimatorController::Parse(
+        R"({"states": [{"name": "S", "clip": {"length": 0.04, "events": [{"normalizedTime": 0.75, "method": "Mark"}]}}]})",
+        "Phases", "Phases", error);
+    ASSERT_TRUE(controller) << error;
+    o.AddComponent<Animator>().SetController(controller);
+    world.Frame(0.02f);
+    world.CreateObject("later").AddComponent<StartProbe>();
+    world.ReportApplicationPause(true);
+    calls.clear();
+    world.Frame(0.02f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "start of a later component", "physics step", "frame",
+                                               "routine", "tween completion", "animation event", "after frame",
+                                               "render", "disable", "destroy"}));
+    world.SetRenderer(nullptr);
+  }
+  phaseCalls = nullptr;
+}
+
+// Hooks of what is being destroyed may make more below it; that goes too, with its hooks,
+// and nothing freed stays pointed at (ASan would see it).
+struct Spawner : Recorder {
+  bool addOnDisable = false;
+  bool spawnOnDestroy = false;
+  void OnDisable() override {
+    Recorder::OnDisable();
+    if (!addOnDisable) return;
+    object().AddComponent<Recorder>(calls, "added");
+  }
+  void OnDestroy() override {
+    Recorder::OnDestroy();
+    if (!spawnOnDestroy) return;
+    world().CreateObject("spawned", &node()).AddComponent<Recorder>(calls, "spawned");
+  }
+};
+
+TEST_F(WorldTest, WhatDestroyHooksMakeOnALeavingObjectLeavesWithIt) {
+  struct Case {
+    const char* what;
+    bool addOnDisable;
+    bool spawnOnDestroy;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"component added in OnDisable", true, false,
+       {"s.frame", "s.after", "s.disable", "added.create", "added.enable", "s.destroy", "added.disable",
+        "added.destroy"}},
+      {"child made in OnDestroy", false, true,
+       {"s.frame", "s.after", "s.disable", "s.destroy", "spawned.create", "spawned.enable", "spawned.disable",
+        "spawned.destroy"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> calls;
+    World world(Settings());
+    Object& o = world.CreateObject("o");
+    Spawner& s = o.AddComponent<Spawner>();
+    s.calls = &calls;
+    s.label = "s";
+    s.addOnDisable = c.addOnDisable;
+    s.spawnOnDestroy = c.spawnOnDestroy;
+    world.Frame(0.02f);
+    calls.clear();
+    Ref<Spawner> spawner(&s);
+    o.Destroy();
+    world.Frame(0.02f);
+    EXPECT_FALSE(spawner) << c.what;
+    EXPECT_EQ(calls, c.calls) << c.what;
+    EXPECT_TRUE(world.objects().empty()) << c.what;
+    calls.clear();
+    world.Frame(0.02f);
+    EXPECT_TRUE(calls.empty()) << c.what;
+  }
+}
+
+TEST_F(WorldTest, TeardownDestroysWhatDestroyHooksMake) {
+  std::vector<std::string> calls;
+  {
+    World world(Settings());
+    Spawner& s = world.CreateObject("o").AddComponent<Spawner>();
+    s.calls = &calls;
+    s.label = "s";
+    s.spawnOnDestroy = true;
+    // A root made by a destroy hook: not below anything that leaves.
+    struct RootSpawner : Recorder {
+      void OnDestroy() override {
+        Recorder::OnDestroy();
+        world().CreateObject("root").AddComponent<Recorder>(calls, "root");
+      }
+    };
+    RootSpawner& root = world.CreateObject("p").AddComponent<RootSpawner>();
+    root.calls = &calls;
+    root.label = "p";
+    world.Frame(0.02f);
+    calls.clear();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"s.disable", "p.disable", "s.destroy", "spawned.create",
+                                             "spawned.enable", "p.destroy", "root.create", "root.enable",
+                                             "spawned.disable", "spawned.destroy", "root.disable", "root.destroy"}));
+}
+
 // The routine writes into a log that outlives its host, so a resume after the host went
 // would show (and ASan would catch a frame resumed after it was freed).
 struct Ticker : Component {
@@ -259,6 +430,17 @@ TEST_F(WorldTest, HandlesGoEmptyWhenTheirTargetIsDestroyed) {
   EXPECT_FALSE(childRef);
   EXPECT_FALSE(keptRef);
   EXPECT_EQ(RefCast<Recorder>(droppedRef), nullptr);
+}
+
+TEST_F(WorldTest, LoadsFromAnEmptyBuildSaySoAndWhatItLists) {
+  World world(Settings());
+  LogCapture log;
+  EXPECT_FALSE(world.LoadScene("Menu"));
+  EXPECT_FALSE(world.LoadScene(0));
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].text,
+            "LoadScene: scene \"Menu\" is not in the build list (it lists none); the current scene stays");
+  EXPECT_EQ(log.lines()[1].text, "LoadScene: build index 0 is not in the build (it lists no scene); the current scene stays");
 }
 
 // ---- Scenes (fixture: tests/fixtures/scenes) ----
@@ -400,7 +582,8 @@ TEST_F(SceneTest, LoadsThatCannotHappenLeaveTheCurrentScene) {
     const char* error;
   } cases[] = {
       {"unknown name", [](World& w) { return w.LoadScene("Nowhere"); }, false,
-       "LoadScene: scene \"Nowhere\" is not in the build list; the current scene stays"},
+       "LoadScene: scene \"Nowhere\" is not in the build list (First, Second, Broken, Missing); the current scene "
+       "stays"},
       {"index past the end", [](World& w) { return w.LoadScene(4); }, false,
        "LoadScene: build index 4 is not in the build (0 to 3); the current scene stays"},
       {"negative index", [](World& w) { return w.LoadScene(-1, LoadSceneMode::Additive); }, false,
