@@ -141,6 +141,13 @@ TEST_F(MoxToolsTest, GameTemplateCarriesTheSevenServicesAndTheFadeAnimator) {
   EXPECT_TRUE(fade->HasParameter("FadeIn"));
   EXPECT_TRUE(fade->HasParameter("FadeOut"));
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, ""));
+
+  // A pool reset destroys what lies under the pool's node; the fade overlay must not.
+  engine::Ref<engine::Object> overlay(root.FindChild("FadeOverlay"));
+  ASSERT_TRUE(overlay);
+  tools.poolManager->ResetPoolManager();
+  world->Frame(0.02f);
+  EXPECT_TRUE(overlay);
 }
 
 }  // namespace
