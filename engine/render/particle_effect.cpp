@@ -55,6 +55,12 @@ void ParticleEffect::OnDisable() {
 }
 
 void ParticleEffect::OnFrame() {
+  // A stopped effect with no particle left has nothing to move (what Advance would do here:
+  // drop the emission debt). Most effects in a level wait like this.
+  if (!playing_ && !burstPending_ && simulation_.empty()) {
+    simulation_.Clear();
+    return;
+  }
   const Vec3 scale = node().lossyScale();
   ParticleSimulation::Emitter emitter;
   emitter.kind = resolvedKind_;
