@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes the level scenes and the templates they use from the compact level table below.
 
-    scripts/make_levels.py          rewrite assets/scenes/Level1..5.json and the templates
+    scripts/make_levels.py          rewrite assets/scenes/Level1..5.json, the templates and
+                                    the textures they use
     scripts/make_levels.py --check  exit 1 when a written file differs from what it would write
+                                    (textures by their pixels: zlib builds may pack them apart)
 
 The files are committed; edit this script, run it, and commit both. Standard library only.
 
 Layout every level shares (world units, +z down the track):
-  - the track: ground on layer 10, top at y = 0, 4 wide, from z = -5 to 25 past the finish;
+  - the track: ground on layer 10, top at y = 0, 4 wide, from z = -5 to at least 25 past the
+    finish, in tiles of 25 carrying a chevron texture that scrolls toward the finish;
     the lane is x = 0 (the lighter never steers, pickups sit on the centre line);
   - enemies (layer 9) stand beside the track at x = +-3.3, outside the lane: the lighter
     cannot dodge, so anything solid in the lane would end every run. Their bodies lunge
@@ -20,7 +23,9 @@ Layout every level shares (world units, +z down the track):
 import json
 import math
 import random
+import struct
 import sys
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -37,14 +42,25 @@ UI_LAYER = 5
 TRACK_WIDTH = 4.0
 TRACK_BEFORE_START = 5.0
 TRACK_AFTER_FINISH = 25.0
+# Every tile is exactly this long, so the chevrons, ten a tile, meet across tile seams.
 TRACK_TILE = 25.0
+TRACK_CHEVRONS_PER_TILE = 10
+# Texture coordinates per second (v runs along +z over one tile): 1.5 m/s toward the finish.
+TRACK_SCROLL = -0.06
+TRACK_TEXTURE = "textures/track.png"
 ENEMY_X = 3.3
 CHEF_TABLE_DISTANCE = 10.0
 TABLE_TOP = 1.17
 # The chef-scene camera keeps the play camera's rotation, so it stands back along that view
 # from the point between bowl and chef.
-CHEF_VIEW_POINT_HEIGHT = 1.7
+CHEF_VIEW_POINT_HEIGHT = 2.3
 CHEF_VIEW_DISTANCE = 8.0
+
+# Glowing parts (flames, lamps): channels over 1 stay at full colour after lighting, so they
+# read as light on the night levels as well as in the sun. The outer flame lets the core show.
+FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
+FLAME_CORE = [2.8, 2.5, 1.1, 1]
+LAMP_GLOW = [2.4, 2.0, 0.7, 1]
 
 # Spice bottles: name (shown to the player), glass colour, cap colour.
 SPICES = {
@@ -66,7 +82,7 @@ LEVELS = [
     {
         "number": 1, "title": "Morning Market", "length": 120,
         "speed": (5, 5), "gaps": (6, 12),
-        "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25", "stripe": "#fde4c3",
+        "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25",
         "decor": ["Stall", "Crate", "Tree"],
         "enemies": 2, "sensors": [55],
         "camera": {"offset": (0, 5, -8.5), "pitch": 24, "fov": 55, "smooth": 0.12},
@@ -76,7 +92,7 @@ LEVELS = [
     {
         "number": 2, "title": "Picnic Park", "length": 160,
         "speed": (5.5, 5), "gaps": (5.5, 11),
-        "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e", "stripe": "#fff3d6",
+        "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e",
         "decor": ["Tree", "Bush", "Tree"],
         "enemies": 4, "sensors": [50, 115],
         "camera": {"offset": (0, 5, -8), "pitch": 25, "fov": 55, "smooth": 0.12},
@@ -86,7 +102,7 @@ LEVELS = [
     {
         "number": 3, "title": "Night Grill", "length": 200,
         "speed": (6, 5.5), "gaps": (5, 10),
-        "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b", "stripe": "#c8b6ff",
+        "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b",
         "decor": ["Lantern", "Crate", "Lantern"],
         "enemies": 6, "sensors": [45, 100, 155],
         "camera": {"offset": (0, 4.5, -7.5), "pitch": 22, "fov": 58, "smooth": 0.1},
@@ -96,7 +112,7 @@ LEVELS = [
     {
         "number": 4, "title": "Desert BBQ", "length": 240,
         "speed": (6.5, 6), "gaps": (4.5, 9),
-        "sky": "#ffd6a5", "field": "#e9b872", "track": "#d1495b", "edge": "#8c2f39", "stripe": "#ffe1e6",
+        "sky": "#ffd6a5", "field": "#e9b872", "track": "#b07d56", "edge": "#6f4518",
         "decor": ["Cactus", "Rock", "Cactus"],
         "enemies": 8, "sensors": [60, 130, 195],
         "camera": {"offset": (0, 5.5, -9), "pitch": 26, "fov": 55, "smooth": 0.12},
@@ -106,7 +122,7 @@ LEVELS = [
     {
         "number": 5, "title": "Volcano Kitchen", "length": 300,
         "speed": (7, 6), "gaps": (4, 8),
-        "sky": "#3d0c11", "field": "#2b2024", "track": "#ff7b00", "edge": "#9d0208", "stripe": "#ffd000",
+        "sky": "#3d0c11", "field": "#2b2024", "track": "#ff7b00", "edge": "#9d0208",
         "decor": ["Rock", "LavaPool", "Rock"],
         "enemies": 11, "sensors": [50, 120, 190, 255],
         "camera": {"offset": (0, 6, -9.5), "pitch": 28, "fov": 55, "smooth": 0.1},
@@ -222,6 +238,76 @@ def animator(f, controller, with_id=False):
 
 
 # ---------------------------------------------------------------------------------------------
+# Textures, drawn here pixel by pixel. A material multiplies its colour by its texture, so they
+# are white where the colour shows in full and grey where it darkens.
+
+class Png:
+    """An 8-bit RGBA picture, rows top to bottom."""
+
+    def __init__(self, width, height, pixel):
+        self.width = width
+        self.height = height
+        self.rows = [bytes(channel for x in range(width) for channel in pixel(x, y)) for y in range(height)]
+
+    def raw(self):
+        return b"".join(b"\0" + row for row in self.rows)
+
+    def header(self):
+        return struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+
+    def data(self):
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", self.header()) + chunk(b"IDAT", zlib.compress(self.raw(), 9)) +
+                chunk(b"IEND", b""))
+
+
+def same_png(path, picture):
+    """The file holds these pixels, however its zlib packed them."""
+    data = path.read_bytes()
+    pos, header, packed = 8, None, b""
+    while pos + 8 <= len(data):
+        size, = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            packed += body
+    try:
+        return header == picture.header() and zlib.decompress(packed) == picture.raw()
+    except zlib.error:
+        return False
+
+
+def smooth_step(edge0, edge1, x):
+    t = min(1.0, max(0.0, (x - edge0) / (edge1 - edge0)))
+    return t * t * (3 - 2 * t)
+
+
+def track_texture():
+    """One track tile: u across the 4 m, v along the 25 m toward the finish (rows top to bottom
+    are v from 1 down to 0). Ten light chevrons pointing to the finish on a slightly darker
+    surface with fine grain, so the scrolling shows even between chevrons."""
+    width, height = 64, 64 * TRACK_CHEVRONS_PER_TILE
+    period = height // TRACK_CHEVRONS_PER_TILE
+    grain = random.Random(7)
+    noise = [grain.uniform(-1, 1) for _ in range(width * 16)]
+
+    def pixel(x, y):
+        u = (x + 0.5) / width - 0.5          # -0.5 .. 0.5 across
+        v = ((height - 1 - y) % period + 0.5) / period  # 0 .. 1 along one chevron, toward the finish
+        # A V whose tip points to the finish: its centre line at v = 0.75 - 0.9 |u|.
+        distance = v - (0.75 - 0.9 * abs(u))
+        chevron = 1 - smooth_step(0.08, 0.12, abs(distance)) if abs(u) < 0.36 else 0
+        level = 0.80 + 0.04 * noise[(y % 16) * width + x] + 0.2 * chevron
+        value = max(0, min(255, int(round(255 * min(1.0, level)))))
+        return (value, value, value, 255)
+
+    return Png(width, height, pixel)
+
+
+# ---------------------------------------------------------------------------------------------
 # Templates.
 
 def pickup_template():
@@ -248,15 +334,20 @@ def pickup_template():
     part(f, "Meat", m, "sphere", "#d63a3f", pos=(0, 0.32, 0), rot=(0, 15, 0), scale=(1.0, 0.32, 0.72))
     part(f, "Fat", m, "sphere", "#fbe9dd", pos=(-0.08, 0.33, 0.3), rot=(0, 15, 0), scale=(0.9, 0.24, 0.2))
     part(f, "Marks", m, "box", "#2b1a10", pos=(0, 0.49, 0), rot=(0, 60, 0), scale=(0.08, 0.02, 0.6), active=False)
+    # The T of the bone, white on red from above, as the camera sees it.
+    part(f, "BoneBar", m, "box", "#fbf6ea", pos=(0.05, 0.47, 0), rot=(0, 15, 0), scale=(0.7, 0.06, 0.1))
+    part(f, "BoneStem", m, "box", "#fbf6ea", pos=(0.1, 0.47, -0.16), rot=(0, 15, 0), scale=(0.1, 0.06, 0.34))
 
     # Popcorn: a red bucket topped with kernels that pop white.
     m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 20, 0.6, play=False))
     part(f, "Bucket", m, "cylinder", "#e03131", pos=(0, 0.35, 0), scale=(0.62, 0.35, 0.62))
+    for i, y in enumerate((0.2, 0.42)):
+        part(f, "Stripe%d" % (i + 1), m, "cylinder", "#ffffff", pos=(0, y, 0), scale=(0.63, 0.06, 0.63), shadow=False)
     part(f, "Kernels", m, "sphere", "#f2c14e", pos=(0, 0.72, 0), scale=(0.62, 0.3, 0.62))
     part(f, "Puff", m, "sphere", "#f2c14e", pos=(0.1, 0.78, -0.05), scale=(0.3, 0.3, 0.3))
 
     # Small bomb: a black ball with a red band and a lit fuse.
-    m = model("SmallBomb", "PickupSmallBomb", particles(f, "explosion", "#ff8c1a", 60, 0.6, play=False))
+    m = model("SmallBomb", "PickupSmallBomb", particles(f, "explosion", "#ff8c1a", 110, 0.9, play=False))
     body = f.obj("Body", m)
     part(f, "Shell", body, "sphere", "#1f1f24", pos=(0, 0.4, 0), scale=(0.75, 0.75, 0.75))
     part(f, "Band", body, "cylinder", "#e03131", pos=(0, 0.4, 0), scale=(0.77, 0.05, 0.77))
@@ -264,10 +355,14 @@ def pickup_template():
     part(f, "Spark", body, "sphere", "#ffd43b", pos=(0, 1.0, 0), scale=(0.16, 0.16, 0.16), shadow=False)
 
     # Big bomb: larger, dark red, with a skull facing the player.
-    m = model("BigBomb", "PickupBigBomb", particles(f, "explosion", "#ff5a1a", 90, 0.8, play=False))
+    m = model("BigBomb", "PickupBigBomb", particles(f, "explosion", "#ff5a1a", 160, 1.1, play=False))
     body = f.obj("Body", m)
     part(f, "Shell", body, "sphere", "#3b0d0d", pos=(0, 0.55, 0), scale=(1.1, 1.1, 1.1))
-    part(f, "Skull", body, "sphere", "#f8f9fa", pos=(0, 0.62, -0.47), scale=(0.34, 0.34, 0.2))
+    part(f, "Skull", body, "sphere", "#f8f9fa", pos=(0, 0.66, -0.47), scale=(0.4, 0.38, 0.2))
+    for side, x in (("L", -0.08), ("R", 0.08)):
+        part(f, "Socket" + side, body, "sphere", "#1f1f24", pos=(x, 0.69, -0.56), scale=(0.11, 0.12, 0.05),
+             shadow=False)
+    part(f, "Jaw", body, "box", "#f8f9fa", pos=(0, 0.5, -0.5), scale=(0.2, 0.1, 0.08), shadow=False)
     part(f, "Fuse", body, "cylinder", "#d9b26f", pos=(0, 1.17, 0), scale=(0.07, 0.12, 0.07))
     part(f, "Spark", body, "sphere", "#ff922b", pos=(0, 1.35, 0), scale=(0.24, 0.24, 0.24), shadow=False)
     return f
@@ -301,21 +396,30 @@ def enemy_template(kind):
 
 
 def torch_gate_template():
-    """A sensor across the lane: entered with the flame burning, its torches light up."""
+    """A sensor across the lane: entered with the flame burning, its torches catch fire and the
+    pad on the track lights up. Nothing spans the lane overhead: the camera, behind and above
+    the lighter, would lose the lighter behind it."""
     f = File()
     root = f.obj("TorchGate", layer=SENSOR_LAYER, components=[
         f.comp("BoxCollider", {"center": [0, 1.5, 0], "size": [4.4, 3, 0.8], "isTrigger": True}),
         animator(f, "Sensor"),
     ])
-    for side, x in (("L", -2.4), ("R", 2.4)):
+    for side, x in (("L", -2.5), ("R", 2.5)):
         torch = f.obj("Torch" + side, root, pos=(x, 0, 0))
-        part(f, "Pole", torch, "cylinder", "#6c4a2f", pos=(0, 1.1, 0), scale=(0.16, 1.1, 0.16))
-        part(f, "Basket", torch, "cylinder", "#343a40", pos=(0, 2.25, 0), scale=(0.42, 0.1, 0.42))
-        fire = f.obj("Fire", torch, pos=(0, 2.4, 0), active=False,
-                     components=[particles(f, "flame", "#ff922b", 30, 0.5)])
-        part(f, "Glow", fire, "cone", "#ffa94d", pos=(0, 0.3, 0), scale=(0.4, 0.6, 0.4), shadow=False)
-    part(f, "Banner", root, "box", "#ffffff", pos=(0, 2.95, 0), scale=(4.9, 0.35, 0.1))
-    f.obj("Sparks", root, pos=(0, 2.9, 0), active=False, components=[particles(f, "burst", "#ffd43b", 40, 0.7)])
+        part(f, "Foot", torch, "cylinder", "#495057", pos=(0, 0.1, 0), scale=(0.5, 0.1, 0.5))
+        part(f, "Pole", torch, "cylinder", "#8d5b3a", pos=(0, 1.1, 0), scale=(0.18, 1.0, 0.18))
+        part(f, "Basket", torch, "cone", "#343a40", pos=(0, 2.35, 0), rot=(180, 0, 0), scale=(0.6, 0.35, 0.6))
+        part(f, "Coals", torch, "sphere", "#5c2a12", pos=(0, 2.5, 0), scale=(0.5, 0.14, 0.5), shadow=False)
+        fire = f.obj("Fire", torch, pos=(0, 2.55, 0), active=False,
+                     components=[particles(f, "flame", "#ff922b", 40, 0.55)])
+        part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.4, 0), scale=(0.5, 0.8, 0.5), shadow=False)
+        part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.28, 0), scale=(0.26, 0.5, 0.26), shadow=False)
+    # The pad across the lane: dull until the flame passes, then bright gold.
+    part(f, "Pad", root, "box", "#868e96", pos=(0, 0.025, 0), scale=(TRACK_WIDTH - 0.2, 0.03, 1.0), shadow=False)
+    for side, x in (("L", -1.0), ("R", 1.0)):
+        part(f, "Mark" + side, root, "box", "#495057", pos=(x, 0.045, 0), rot=(0, 45, 0), scale=(0.45, 0.02, 0.45),
+             shadow=False)
+    f.obj("Sparks", root, pos=(0, 0.4, 0), active=False, components=[particles(f, "burst", "#ffd43b", 50, 0.8)])
     return f
 
 
@@ -342,7 +446,7 @@ def decor_template(kind):
         part(f, "Greens", root, "sphere", "#90be6d", pos=(0.45, 1.15, -0.2), scale=(0.4, 0.3, 0.4))
     elif kind == "Lantern":
         part(f, "Pole", root, "cylinder", "#495057", pos=(0, 1.4, 0), scale=(0.1, 1.4, 0.1))
-        part(f, "Lamp", root, "sphere", "#ffd43b", pos=(0, 2.95, 0), scale=(0.55, 0.65, 0.55), shadow=False)
+        part(f, "Lamp", root, "sphere", LAMP_GLOW, pos=(0, 2.95, 0), scale=(0.55, 0.65, 0.55), shadow=False)
         part(f, "Hat", root, "cone", "#212529", pos=(0, 3.4, 0), scale=(0.7, 0.35, 0.7))
     elif kind == "Cactus":
         part(f, "Stem", root, "capsule", "#2a9d8f", pos=(0, 1.3, 0), scale=(0.55, 0.65, 0.55))
@@ -401,16 +505,18 @@ def level_scene(level):
     rng = random.Random(1000 + level["number"])
 
     # --- Track and surroundings ---
-    track_length = TRACK_BEFORE_START + length + TRACK_AFTER_FINISH
+    # Whole tiles from before the start to at least TRACK_AFTER_FINISH past the finish.
+    tiles = math.ceil((TRACK_BEFORE_START + length + TRACK_AFTER_FINISH) / TRACK_TILE)
+    track_length = tiles * TRACK_TILE
     track_center = -TRACK_BEFORE_START + track_length / 2
     # In tiles: ray casts against one very long box land centimetres off its top.
     track = f.obj("Track")
-    tiles = math.ceil(track_length / TRACK_TILE)
-    tile_length = track_length / tiles
     for i in range(tiles):
-        f.obj("Tile%d" % (i + 1), track, pos=(0, -0.5, -TRACK_BEFORE_START + (i + 0.5) * tile_length),
-              scale=(TRACK_WIDTH, 1, tile_length + 0.02), layer=GROUND_LAYER,
-              components=[f.comp("BoxCollider", {"size": [1, 1, 1]}), mesh(f, "box", level["track"], shadow=False)])
+        f.obj("Tile%d" % (i + 1), track, pos=(0, -0.5, -TRACK_BEFORE_START + (i + 0.5) * TRACK_TILE),
+              scale=(TRACK_WIDTH, 1, TRACK_TILE + 0.02), layer=GROUND_LAYER,
+              components=[f.comp("BoxCollider", {"size": [1, 1, 1]}),
+                          mesh(f, "box", level["track"], texture=TRACK_TEXTURE, shadow=False),
+                          f.comp("TextureAnimation", {"animationSpeed": [0, TRACK_SCROLL]})])
     f.obj("Field", pos=(0, -0.56, track_center), scale=(70, 1, track_length + 60),
           components=[mesh(f, "box", level["field"], shadow=False)])
     markings = f.obj("Markings")
@@ -418,10 +524,6 @@ def level_scene(level):
         part(f, "Edge" + side, markings, "box", level["edge"], pos=(x, 0.03, track_center),
              scale=(0.3, 0.1, track_length), shadow=False)
     part(f, "StartLine", markings, "box", "#ffffff", pos=(0, 0.01, 0), scale=(TRACK_WIDTH, 0.02, 0.5), shadow=False)
-    z = 8.0
-    while z < length - 4:
-        part(f, "Stripe", markings, "box", level["stripe"], pos=(0, 0.01, z), scale=(0.5, 0.02, 1.5), shadow=False)
-        z += 8.0
 
     sun = level["sun"]
     f.obj("Sun", rot=sun["rotation"], components=[f.comp("Light", {
@@ -466,12 +568,13 @@ def level_scene(level):
     part(f, "Body", broken, "box", "#3b3030", pos=(0.35, 0.2, 0), rot=(0, 20, 80), scale=(0.7, 1.1, 0.4))
     part(f, "Hood", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.72, 0.3, 0.42))
     part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.14, 0.08, 0.14))
-    f.obj("Flame", model, pos=(-0.15, 1.42, 0), layer=PLAYER_LAYER, oid=flame,
+    # Larger than life, so a phone shows at a glance whether it burns.
+    f.obj("Flame", model, pos=(-0.15, 1.42, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
           components=[f.comp("Animator", {"controller": "Flame"})])
     fire = f.obj("Fire", flame, layer=PLAYER_LAYER, active=False,
                  components=[particles(f, "flame", "#ff922b", 45, 0.4)])
-    part(f, "Glow", fire, "cone", "#ff8c1a", pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
-    part(f, "Core", fire, "cone", "#ffe066", pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
+    part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
+    part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
     lighter_comp["fields"] = {
         "finishLine": ref(finish_line),
         "defaultSpeed": level["speed"][0],
@@ -526,7 +629,7 @@ def level_scene(level):
           components=[f.comp("MeshRenderer", {"mesh": "box", "color": "#ff8787", "texture": "checker"})])
     for name, x, zz in (("LegFL", -1.8, -0.9), ("LegFR", 1.8, -0.9), ("LegBL", -1.8, 0.9), ("LegBR", 1.8, 0.9)):
         part(f, name, table, "cylinder", "#7f5539", pos=(x, 0.45, zz), scale=(0.15, 0.45, 0.15))
-    part(f, "Rug", table, "box", "#ffe8cc", pos=(0, 0.01, 0.5), scale=(7, 0.02, 5), shadow=False)
+    part(f, "Rug", table, "box", "#d9a066", pos=(0, 0.01, 0.5), scale=(7, 0.02, 5), shadow=False)
     bowl_point = f.obj("BowlPoint", pos=(0, TABLE_TOP, table_z))
     bowl = f.obj("Bowl", pos=(0, TABLE_TOP, table_z))
     part(f, "Dish", bowl, "sphere", "#f8f9fa", pos=(0, 0.28, 0), scale=(1.5, 0.56, 1.5))
@@ -605,7 +708,8 @@ def level_scene(level):
         "levelText": ref(ui["levelText"]),
         "gameWinAudioClip": "tone:win",
         "gameLoseFailAudioClip": "tone:lose",
-        "debugModeOn": False,
+        # The frame-rate display and other debug aids: only for a level marked "debug" in the table.
+        "debugModeOn": level.get("debug", False),
         "chefFeedbackText": ref(ui["verdict"]),
     }, with_id=False)])
     f.objects[-1]["components"][0]["id"] = manager["component"]
@@ -630,6 +734,18 @@ def label(f, name, parent, text, anchor, size, font, color="#ffffff", pos=None, 
     return f.obj(name, parent, layer=UI_LAYER, active=active, components=components + (extra or []))
 
 
+SHADOW = [0, 0, 0, 0.55]
+PLATE = [0, 0, 0, 0.42]
+
+
+def shadowed_label(f, name, parent, text, anchor, size, font, color="#ffffff", extra=None):
+    """A fixed text with a dark copy a little below and to the right, so it reads on the bright
+    sky and track as well as on the dark night levels."""
+    offset = max(3, round(font * 0.05))
+    label(f, name + "Shadow", parent, text, anchor, size, font, SHADOW, pos=[offset, -offset])
+    return label(f, name, parent, text, anchor, size, font, color, extra=extra)
+
+
 def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None, fill=None, target=False):
     fields = {"color": color, "raycastTarget": target}
     if fill is not None:
@@ -648,13 +764,18 @@ def screen(f, name, parent):
     return anim["id"], panel
 
 
-def button(f, name, parent, text, color, manager_component, method, anchor):
+BUTTON_SIZE = [680, 180]
+
+
+def button(f, name, parent, text, color, shade, manager_component, method, anchor):
+    """A big flat button with a darker edge below it, as if it stood off the screen."""
+    image(f, name + "Edge", parent, shade, anchor, BUTTON_SIZE, pos=[0, -14])
     obj = f.obj(name, parent, layer=UI_LAYER, components=[
-        rect(f, anchor, [640, 170]),
+        rect(f, anchor, BUTTON_SIZE),
         f.comp("UiImage", {"color": color}),
         f.comp("UiButton", {"onClick": [{"target": ref(manager_component), "method": method}]}),
     ])
-    label(f, "Label", obj, text, STRETCH, [0, 0], 68)
+    label(f, "Label", obj, text, STRETCH, [0, 0], 78)
     return obj
 
 
@@ -663,44 +784,56 @@ def build_screens(f, level):
     canvas = f.obj("UI", layer=UI_LAYER, components=[f.comp("UiCanvas", {"sortOrder": 10})])
     out = {"manager": manager}
 
+    # The frame rate, for debug levels only: outside the screens, so that it is active when the
+    # manager initialises and hides itself unless the manager's debug switch is on.
+    label(f, "FPS", canvas, "", [0.12, 0.985], [240, 50], 28, extra=[f.comp("FPSDisplay", {"updateInterval": 0.5})])
+
     out["start"], panel = screen(f, "StartScreen", canvas)
-    image(f, "Backdrop", panel, [0, 0, 0, 0.35], STRETCH, [0, 0])
-    # Above and below the lighter, which stands a little under the middle of the screen.
-    label(f, "Title", panel, "EMBER CHEF", [0.5, 0.8], [1000, 170], 132, "#ffd43b")
-    label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72], [1000, 90], 58)
-    label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [1000, 130], 92, "#ffffff",
+    # Nothing dims the track: the lighter and the first pickups are the picture. Above and
+    # below the lighter, which stands a little under the middle of the screen.
+    shadowed_label(f, "Title", panel, "EMBER CHEF", [0.5, 0.8], [1000, 170], 140, "#ffd43b")
+    image(f, "LevelPlate", panel, PLATE, [0.5, 0.72], [760, 96])
+    label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72], [740, 90], 58)
+    image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
+    label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
-    label(f, "HowTo", panel, "Hold to light the flame: cook the food, spare the bombs", [0.5, 0.13], [1000, 70], 40,
-          "#f1f3f5")
+    image(f, "HowToPlate", panel, PLATE, [0.5, 0.12], [1040, 120])
+    label(f, "HowTo", panel, "Hold to light the flame: cook the food,\nlift it before the bombs", [0.5, 0.12],
+          [1020, 110], 42, "#f1f3f5")
 
     out["play"], panel = screen(f, "PlayScreen", canvas)
     image(f, "TopBar", panel, [0, 0, 0, 0.3], [[0, 1], [1, 1]], [0, 170], pivot=[0.5, 1])
     out["levelText"] = label(f, "LevelText", panel, "Level - %d" % level["number"], [0.5, 1], [900, 120], 72,
                              pos=[0, -85])
-    label(f, "HoldHint", panel, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 40, [1, 1, 1, 0.8])
-    label(f, "FPS", panel, "", [0.12, 0.985], [240, 50], 28, extra=[f.comp("FPSDisplay", {"updateInterval": 0.5})])
+    shadowed_label(f, "HoldHint", panel, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 44, [1, 1, 1, 0.9])
 
     out["cooking"], panel = screen(f, "CookingScreen", canvas)
-    # Over the chef's head: the chef and the bowl fill the middle of the screen.
-    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.94], [600, 100], 70)
-    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.865], [600, 190], 160, "#ff922b")
-    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.8], [900, 100], 76)
-    bar = image(f, "BarBack", panel, [0, 0, 0, 0.55], [0.5, 0.755], [720, 64])
-    out["fill"] = image(f, "BarFill", bar, "#ffa94d", STRETCH, [-12, -12], fill=0)
-    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.18], [1000, 120], 84, "#ffd43b")
+    # Under the play screen's top bar, which stays up until the verdict, and over the chef's
+    # head: the chef and the bowl fill the middle of the screen.
+    image(f, "Plate", panel, PLATE, [0.5, 0.805], [820, 300])
+    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.865], [600, 80], 60)
+    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.815], [600, 130], 124, "#ff922b")
+    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.76], [800, 80], 64)
+    bar = image(f, "BarBack", panel, [0, 0, 0, 0.6], [0.5, 0.7], [760, 70])
+    out["fill"] = image(f, "BarFill", bar, "#ffa94d", STRETCH, [-14, -14], fill=0)
+    image(f, "TapPlate", panel, PLATE, [0.5, 0.16], [800, 150])
+    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.16], [780, 130], 92, "#ffd43b")
 
     out["success"], panel = screen(f, "SuccessScreen", canvas)
     # Light, and clear of the chef, whose reaction goes with the verdict.
     image(f, "Backdrop", panel, [0, 0, 0, 0.2], STRETCH, [0, 0])
-    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.92], [1000, 120], 84, "#ffffff")
-    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.83], [1000, 190], 150)
-    button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", manager["component"], "NextLevel", [0.5, 0.16])
+    image(f, "Plate", panel, PLATE, [0.5, 0.86], [1000, 330])
+    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.93], [980, 120], 88, "#ffffff")
+    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.835], [980, 190], 156)
+    button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel", [0.5, 0.16])
 
     out["fail"], panel = screen(f, "FailScreen", canvas)
-    image(f, "Backdrop", panel, [0.35, 0, 0, 0.45], STRETCH, [0, 0])
-    label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
-    label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.62], [1000, 80], 48, "#ffe3e3")
-    button(f, "RetryButton", panel, "TRY AGAIN", "#f76707", manager["component"], "ReloadLevel", [0.5, 0.3])
+    # A light tint: the bomb's blast and the broken lighter stay in sight behind the words.
+    image(f, "Backdrop", panel, [0.35, 0, 0, 0.22], STRETCH, [0, 0])
+    image(f, "Plate", panel, [0.3, 0, 0, 0.55], [0.5, 0.67], [1040, 260])
+    shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
+    label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.62], [1000, 80], 52, "#ffe3e3")
+    button(f, "RetryButton", panel, "TRY AGAIN", "#f76707", "#a33f00", manager["component"], "ReloadLevel", [0.5, 0.3])
     return out
 
 
@@ -717,20 +850,30 @@ def outputs():
         files["templates/%s.json" % kind] = decor_template(kind)
     for level in LEVELS:
         files["scenes/Level%d.json" % level["number"]] = level_scene(level)
-    return {name: f.text() for name, f in files.items()}
+    texts = {name: f.text() for name, f in files.items()}
+    texts[TRACK_TEXTURE] = track_texture()
+    return texts
 
 
 def main(argv):
     check = "--check" in argv[1:]
     stale = []
-    for name, text in outputs().items():
+    for name, content in outputs().items():
         path = ASSETS / name
         if check:
-            if not path.exists() or path.read_text() != text:
+            if not path.exists():
+                stale.append(name)
+            elif isinstance(content, Png):
+                if not same_png(path, content):
+                    stale.append(name)
+            elif path.read_text() != content:
                 stale.append(name)
         else:
             path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text)
+            if isinstance(content, Png):
+                path.write_bytes(content.data())
+            else:
+                path.write_text(content)
     if check and stale:
         print("make_levels: out of date (run scripts/make_levels.py): " + ", ".join(stale), file=sys.stderr)
         return 1
