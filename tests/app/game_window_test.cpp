@@ -1,0 +1,228 @@
+// The game as a player sees it in the window backend, drawn on SDL's offscreen driver (no
+// display needed): frames are read by region and colour, not against golden images.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/object.h"
+#include "engine/platform/desktop_platform.h"
+#include "engine/platform/gl/gl_renderer.h"
+#include "engine/png.h"
+#include "engine/random.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "engine/world.h"
+// The pixel readers of the engine's own rendering tests.
+#include "engine/platform/pixels.h"
+#include "framework/spine_test_world.h"
+#include "gameplay/finishing_manager.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/player_controller.h"
+
+namespace {
+
+using engine::Color;
+using engine::Image;
+using engine::Rect;
+using engine::Vec2;
+using engine::Vec3;
+using namespace engine::test_support;
+
+constexpr float FRAME = 1.0f / 60.0f;
+constexpr std::uint64_t SEED = 11;
+// Boot scene, fade and level load take about 220 frames.
+constexpr int BOOT_FRAMES = 600;
+
+bool Near(Color a, Color b, float tolerance) {
+  return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+}
+bool Dark(Color c) { return Luminance(c) < 0.06f; }
+
+// The real game on its shipped assets, in a 540 x 960 window, on fresh progress. Frames between
+// captures run undrawn: only what a test reads is drawn.
+class GameWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Random::Seed(SEED);
+    engine::PlatformSettings settings;
+    settings.allowOffscreen = true;
+    settings.sound = false;
+    settings.vsync = false;
+    std::string error;
+    platform = engine::DesktopPlatform::Open(*world, settings, error);
+    ASSERT_NE(platform, nullptr) << error;
+    platform->SetDrawing(false);
+    world->Start();
+  }
+  void TearDown() override { platform.reset(); }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) platform->Step(FRAME);
+  }
+  Image Capture() { return platform->StepAndCapture(FRAME); }
+  ::testing::AssertionResult RunUntil(const std::function<bool()>& done, int frames, std::string_view what) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return ::testing::AssertionSuccess();
+      Frames(1);
+    }
+    return ::testing::AssertionFailure() << "no " << what << " within " << frames << " frames (scene \""
+                                         << world->activeScene().name << "\")";
+  }
+
+  GameManager* Manager() { return world->FindComponent<GameManager>(); }
+  engine::UiImage& Fade() {
+    engine::Object* fade = nullptr;
+    for (engine::UiImage* image : world->FindComponents<engine::UiImage>()) {
+      if (image->object().name() == "FadeOverlay") fade = &image->object();
+    }
+    if (fade == nullptr) throw std::runtime_error("no fade overlay");
+    return *fade->GetComponent<engine::UiImage>();
+  }
+  // The level's start screen, waiting for the first touch, with the fade gone.
+  ::testing::AssertionResult RunToStartScreen() {
+    return RunUntil(
+        [&] {
+          GameManager* manager = Manager();
+          return manager != nullptr && manager->gameState == GameState::GAME_INITIALIZED && Fade().color().a <= 0.0f;
+        },
+        BOOT_FRAMES, "start screen with the fade gone");
+  }
+
+  engine::UiLabel& LabelShowing(std::string_view text) {
+    for (engine::UiLabel* label : world->FindComponents<engine::UiLabel>()) {
+      // The text itself, not the dark copy that shadows it.
+      if (label->text() == text && Luminance(label->color()) > 0.5f) return *label;
+    }
+    throw std::runtime_error("no live label showing \"" + std::string(text) + "\"");
+  }
+  // A screen rectangle around the point, clipped to the window by the pixel readers.
+  Rect AroundWorldPoint(Vec3 point, float half) {
+    const Vec3 screen = engine::Camera::main(*world)->WorldToScreenPoint(point);
+    return Around({screen.x, screen.y}, half);
+  }
+  Vec2 Spot() { return {world->screenSize().x * 0.5f, world->screenSize().y * 0.45f}; }
+  void Tap() {
+    world->input().ReportPress(Spot());
+    Frames(1);
+    world->input().ReportRelease(Spot());
+    Frames(1);
+  }
+
+  spine_testing::SpineWorld world{EMBER_ASSETS_DIR};
+  std::unique_ptr<engine::DesktopPlatform> platform;
+};
+
+TEST_F(GameWindow, FadeCoversTheScreenBetweenScenesAndLeavesTheStartScreenUndimmed) {
+  ASSERT_TRUE(RunUntil([&] { return world->activeScene().name == "Level1"; }, BOOT_FRAMES, "level scene"));
+  const Image covered = Capture();
+  const Rect everything{{0, 0}, {static_cast<float>(covered.width), static_cast<float>(covered.height)}};
+  EXPECT_GT(Fraction(covered, everything, Dark), 0.98f) << "the level's first frame shows through the fade";
+
+  ASSERT_TRUE(RunToStartScreen());
+  const Image start = Capture();
+  EXPECT_LT(Fraction(start, everything, Dark), 0.05f);
+  // Level 1 is a sunny market (a mean near 0.7): a fifth of black over it, or the dark
+  // backdrop a start screen might put there, takes it under the bound.
+  EXPECT_GT(MeanLuminance(start, everything), 0.62f) << "the start screen is dimmed";
+}
+
+TEST_F(GameWindow, StartScreenShowsItsTitleUntilTheFirstTouch) {
+  ASSERT_TRUE(RunToStartScreen());
+  engine::UiLabel& title = LabelShowing("EMBER CHEF");
+  const Rect where = title.ScreenRect();
+  const Color ink = title.color();
+  const auto inked = [&](Color c) { return Near(c, ink, 0.12f); };
+  const Image shown = Capture();
+  // Letters cover part of their rectangle, not all of it.
+  EXPECT_GT(Fraction(shown, where, inked), 0.08f);
+  EXPECT_LT(Fraction(shown, where, inked), 0.6f);
+
+  Tap();
+  Frames(5);
+  EXPECT_LT(Fraction(Capture(), where, inked), 0.01f) << "the title stays up in play";
+}
+
+TEST_F(GameWindow, HoldingThePointerLightsTheFlameAndLiftingItPutsItOut) {
+  ASSERT_TRUE(RunToStartScreen());
+  PlayerController& lighter = *world->FindComponent<PlayerController>();
+  const engine::Node& flame = lighter.flameAnim->object().node();
+  // Yellow-hot: the flame's core and its particles, brighter than the orange track or the food.
+  const auto bright = [](Color c) { return c.r > 0.95f && c.g > 0.88f && c.b < 0.6f; };
+  // Just above the wick, where the flame burns; the camera keeps the lighter in place on screen.
+  const auto flameRegion = [&] { return AroundWorldPoint(flame.position() + Vec3{0, 0.45f, 0}, 24); };
+
+  const float before = Fraction(Capture(), flameRegion(), bright);
+  world->input().ReportPress(Spot());
+  Frames(20);
+  ASSERT_TRUE(lighter.lighterOn());
+  const float burning = Fraction(Capture(), flameRegion(), bright);
+
+  world->input().ReportRelease(Spot());
+  // Long enough for the last flame particles to die.
+  Frames(30);
+  ASSERT_FALSE(lighter.lighterOn());
+  const float out = Fraction(Capture(), flameRegion(), bright);
+
+  EXPECT_LT(before, 0.03f);
+  EXPECT_GT(burning, 0.2f);
+  EXPECT_LT(out, 0.03f);
+}
+
+TEST_F(GameWindow, FillBarInTheChefSceneGrowsWithTaps) {
+  ASSERT_TRUE(RunToStartScreen());
+  Tap();
+  // Past the pickups, a few metres before the finish: the chef scene follows at once.
+  PlayerController& lighter = *world->FindComponent<PlayerController>();
+  lighter.node().SetPosition({0, 0, lighter.finishLine->node().position().z - 3});
+  FinishingManager& finishing = *world->FindComponent<FinishingManager>();
+  ASSERT_TRUE(RunUntil([&] { return finishing.isTapping(); }, 400, "tapping"));
+
+  engine::UiImage& fill = *finishing.fillSprite;
+  const Rect bar = fill.ScreenRect();
+  const Color colour = fill.color();
+  const auto filled = [&](const Image& image) {
+    return Fraction(image, bar, [&](Color c) { return Near(c, colour, 0.1f); });
+  };
+  const float none = filled(Capture());
+  Tap();
+  const float one = filled(Capture());
+  Tap();
+  Tap();
+  const float three = filled(Capture());
+
+  EXPECT_LT(none, 0.03f);
+  // A quarter of the bar a tap.
+  EXPECT_NEAR(one, 0.25f, 0.08f);
+  EXPECT_NEAR(three, 0.75f, 0.08f);
+}
+
+TEST_F(GameWindow, PlaysHundredsOfDrawnFramesWithoutAnError) {
+  engine::LogCapture log;
+  platform->SetDrawing(true);
+  ASSERT_TRUE(RunToStartScreen());
+  world->input().ReportPress(Spot());
+  Frames(60);
+  world->input().ReportRelease(Spot());
+  Frames(60);
+  EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_STARTED);
+  EXPECT_EQ(platform->renderer().glErrorCount(), 0);
+  EXPECT_GT(platform->renderer().lastFrame().meshes, 50);
+  EXPECT_GT(platform->renderer().lastFrame().uiElements, 0);
+  for (const engine::LogLine& line : log.lines()) {
+    EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
+  }
+}
+
+}  // namespace
