@@ -3,14 +3,7 @@
 #include "app/autoplay.h"
 #include "app/headless_demo.h"
 #include "app/options.h"
-
-// The window path is its own file; a build without it plays headless.
-#if __has_include("app/windowed_run.h")
 #include "app/windowed_run.h"
-#define EMBERCHEF_HAS_WINDOW 1
-#else
-#define EMBERCHEF_HAS_WINDOW 0
-#endif
 
 int main(int argc, char** argv) {
   const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
@@ -25,14 +18,9 @@ int main(int argc, char** argv) {
   }
   if (options.demo) return emberchef::RunHeadlessDemo();
 
-#if EMBERCHEF_HAS_WINDOW
+  // The window (and the offscreen screenshot runs) unless asked for headless.
   if (!options.headless) return emberchef::RunWindowed(options);
-#else
-  if (!options.headless) {
-    std::fputs("emberchef: this build has no window; playing headless with the built-in player\n", stderr);
-  }
-#endif
-  if (options.headless && !options.autoplay) {
+  if (!options.autoplay) {
     std::fputs("emberchef: --headless needs --autoplay: without a window nobody else can play\n", stderr);
     return 2;
   }

@@ -1,0 +1,138 @@
+// The game binary's headless autoplay, run as the player's shell would run it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game binary of the same build: <build>/app/emberchef beside <build>/tests/app_tests.
+fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+
+struct GameRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // stdout
+  std::string errors;              // stderr
+};
+
+GameRun RunGame(const std::string& arguments) {
+  const fs::path errFile = fs::temp_directory_path() / ("emberchef-autoplay-err-" + std::to_string(::getpid()));
+  const std::string command = GameBinary().string() + " " + arguments + " 2>" + errFile.string();
+  GameRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  std::string line;
+  while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
+    line += buffer.data();
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      run.lines.push_back(line);
+      line.clear();
+    }
+  }
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::FILE* err = std::fopen(errFile.c_str(), "r");
+  if (err != nullptr) {
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), err) != nullptr) run.errors += buffer.data();
+    std::fclose(err);
+  }
+  fs::remove(errFile);
+  return run;
+}
+
+std::vector<std::string> LevelLines(const GameRun& run) {
+  std::vector<std::string> levels;
+  for (const std::string& line : run.lines) {
+    if (line.starts_with("level ")) levels.push_back(line);
+  }
+  return levels;
+}
+
+class Autoplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(GameBinary())) GTEST_SKIP() << "build the emberchef target first: " << GameBinary();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const fs::path& dir : dirs) fs::remove_all(dir, ignored);
+  }
+  std::string NewDataDir() {
+    static std::atomic<int> counter{0};
+    dirs.push_back(fs::temp_directory_path() /
+                   ("emberchef-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)));
+    return dirs.back().string();
+  }
+  std::vector<fs::path> dirs;
+};
+
+TEST_F(Autoplay, PlaysTheLevelsAndASeedRepeatsTheRunExactly) {
+  const GameRun first = RunGame("--headless --autoplay --levels 2 --seed 11 --data-dir " + NewDataDir());
+  const GameRun second = RunGame("--headless --autoplay --levels 2 --seed 11 --data-dir " + NewDataDir());
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  const std::vector<std::string> levels = LevelLines(first);
+  ASSERT_EQ(levels.size(), 2u) << first.errors;
+  EXPECT_TRUE(levels[0].starts_with("level 1 [Level1]: ")) << levels[0];
+  EXPECT_NE(levels[0].find(" | stored currentLevelNumber "), std::string::npos) << levels[0];
+  EXPECT_EQ(LevelLines(second), levels);
+  EXPECT_TRUE(first.lines.back().starts_with("done: 2 level(s) played")) << first.lines.back();
+}
+
+TEST_F(Autoplay, ASecondRunContinuesWhereTheFirstStopped) {
+  const std::string dataDir = NewDataDir();
+  const GameRun first = RunGame("--headless --autoplay --levels 1 --seed 3 --data-dir " + dataDir);
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  ASSERT_EQ(LevelLines(first).size(), 1u);
+  const bool firstSucceeded = LevelLines(first)[0].find("]: success") != std::string::npos;
+
+  const GameRun second = RunGame("--headless --autoplay --levels 1 --seed 3 --data-dir " + dataDir);
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  ASSERT_EQ(LevelLines(second).size(), 1u);
+  EXPECT_TRUE(LevelLines(second)[0].starts_with(firstSucceeded ? "level 2 [Level2]: " : "level 1 [Level1]: "))
+      << LevelLines(second)[0];
+}
+
+TEST_F(Autoplay, BadCommandLinesSayWhatIsWrong) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--headless --autoplay --levels 0", "--levels \"0\": expected a whole number of levels, 1 or more"},
+      {"--headless --autoplay --seed -4", "--seed \"-4\": expected a whole number"},
+      {"--headless --autoplay --data-dir", "--data-dir needs a value"},
+      {"--headless --fly", "unknown option \"--fly\""},
+      {"--headless", "--headless needs --autoplay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const GameRun run = RunGame(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_TRUE(LevelLines(run).empty());
+  }
+}
+
+TEST_F(Autoplay, ADataDirThatIsAFileIsRefused) {
+  const std::string path = NewDataDir();
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  const GameRun run = RunGame("--headless --autoplay --data-dir " + path);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("is a file"), std::string::npos) << run.errors;
+  EXPECT_TRUE(LevelLines(run).empty());
+}
+
+}  // namespace
