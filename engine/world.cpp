@@ -99,9 +99,9 @@ void World::Frame(float realDeltaSeconds) {
   ui_->ProcessInput(input_);
 
   // 2. Start: components that have not had their first frame yet.
-  FlushNewComponents();
-  for (std::size_t i = 0; i < callbackOrder_.size(); ++i) {
-    Component* c = callbackOrder_[i];
+  RefreshLiveOrder();
+  for (std::size_t i = 0; i < liveOrder_.size(); ++i) {
+    Component* c = liveOrder_[i];
     if (c->live_ && !c->started_) {
       c->started_ = true;
       c->OnStart();
@@ -142,12 +142,24 @@ void World::Frame(float realDeltaSeconds) {
 
 template <class Hook>
 void World::CallEach(Hook hook) {
-  FlushNewComponents();
-  // Components made during the pass join at the next pass; destroyed ones leave at the end
-  // of the frame, so the list does not change under this loop.
-  for (std::size_t i = 0; i < callbackOrder_.size(); ++i) {
-    Component* c = callbackOrder_[i];
+  RefreshLiveOrder();
+  // Components made or switched on during the pass join at the next pass; destroyed ones
+  // leave at the end of the frame, so the list does not change under this loop.
+  for (std::size_t i = 0; i < liveOrder_.size(); ++i) {
+    Component* c = liveOrder_[i];
     if (c->live_ && c->started_) hook(*c);
+  }
+}
+
+// Passes walk only the live components: hidden objects (a pickup's four other models, the
+// closed screens) would otherwise be visited in every pass of every frame.
+void World::RefreshLiveOrder() {
+  FlushNewComponents();
+  if (!liveOrderStale_) return;
+  liveOrderStale_ = false;
+  liveOrder_.clear();
+  for (Component* c : callbackOrder_) {
+    if (c->live_) liveOrder_.push_back(c);
   }
 }
 
@@ -205,6 +217,7 @@ void World::FlushNewComponents() {
   std::size_t middle = callbackOrder_.size();
   callbackOrder_.insert(callbackOrder_.end(), newComponents_.begin(), newComponents_.end());
   newComponents_.clear();
+  liveOrderStale_ = true;
   std::inplace_merge(callbackOrder_.begin(), callbackOrder_.begin() + static_cast<std::ptrdiff_t>(middle),
                      callbackOrder_.end(), [](const Component* a, const Component* b) {
                        return CallsBefore(a, b, a->order_, b->order_, a->sequence_, b->sequence_);
@@ -227,6 +240,7 @@ void World::Refresh(Component& c) {
   bool live = active && c.enabled_ && c.created_;
   if (live == c.live_) return;
   c.live_ = live;
+  liveOrderStale_ = true;
   if (live) {
     c.OnEnable();
   } else {
@@ -399,6 +413,7 @@ void World::DestroyMarked() {
   anyMarkedForDestroy_ = false;
 
   auto gone = [](const Component* c) { return c->destroying_; };
+  liveOrderStale_ = true;
   std::erase_if(callbackOrder_, gone);
   std::erase_if(newComponents_, gone);
   for (auto& o : objects_) {

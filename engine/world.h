@@ -158,6 +158,7 @@ class World {
   void Deliver(Component& component, bool nowLive);
   void SortForCallbacks(std::vector<Component*>& components) const;
   void FlushNewComponents();
+  void RefreshLiveOrder();
   template <class Hook>
   void CallEach(Hook hook);
 
@@ -190,6 +191,8 @@ class World {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> callbackOrder_;  // every created component, by (order, sequence)
   std::vector<Component*> newComponents_;  // created this phase; joins callbackOrder_ next phase
+  std::vector<Component*> liveOrder_;      // the live ones of callbackOrder_, rebuilt when stale
+  bool liveOrderStale_ = true;
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;

@@ -56,6 +56,34 @@ Recorder& AddRecorder(Object& o, std::vector<std::string>& calls, std::string la
   return static_cast<Recorder&>(o.AttachUncreated(std::move(r)));
 }
 
+// Switches another object on from its per-frame hook.
+struct Switcher : Component {
+  Object* target = nullptr;
+  void OnFrame() override {
+    if (target != nullptr) target->SetActive(true);
+    target = nullptr;
+  }
+};
+
+TEST_F(WorldTest, ComponentSwitchedOnDuringAPassJoinsFromTheNextPass) {
+  std::vector<std::string> calls;
+  World world(Settings());
+  Switcher& switcher = world.CreateObject("switcher").AddComponent<Switcher>();
+  Object& hidden = world.CreateObject("hidden");  // after the switcher in callback order
+  Recorder& r = hidden.AddComponent<Recorder>();
+  r.calls = &calls;
+  r.label = "r";
+  world.Frame(0.02f);
+  hidden.SetActive(false);
+  calls.clear();
+  switcher.target = &hidden;
+  world.Frame(0.02f);  // switched on in the frame pass: no frame hook yet, the after pass sees it
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.enable", "r.after"}));
+  calls.clear();
+  world.Frame(0.02f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.frame", "r.after"}));
+}
+
 TEST_F(WorldTest, BatchIsCreatedInExecutionOrderThenCreationOrder) {
   std::vector<std::string> calls;  // outlives the world, which records destroy hooks
   World world(Settings());
