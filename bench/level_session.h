@@ -3,15 +3,13 @@
 // The real game headless for benchmarks: the real assets, a temporary data folder, booted into
 // the first level scene the way a player's launch gets there.
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "../tests/support/temp_folder.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/world.h"
@@ -24,11 +22,11 @@ inline constexpr float FRAME_SECONDS = 1.0f / 60.0f;
 
 class LevelSession {
  public:
-  LevelSession() : dataDir_(NewFolder()) {
+  LevelSession() {
     engine::Log::SetStderrLevel(engine::LogLevel::Warning);
     engine::Random::Seed(1);
     engine::WorldSettings settings;
-    settings.dataDir = dataDir_;
+    settings.dataDir = dataDir_.path();
     world_ = std::make_unique<engine::World>(settings);
     world_->Start();
     // Boot scene, its 2.5 s hand-over and the fade: well under 10 s of game time.
@@ -38,11 +36,6 @@ class LevelSession {
                    world_->activeScene().name.c_str());
       std::exit(1);
     }
-  }
-  ~LevelSession() {
-    world_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
   }
   LevelSession(const LevelSession&) = delete;
   LevelSession& operator=(const LevelSession&) = delete;
@@ -55,13 +48,7 @@ class LevelSession {
   }
 
  private:
-  static std::filesystem::path NewFolder() {
-    static std::atomic<int> counter{0};
-    return std::filesystem::temp_directory_path() /
-           ("emberchef-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-  }
-
-  std::filesystem::path dataDir_;
+  test_support::TempFolder dataDir_{"emberchef-bench"};  // outlives the world
   std::unique_ptr<engine::World> world_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "scene_fixture_test.h"
 
 namespace engine {
 namespace {
@@ -47,21 +48,7 @@ ENGINE_REGISTER_COMPONENT(SceneProbe);
 struct SceneMarker : Component {};
 ENGINE_REGISTER_COMPONENT(SceneMarker);
 
-class SceneFileTest : public ::testing::Test {
- protected:
-  SceneFileTest()
-      : dataDir_(std::filesystem::temp_directory_path() / ("ember-scene-file-" + std::to_string(::getpid()))),
-        world_(Settings(dataDir_)) {}
-  ~SceneFileTest() override { std::filesystem::remove_all(dataDir_); }
-  static WorldSettings Settings(const std::filesystem::path& dataDir) {
-    WorldSettings s;
-    s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/scenes";
-    s.dataDir = dataDir;
-    return s;
-  }
-  std::filesystem::path dataDir_;
-  World world_;
-};
+class SceneFileTest : public SceneFixtureTest {};
 
 TEST_F(SceneFileTest, ReadsObjectsHierarchyAndEveryFieldKind) {
   BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [

@@ -8,6 +8,7 @@
 #include "engine/scene_file.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "scene_fixture_test.h"
 
 namespace engine {
 namespace {
@@ -30,21 +31,7 @@ ENGINE_REGISTER_COMPONENT(TemplateProbe);
 
 struct Unregistered : Component {};
 
-class TemplateTest : public ::testing::Test {
- protected:
-  TemplateTest()
-      : dataDir_(std::filesystem::temp_directory_path() / ("ember-template-" + std::to_string(::getpid()))),
-        world_(Settings(dataDir_)) {}
-  ~TemplateTest() override { std::filesystem::remove_all(dataDir_); }
-  static WorldSettings Settings(const std::filesystem::path& dataDir) {
-    WorldSettings s;
-    s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/scenes";
-    s.dataDir = dataDir;
-    return s;
-  }
-  std::filesystem::path dataDir_;
-  World world_;
-};
+class TemplateTest : public SceneFixtureTest {};
 
 TEST_F(TemplateTest, CopiesPointInsideTheirOwnTree) {
   std::shared_ptr<const Template> pickup = world_.LoadTemplate("Pickup");

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +8,7 @@
 #include "framework/mox_manager.h"
 #include "framework/mox_tools.h"
 #include "persistence/savefile_manager.h"
+#include "support/temp_folder.h"
 #include "utility/function_manager.h"
 #include "utility/scene_manager.h"
 
@@ -55,22 +53,20 @@ inline com::bramblewick::utility::MoxTools& MakeToolbox(engine::World& world) {
 // in a fresh temporary folder, and the class-wide state reset around it.
 class SpineWorld {
  public:
-  explicit SpineWorld(std::filesystem::path assetsDir = FixtureAssets("empty")) : dataDir_(NewFolder()) {
+  explicit SpineWorld(std::filesystem::path assetsDir = FixtureAssets("empty")) {
     ResetClassWideState();
     Open(std::move(assetsDir));
   }
   ~SpineWorld() {
     world_.reset();
     ResetClassWideState();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
   }
   SpineWorld(const SpineWorld&) = delete;
   SpineWorld& operator=(const SpineWorld&) = delete;
 
   engine::World& operator*() { return *world_; }
   engine::World* operator->() { return world_.get(); }
-  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
   // Ends this world and starts another on the same data folder, as the next run would.
   void Reopen(std::filesystem::path assetsDir) {
@@ -91,15 +87,10 @@ class SpineWorld {
   void Open(std::filesystem::path assetsDir) {
     engine::WorldSettings settings;
     settings.assetsDir = std::move(assetsDir);
-    settings.dataDir = dataDir_;
+    settings.dataDir = dataDir_.path();
     world_ = std::make_unique<engine::World>(settings);
   }
-  static std::filesystem::path NewFolder() {
-    static std::atomic<int> counter{0};
-    return std::filesystem::temp_directory_path() /
-           ("emberchef-spine-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-  }
-  std::filesystem::path dataDir_;
+  test_support::TempFolder dataDir_{"emberchef-spine"};  // outlives the world
   std::unique_ptr<engine::World> world_;
 };
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
-#include <string>
 
 #include "engine/preferences.h"
+#include "support/temp_folder.h"
 
 namespace Tessel::testing {
 
@@ -15,18 +12,7 @@ namespace Tessel::testing {
 // opens the file again, as the next run of the game would.
 class TempStore {
  public:
-  TempStore() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "emberchef-hard-data-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    store_ = std::make_unique<engine::Preferences>(folder_ / "prefs.sqlite");
-  }
-  ~TempStore() {
-    store_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  TempStore() : folder_("emberchef-hard-data"), store_(std::make_unique<engine::Preferences>(File())) {}
   TempStore(const TempStore&) = delete;
   TempStore& operator=(const TempStore&) = delete;
 
@@ -34,12 +20,15 @@ class TempStore {
   engine::Preferences& Reopen() {
     store_->Save();
     store_.reset();
-    store_ = std::make_unique<engine::Preferences>(folder_ / "prefs.sqlite");
+    store_ = std::make_unique<engine::Preferences>(File());
     return *store_;
   }
 
  private:
-  std::filesystem::path folder_;
+  std::filesystem::path File() const { return folder_.path() / "prefs.sqlite"; }
+
+  // Declared before the store so the store closes before its folder goes.
+  test_support::TempFolder folder_;
   std::unique_ptr<engine::Preferences> store_;
 };
 

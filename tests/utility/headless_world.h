@@ -1,29 +1,22 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/world.h"
+#include "support/temp_folder.h"
 
 namespace utility_testing {
 
 // A headless world over the empty fixture with its data folder in a fresh temporary folder.
 class HeadlessWorld {
  public:
-  HeadlessWorld() : dataDir_(NewFolder()) {
+  HeadlessWorld() {
     engine::WorldSettings settings;
     settings.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/empty";
-    settings.dataDir = dataDir_;
+    settings.dataDir = dataDir_.path();
     world_ = std::make_unique<engine::World>(settings);
-  }
-  ~HeadlessWorld() {
-    world_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
   }
   HeadlessWorld(const HeadlessWorld&) = delete;
   HeadlessWorld& operator=(const HeadlessWorld&) = delete;
@@ -37,12 +30,7 @@ class HeadlessWorld {
   }
 
  private:
-  static std::filesystem::path NewFolder() {
-    static std::atomic<int> counter{0};
-    return std::filesystem::temp_directory_path() /
-           ("emberchef-utility-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-  }
-  std::filesystem::path dataDir_;
+  test_support::TempFolder dataDir_{"emberchef-utility"};  // outlives the world
   std::unique_ptr<engine::World> world_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "framework/mox_manager.h"
 #include "framework/mox_tools.h"
+#include "framework/spine_test_world.h"
 #include "headless_world.h"
 
 namespace com::bramblewick::utility {
@@ -70,7 +71,8 @@ class RecordingManager : public MoxManager {
 class InputManagerTest : public ::testing::Test {
  protected:
   InputManagerTest() {
-    ResetClassWideState();
+    // The hub and the toolbox are class-wide: whatever an earlier test left behind goes.
+    spine_testing::ResetClassWideState();
     input = &world->CreateObject("MoxTools").AddComponent<InputManager>();
     engine::Object& cameraObject = world->CreateObject("Main Camera");
     cameraObject.SetTag(engine::Camera::MAIN_CAMERA_TAG);
@@ -79,24 +81,6 @@ class InputManagerTest : public ::testing::Test {
     manager = &world->CreateObject("Manager").AddComponent<RecordingManager>();
     manager->DistributeMoxManager();
     world->Frame(DT);
-  }
-
-  // The hub and the toolbox are class-wide: whatever an earlier test left behind goes.
-  static void ResetClassWideState() {
-    MoxManager::OnAddMoxBehaviour.Clear();
-    MoxManager::OnSelfDistributionAction.Clear();
-    MoxManager::OnChangeGameState.Clear();
-    MoxManager::OnNone.Clear();
-    MoxManager::OnGameDataLoad.Clear();
-    MoxManager::OnGameInitialize.Clear();
-    MoxManager::OnGameStart.Clear();
-    MoxManager::OnGameOver.Clear();
-    MoxManager::OnCompleteTask.Clear();
-    MoxManager::OnIncompleteTask.Clear();
-    MoxManager::OnTap.Clear();
-    MoxManager::OnDrag.Clear();
-    MoxManager::OnSwip.Clear();
-    MoxTools::Instance.Reset();
   }
 
   // Runs one frame and returns what the detector reported in it.
