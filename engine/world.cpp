@@ -22,10 +22,8 @@ std::vector<World::StartupHook>& StartupHooks() {
   return hooks;
 }
 
-bool CallsBefore(const Component* a, const Component* b, int orderA, int orderB,
-                 std::uint64_t seqA, std::uint64_t seqB) {
-  (void)a;
-  (void)b;
+// Callback order: lower execution order first, then creation order.
+bool CallsBefore(int orderA, int orderB, std::uint64_t seqA, std::uint64_t seqB) {
   return orderA != orderB ? orderA < orderB : seqA < seqB;
 }
 }  // namespace
@@ -207,7 +205,7 @@ void World::Register(Component& c) {
 
 void World::SortForCallbacks(std::vector<Component*>& components) const {
   std::stable_sort(components.begin(), components.end(), [](const Component* a, const Component* b) {
-    return CallsBefore(a, b, a->order_, b->order_, a->sequence_, b->sequence_);
+    return CallsBefore(a->order_, b->order_, a->sequence_, b->sequence_);
   });
 }
 
@@ -220,7 +218,7 @@ void World::FlushNewComponents() {
   liveOrderStale_ = true;
   std::inplace_merge(callbackOrder_.begin(), callbackOrder_.begin() + static_cast<std::ptrdiff_t>(middle),
                      callbackOrder_.end(), [](const Component* a, const Component* b) {
-                       return CallsBefore(a, b, a->order_, b->order_, a->sequence_, b->sequence_);
+                       return CallsBefore(a->order_, b->order_, a->sequence_, b->sequence_);
                      });
 }
 

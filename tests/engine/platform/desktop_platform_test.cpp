@@ -11,6 +11,7 @@
 #include "engine/platform/sdl_audio_device.h"
 #include "tests/engine/platform/offscreen_world.h"
 #include "tests/engine/platform/pixels.h"
+#include "tests/support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -37,7 +38,8 @@ TEST(DesktopPlatform, TheOffscreenDriverIsRefusedUnlessAllowed) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WorldSettings settings;
   settings.assetsDir = EMBER_TEST_FIXTURES "/empty";
-  settings.dataDir = std::filesystem::temp_directory_path() / "ember-platform-refused";
+  ::test_support::TempFolder data("ember-platform-refused");
+  settings.dataDir = data.path();
   {
     World world(settings);
     PlatformSettings platform;
@@ -48,7 +50,6 @@ TEST(DesktopPlatform, TheOffscreenDriverIsRefusedUnlessAllowed) {
     EXPECT_NE(error.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << error;
     world.Frame(OffscreenWorld::FRAME);  // no renderer was left behind
   }
-  std::filesystem::remove_all(settings.dataDir);
 }
 
 TEST(DesktopPlatform, ClosingTakesItsRendererAndSoundCardOutOfTheWorld) {
@@ -56,7 +57,8 @@ TEST(DesktopPlatform, ClosingTakesItsRendererAndSoundCardOutOfTheWorld) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WorldSettings settings;
   settings.assetsDir = EMBER_TEST_FIXTURES "/render";
-  settings.dataDir = std::filesystem::temp_directory_path() / "ember-platform-close";
+  ::test_support::TempFolder data("ember-platform-close");
+  settings.dataDir = data.path();
   {
     World world(settings);
     PlatformSettings platformSettings;
@@ -74,7 +76,6 @@ TEST(DesktopPlatform, ClosingTakesItsRendererAndSoundCardOutOfTheWorld) {
     world.Frame(OffscreenWorld::FRAME);
   }
   ::unsetenv("SDL_AUDIODRIVER");
-  std::filesystem::remove_all(settings.dataDir);
 }
 
 TEST(DesktopPlatform, WithoutASoundCardTheGamePlaysSilentAndSaysSoOnce) {
@@ -82,7 +83,8 @@ TEST(DesktopPlatform, WithoutASoundCardTheGamePlaysSilentAndSaysSoOnce) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WorldSettings settings;
   settings.assetsDir = EMBER_TEST_FIXTURES "/empty";
-  settings.dataDir = std::filesystem::temp_directory_path() / "ember-platform-silent";
+  ::test_support::TempFolder data("ember-platform-silent");
+  settings.dataDir = data.path();
   {
     World world(settings);
     PlatformSettings platformSettings;
@@ -98,7 +100,6 @@ TEST(DesktopPlatform, WithoutASoundCardTheGamePlaysSilentAndSaysSoOnce) {
     EXPECT_NE(log.lines()[0].level, LogLevel::Error);
   }
   ::unsetenv("SDL_AUDIODRIVER");
-  std::filesystem::remove_all(settings.dataDir);
 }
 
 }  // namespace
