@@ -10,7 +10,6 @@
 namespace engine {
 
 Node& Component::node() const { return object_->node(); }
-World& Component::world() const { return object_->world(); }
 const std::string& Component::name() const { return object_->name(); }
 
 void Component::SetEnabled(bool enabled) {

@@ -22,7 +22,9 @@ class Component : public detail::Handled {
 
   Object& object() const { return *object_; }
   Node& node() const;
-  World& world() const;
+  // Kept here as well as on the object: per-frame hooks reach the world (time, input) without
+  // touching the object.
+  World& world() const { return *world_; }
   const std::string& name() const;
 
   // The component's own switch; it receives callbacks only while enabled and its object is
@@ -83,6 +85,7 @@ class Component : public detail::Handled {
   friend class PhysicsWorld;
 
   Object* object_ = nullptr;
+  World* world_ = nullptr;  // the object's
   std::uint64_t sequence_ = 0;
   int order_ = 0;
   int routineCount_ = 0;

@@ -237,9 +237,12 @@ void World::CallListed(int list, Call call) {
   std::vector<Component*>& entries = lists_[list].entries;
   runningList_ = list;
   // By index: a woken component may be inserted past the current entry.
+  // Every entry was started when it joined; what may have changed since is checked here.
+  const std::uint8_t bit = Bit(list);
+  const bool perStep = (PER_STEP_HOOKS & bit) != 0;
   for (runningIndex_ = 0; runningIndex_ < entries.size(); ++runningIndex_) {
     Component* c = entries[runningIndex_];
-    if (Belongs(*c, list)) call(*c);
+    if (c->live_ && (c->hooks_ & bit) != 0 && !(perStep && c->asleep_)) call(*c);
   }
   runningList_ = -1;
 }
