@@ -95,6 +95,7 @@ void World::Frame(float realDeltaSeconds) {
   }
   pauseReports_.clear();
   ui_->ProcessInput(input_);
+  for (std::size_t i = 0; i < platformEventPumps_.size(); ++i) platformEventPumps_[i](*this);
 
   // 2. Start: components that have not had their first frame yet.
   RefreshLiveOrder();
