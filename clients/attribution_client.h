@@ -40,6 +40,8 @@ struct AdjustConfig {
   bool launchDeferredDeeplink = true;
   // Seconds after the start before the first send; events tracked meanwhile wait.
   double delayStart = 0;
+  // The service's address; empty: the client's own (tests and local collectors set one).
+  std::string serverAddress;
 };
 
 // One event to track: its token, and optionally revenue in a currency and a transaction id

@@ -13,6 +13,7 @@ void AdjustSDKManager::Describe(engine::TypeBuilder<AdjustSDKManager>& t) {
       .Field<&AdjustSDKManager::launchDeferredDeeplink>("launchDeferredDeeplink")
       .Field<&AdjustSDKManager::startDelay>("startDelay")
       .Field<&AdjustSDKManager::listOfAdjustEventTracker>("listOfAdjustEventTracker")
+      .Field<&AdjustSDKManager::serverAddress>("serverAddress")
       .Method<&AdjustSDKManager::Initialization>("Initialization")
       .Method<&AdjustSDKManager::StartAdjust>("StartAdjust");
 }
@@ -39,6 +40,7 @@ void AdjustSDKManager::StartAdjust() {
   config.eventBuffering = eventBuffering;
   config.launchDeferredDeeplink = launchDeferredDeeplink;
   config.delayStart = static_cast<double>(startDelay);
+  config.serverAddress = serverAddress;
   clients::AttributionClient::Instance().Start(config);
 }
 

@@ -29,6 +29,8 @@ class AdjustSDKManager : public engine::Component {
   bool launchDeferredDeeplink = true;
   float startDelay = 0;
   std::vector<AdjustEventTracker> listOfAdjustEventTracker;
+  // Where the client sends; empty: the service's own address (a local collector in tests).
+  std::string serverAddress;
 
   static void Describe(engine::TypeBuilder<AdjustSDKManager>& t);
 
