@@ -11,10 +11,13 @@
 
 namespace clients {
 
-// What the game is registered as with the social network. Both are scene data.
+// What the game is registered as with the social network, and where the service is (empty:
+// the client's own addresses; tests and local servers set them). All scene data.
 struct SocialAppSettings {
   std::string appId;
   std::string clientToken;
+  std::string graphAddress;
+  std::string shareDialogAddress;
 };
 
 enum class HttpMethod { GET, POST, DELETE };

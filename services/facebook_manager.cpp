@@ -80,6 +80,8 @@ void FacebookManager::Describe(engine::TypeBuilder<FacebookManager>& t) {
       .Field<&FacebookManager::OnFacebookShare>("OnFacebookShare")
       .Field<&FacebookManager::appId>("appId")
       .Field<&FacebookManager::clientToken>("clientToken")
+      .Field<&FacebookManager::graphAddress>("graphAddress")
+      .Field<&FacebookManager::shareDialogAddress>("shareDialogAddress")
       .Method<&FacebookManager::LogInFacebook>("LogInFacebook")
       .Method<&FacebookManager::ShareOnFacebookFromData>("ShareOnFacebook");
 }
@@ -102,7 +104,7 @@ void FacebookManager::OnCreate() {
   if (client.IsInitialized()) {
     client.ActivateApp();
   } else {
-    client.Init({appId, clientToken}, [self = engine::Ref<FacebookManager>(this)]() {
+    client.Init({appId, clientToken, graphAddress, shareDialogAddress}, [self = engine::Ref<FacebookManager>(this)]() {
       if (self) self->InitCallback();
     }, [](bool) {}, std::nullopt);
   }

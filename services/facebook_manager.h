@@ -46,6 +46,9 @@ class FacebookManager : public engine::Component {
   // without them the client stays uninitialised.
   std::string appId;
   std::string clientToken;
+  // Where the service is; empty: the service's own addresses (local servers in tests).
+  std::string graphAddress;
+  std::string shareDialogAddress;
 
   static void Describe(engine::TypeBuilder<FacebookManager>& t);
 
