@@ -203,6 +203,8 @@ void NetworkedSocialClient::ActivateApp() { LogAppEvent("fb_mobile_activate_app"
 
 void NetworkedSocialClient::LogAppEvent(const std::string& logEvent, std::optional<float> valueToSum,
                                         const AppEventParameters& parameters) {
+  // Before Init an event waits for it; after an Init without ids nothing would ever send it.
+  if (missingSaid_ && !initialized_) return;
   Json event = {{"_eventName", logEvent}, {"_logTime", NowUnixMs() / 1000}};
   if (valueToSum) event["_valueToSum"] = *valueToSum;
   for (const auto& [name, value] : parameters) {

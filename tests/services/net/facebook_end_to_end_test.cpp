@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -279,7 +280,13 @@ TEST_F(FacebookEndToEndTest, ARevokedTokenLogsThePlayerOut) {
   StartRun();  // the kept login asks for the name again, and is refused
   ASSERT_TRUE(RunUntil([&] { return !client->IsLoggedIn(); }));
   EXPECT_FALSE(std::filesystem::exists(client->loginFile()));
-  EXPECT_TRUE(RunUntil([&] { return Label(2).starts_with("Failed fetch user name : Error validating access token"); }));
+  // The name and picture answers come in either order; each reports its own failure.
+  EXPECT_TRUE(RunUntil([&] {
+    return log.Contains(engine::LogLevel::Error, "Failed to fetch user name : Error validating access token") ||
+           std::any_of(log.lines().begin(), log.lines().end(), [](const engine::LogLine& line) {
+             return line.text.starts_with("Failed to fetch user name : Error validating access token");
+           });
+  }));
   ExpectNoSecretInTheLog();
 }
 
