@@ -77,7 +77,8 @@ struct DeliveryWorker::State {
   int nextId = 1;
   int lastServed = 0;
   bool paused = false;
-  bool stopping = false;
+  bool flushing = false;  // shutting down: send what may go now, then end
+  bool stopping = false;  // shutting down: end now
   bool running = false;
   bool threadExited = false;
   std::thread thread;
@@ -142,32 +143,38 @@ void DeliveryWorker::SetApplicationPaused(bool paused) {
   state_->wake.notify_one();
 }
 
-bool DeliveryWorker::stopped() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->stopping;
-}
 
 bool DeliveryWorker::Shutdown(milliseconds bound) {
   const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(state_->mutex);
-  state_->stopping = true;
+  if (!state_->thread.joinable()) {
+    state_->channels.clear();
+    return true;
+  }
+  // First what may go now goes, batches not yet full included; most of the bound is for that.
+  state_->flushing = true;
   state_->wake.notify_one();
-  if (!state_->thread.joinable()) return true;
-  // Most of the bound lets a request in flight finish; then it is cut off.
-  const auto graceful = start + bound * 4 / 5;
-  if (!state_->exited.wait_until(lock, graceful, [&] { return state_->threadExited; })) {
+  if (!state_->exited.wait_until(lock, start + bound * 4 / 5, [&] { return state_->threadExited; })) {
+    // Then what is in flight is cut off.
+    state_->stopping = true;
     for (auto& [id, entry] : state_->channels) entry->transport->Abort();
+    state_->wake.notify_one();
     state_->exited.wait_until(lock, start + bound, [&] { return state_->threadExited; });
   }
   const bool ended = state_->threadExited;
   std::thread thread = std::move(state_->thread);
+  state_->channels.clear();
   lock.unlock();
   if (ended) {
     thread.join();
+    std::lock_guard relock(state_->mutex);
+    state_->flushing = state_->stopping = state_->running = state_->threadExited = false;
   } else {
     RedactedLog::Warning("client worker: a request did not end within " + std::to_string(bound.count()) +
                          " ms of exit; left it running, its events stay queued for the next start");
     thread.detach();
+    // The detached thread keeps the old state; a later Add starts afresh.
+    state_ = std::make_shared<State>();
   }
   return ended;
 }
@@ -188,7 +195,7 @@ void DeliveryWorker::State::Run() {
       Outbox& outbox = *entry->settings.outbox;
       if (outbox.size() == 0) continue;
       std::int64_t at = entry->retry.nextAttemptMs;
-      if (outbox.size() < entry->settings.batchLimit && entry->settings.batchDelay.count() > 0) {
+      if (!flushing && outbox.size() < entry->settings.batchLimit && entry->settings.batchDelay.count() > 0) {
         const std::int64_t oldest = outbox.oldestCreatedMs();
         // A creation time in the future (the clock moved back) does not hold a batch back.
         const std::int64_t ready = std::min(oldest, now) + entry->settings.batchDelay.count();
@@ -208,6 +215,7 @@ void DeliveryWorker::State::Run() {
       lock.lock();
       continue;
     }
+    if (flushing) break;  // nothing left that may go now
     wake.wait_for(lock, milliseconds(std::max<std::int64_t>(1, nextDue - now)));
   }
   threadExited = true;

@@ -90,11 +90,12 @@ class DeliveryWorker {
   // Paused channels send nothing (unless they send while paused) until resumed.
   void SetApplicationPaused(bool paused);
 
-  // Stops the worker: what is in flight gets at most `bound` to finish, then is cut off; nothing
-  // is sent afterwards. Returns whether the thread had ended within the bound (if not it is
-  // left to end on its own, touching nothing but what it owns). Safe to call again.
+  // Stops the worker within `bound`: what may go now is sent (a batch not yet full included),
+  // what is still in flight at the end is cut off, and the channels are forgotten; everything
+  // unsent stays in the outboxes. Returns whether the thread ended within the bound (if not it
+  // is left to end on its own, touching nothing but what it owns). A later Add starts the
+  // worker again (a new world in the same process).
   bool Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
-  bool stopped() const;
 
  private:
   struct State;

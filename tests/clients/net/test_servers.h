@@ -102,6 +102,9 @@ class ResettingServer {
 
 // A gzip'd body inflated, or empty when it is not gzip.
 std::string Gunzip(const std::string& compressed);
+// gzip at zlib's default level (deterministic for one input): the servers hand handlers the
+// inflated body, so a test compresses it again to check a signature over the sent bytes.
+std::string Gzip(const std::string& data);
 // Base64 of HMAC-SHA256(key, data).
 std::string HmacSha256Base64(const std::string& key, const std::string& data);
 
