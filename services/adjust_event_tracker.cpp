@@ -1,5 +1,7 @@
 #include "services/adjust_event_tracker.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 std::string engine::FieldCodec<AdjustEventTracker>::Read(AdjustEventTracker& out, const FieldReader& value,
@@ -7,6 +9,12 @@ std::string engine::FieldCodec<AdjustEventTracker>::Read(AdjustEventTracker& out
   const char* members[] = {"uniqueIdentifier", "eventTokenForAndroid", "eventTokenForIOS"};
   if (!value.IsObject()) {
     return "expected " + TypeName() + ", got " + value.Kind();
+  }
+  for (const std::string& name : value.MemberNames()) {
+    if (std::find(std::begin(members), std::end(members), name) == std::end(members)) {
+      return "unknown member \"" + name + "\" (expected \"uniqueIdentifier\", \"eventTokenForAndroid\" or " +
+             "\"eventTokenForIOS\")";
+    }
   }
   AdjustEventTracker result;
   std::string* targets[] = {&result.uniqueIdentifier, &result.eventTokenForAndroid, &result.eventTokenForIOS};

@@ -157,6 +157,10 @@ TEST(AdjustSDKManager, AMalformedTableEntryIsRefusedWithItsPlace) {
   EXPECT_NE(error.find("[1]: uniqueIdentifier: expected text, got a number"), std::string::npos) << error;
   error = w.RefusalOf("[" + ManagerObject("Adjust", R"("listOfAdjustEventTracker": ["a"])") + "]");
   EXPECT_NE(error.find("[0]: expected a pre-configured event"), std::string::npos) << error;
+  error = w.RefusalOf("[" + ManagerObject("Adjust", R"("listOfAdjustEventTracker": [{"eventTokenForAndriod": "x"}])") + "]");
+  EXPECT_NE(error.find("[0]: unknown member \"eventTokenForAndriod\" (expected \"uniqueIdentifier\""),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace
