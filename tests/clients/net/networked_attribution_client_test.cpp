@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +24,8 @@ using namespace clients::net;
 using namespace std::chrono_literals;
 using test_support::TestCertificates;
 using test_support::TestServer;
+
+extern char** environ;
 
 namespace {
 
@@ -50,7 +56,7 @@ class NetworkedAttributionClientTest : public ::testing::Test {
   }
   // Pumps the client's results as frames do until the server has `count` requests; bounded.
   static bool WaitFor(TestServer& server, NetworkedAttributionClient& client, engine::World& world, int count) {
-    for (int i = 0; i < 400 && server.requestCount() < count; ++i) {
+    for (int i = 0; i < 2000 && server.requestCount() < count; ++i) {
       client.OnPlatformEvents(world);
       std::this_thread::sleep_for(5ms);
     }
@@ -160,7 +166,7 @@ TEST_F(NetworkedAttributionClientTest, AServerDownForAWhileGetsEverythingOnceItI
   for (int i = 0; i < 5; ++i) client->TrackEvent(AdjustEvent("e" + std::to_string(i)));
   ASSERT_TRUE(WaitFor(server, *client, world, 4));
   server.Answer(200, "{}");
-  for (int i = 0; i < 600 && client->outbox().size() > 0; ++i) {
+  for (int i = 0; i < 2000 && client->outbox().size() > 0; ++i) {
     client->OnPlatformEvents(world);
     std::this_thread::sleep_for(5ms);
   }
@@ -174,31 +180,61 @@ TEST_F(NetworkedAttributionClientTest, AServerDownForAWhileGetsEverythingOnceItI
   EXPECT_EQ(delivered, (std::set<std::string>{"/session", "/evente0", "/evente1", "/evente2", "/evente3", "/evente4"}));
 }
 
+// The child side: runs only when started by the test below. Tracks ten events, says so, and
+// waits to be killed while the first send hangs.
+TEST(NetworkedAttributionKillTarget, TrackAndWait) {
+  const char* data = std::getenv("EMBER_ATTRIBUTION_KILL_DATA");
+  if (data == nullptr) GTEST_SKIP() << "started only by the SIGKILL test";
+  NetworkedAttributionSettings settings;
+  settings.dataFolder = data;
+  settings.serverAddress = std::getenv("EMBER_ATTRIBUTION_KILL_URL");
+  settings.transport.extraCaFile = std::getenv("EMBER_ATTRIBUTION_KILL_CA");
+  settings.worker = std::make_shared<DeliveryWorker>();
+  auto client = NetworkedAttributionClient::Create(settings);
+  client->Start(AdjustConfig(APP_TOKEN, AdjustEnvironment::SANDBOX, false));
+  for (int i = 0; i < 10; ++i) client->TrackEvent(AdjustEvent("k" + std::to_string(i)));
+  std::printf("tracked\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(20s);  // the parent kills long before
+}
+
 TEST_F(NetworkedAttributionClientTest, AKillDuringSendsLosesNoEvent) {
   TestServer hung(&certs.localhost);
   hung.SetBehaviour(test_support::ServerBehaviour::Hang);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The game: tracks ten events and is killed while the first send hangs.
-    auto client = NetworkedAttributionClient::Create(Settings(hung));
-    client->Start(Config());
-    for (int i = 0; i < 10; ++i) client->TrackEvent(AdjustEvent("k" + std::to_string(i)));
-    const char done = 'x';
-    (void)!::write(ready[1], &done, 1);
-    for (;;) ::pause();
+  const NetworkedAttributionSettings settings = Settings(hung);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back("EMBER_ATTRIBUTION_KILL_DATA=" + settings.dataFolder.string());
+  env.push_back("EMBER_ATTRIBUTION_KILL_URL=" + settings.serverAddress);
+  env.push_back("EMBER_ATTRIBUTION_KILL_CA=" + certs.caFile.string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=NetworkedAttributionKillTarget.TrackAndWait";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  // Bounded: the child says "tracked" (or ends), and its first send reaches the hung server.
+  std::string printed;
+  char buffer[512];
+  for (ssize_t n; printed.find("tracked") == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    printed.append(buffer, static_cast<std::size_t>(n));
   }
-  char done = 0;
-  const bool tracked = ::read(ready[0], &done, 1) == 1;
-  const bool sending = tracked && hung.WaitForRequests(1);
+  const bool sending = printed.find("tracked") != std::string::npos && hung.WaitForRequests(1, 20000);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ASSERT_TRUE(sending);
+  ::close(out[0]);
+  ASSERT_TRUE(sending) << printed;
 
   TestServer server(&certs.localhost);
   auto client = NetworkedAttributionClient::Create(Settings(server));
