@@ -261,3 +261,25 @@ TEST_F(FacebookEndToEndTest, AppEventsCarryLevelInfoAndTheAnonymousId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FacebookEndToEndTest, AppEventsLoggedBeforeInitialisationWaitForIt) {
+  clients::net::NetworkedSocialSettings settings;
+  settings.dataFolder = folder.path() / "early";
+  settings.transport.extraCaFile = certs.caFile;
+  settings.worker = worker;
+  auto early = clients::net::NetworkedSocialClient::Create(settings);
+  early->LogAppEvent("Level_Start", std::nullopt, {{"Level_Info", "7"}});
+  ASSERT_EQ(early->appEventOutbox().size(), 1u);
+  early->Init({APP_ID, CLIENT_TOKEN, server.url(""), ""}, [] {}, [](bool) {}, std::nullopt);
+  bool arrived = false;
+  for (int i = 0; i < 2000 && !arrived; ++i) {
+    std::this_thread::sleep_for(3ms);
+    std::lock_guard lock(service.mutex);
+    for (const std::string& e : service.appEvents) arrived |= e.find(R"("Level_Info":"7")") != std::string::npos;
+  }
+  EXPECT_TRUE(arrived);
+}
+
+}  // namespace
