@@ -175,6 +175,7 @@ class World {
 
   // End of frame.
   void DestroyMarked();
+  void MarkDescendantsOfMarked();
   void CarryOutSceneLoad();
   void LoadSceneNow(const SceneInfo& scene);
   void LoadBuildList();
