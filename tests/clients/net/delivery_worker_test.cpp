@@ -132,6 +132,7 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     const std::size_t reports = c.outcome == Outcome::Retrying ? 3 : 1;
     ASSERT_TRUE(WaitForReports(*channel, reports));
     worker.Shutdown();
+    inbox->Drain();  // an attempt may have ended between the wait and the shutdown
     EXPECT_EQ(channel->reports[0].outcome, c.outcome);
     if (c.outcome == Outcome::Retrying) {
       for (std::size_t i = 0; i < reports; ++i) {
