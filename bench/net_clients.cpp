@@ -62,12 +62,13 @@ clients::GameAnalytics::Settings Settings(const std::filesystem::path& data, con
 }
 
 // One progression event queued from the main thread (one SQLite transaction in WAL mode), each
-// timed on its own: the median and the 99th percentile of 5,000, while the worker sends them.
+// timed on its own: the median and the 99th percentile of 5,000, with no collector set (arg 0:
+// the worker idle) and while the worker sends them (arg 1).
 void BM_EnqueueProgressionEvent(benchmark::State& state) {
   test_support::TempFolder folder("ember-bench-enqueue");
   Collector collector(false);
   NetworkGameAnalytics client(std::make_shared<DeliveryWorker>());
-  client.Initialize(Settings(folder.path(), collector.url()));
+  client.Initialize(Settings(folder.path(), state.range(0) ? collector.url() : std::string()));
   std::vector<double> micros;
   for (auto _ : state) {
     micros.clear();
@@ -83,7 +84,7 @@ void BM_EnqueueProgressionEvent(benchmark::State& state) {
   state.counters["max_us"] = micros.back();
   client.Shutdown();
 }
-BENCHMARK(BM_EnqueueProgressionEvent)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnqueueProgressionEvent)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A level frame in play (100 pickups) with the analytics worker idle (arg 0: no collector set)
 // or sending 10,000 queued events (arg 1); requests_during shows the sending overlapped.

@@ -65,7 +65,7 @@ struct DeliveryWorker::State {
     std::shared_ptr<MainThreadInbox> inbox;
     std::shared_ptr<HttpTransport> transport;
     RetryState retry;
-    // Set when BuildRequest declined; cleared by Wake.
+    // Set when BuildRequest declined: the channel is looked at again once added anew.
     bool waitingForSettings = false;
     int id = 0;
   };
@@ -132,7 +132,6 @@ void DeliveryWorker::Remove(int channelId) {
 
 void DeliveryWorker::Wake() {
   std::lock_guard lock(state_->mutex);
-  for (auto& [id, entry] : state_->channels) entry->waitingForSettings = false;
   state_->wake.notify_one();
 }
 
@@ -191,7 +190,16 @@ void DeliveryWorker::State::Run() {
     for (auto it = channels.upper_bound(lastServed); it != channels.end(); ++it) order.push_back(it->second);
     for (auto it = channels.begin(); it != channels.upper_bound(lastServed); ++it) order.push_back(it->second);
     for (const std::shared_ptr<Entry>& entry : order) {
-      if (entry->waitingForSettings || (paused && !entry->settings.sendWhilePaused)) continue;
+      if (entry->waitingForSettings || (paused && !entry->settings.sendWhilePaused)) {
+        // Not sending, but what is queued still gets folded into the file here, off the main thread.
+        if (entry->settings.outbox->wantsCheckpoint()) {
+          lock.unlock();
+          entry->settings.outbox->Checkpoint();
+          lock.lock();
+          if (stopping) break;
+        }
+        continue;
+      }
       Outbox& outbox = *entry->settings.outbox;
       if (outbox.size() == 0) continue;
       std::int64_t at = entry->retry.nextAttemptMs;

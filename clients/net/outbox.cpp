@@ -144,6 +144,7 @@ Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacit
 }
 
 Outbox::~Outbox() {
+  sqlite3_close(checkpointDb_);
   if (droppedByCap_ > 0) {
     RedactedLog::Warning(name_ + ": the full outbox dropped " + std::to_string(droppedByCap_) +
                          " of its oldest events this run");
@@ -349,11 +350,30 @@ void Outbox::SetRetryState(const RetryState& state) {
   }
 }
 
-void Outbox::Checkpoint() {
+bool Outbox::wantsCheckpoint() const {
+  constexpr int WORTH_A_CHECKPOINT = 100;
   std::lock_guard lock(mutex_);
-  if (db_->appendsSinceCheckpoint == 0) return;
-  sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  db_->appendsSinceCheckpoint = 0;
+  return db_->durable && db_->appendsSinceCheckpoint >= WORTH_A_CHECKPOINT;
+}
+
+void Outbox::Checkpoint() {
+  {
+    std::lock_guard lock(mutex_);
+    if (db_->appendsSinceCheckpoint == 0 || !db_->durable) return;
+    db_->appendsSinceCheckpoint = 0;
+  }
+  // On a connection of its own and outside the outbox's lock: a passive checkpoint runs beside
+  // the main thread's appends instead of holding them up while it writes the file back.
+  std::lock_guard lock(checkpointMutex_);
+  if (checkpointDb_ == nullptr) {
+    if (sqlite3_open_v2(file_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;
+    }
+  }
+  sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 }  // namespace clients::net
