@@ -94,12 +94,18 @@ DeliveryWorker::DeliveryWorker() : state_(std::make_shared<State>()) {}
 DeliveryWorker::~DeliveryWorker() { Shutdown(); }
 
 std::shared_ptr<DeliveryWorker> DeliveryWorker::Shared() {
-  static const std::shared_ptr<DeliveryWorker> worker = std::make_shared<DeliveryWorker>();
-  return worker;
+  // Never destroyed: a worker stopped by ShutdownClients has nothing left to do, and one that was
+  // not stopped must not run its shutdown while the process's other statics are torn down.
+  static const auto* worker = new std::shared_ptr<DeliveryWorker>(std::make_shared<DeliveryWorker>());
+  return *worker;
 }
 
 int DeliveryWorker::Add(ChannelSettings settings, std::shared_ptr<Channel> channel,
                         std::shared_ptr<MainThreadInbox> inbox) {
+  if (!settings.outbox || !channel) {
+    RedactedLog::Error("client worker: channel \"" + settings.name + "\" has no outbox or no channel; not added");
+    return 0;
+  }
   auto entry = std::make_shared<State::Entry>();
   entry->retry = settings.outbox->retryState();
   // A backoff stored under a clock that has since jumped back waits no longer than the policy allows.

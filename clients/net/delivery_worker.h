@@ -79,10 +79,12 @@ class DeliveryWorker {
   DeliveryWorker(const DeliveryWorker&) = delete;
   DeliveryWorker& operator=(const DeliveryWorker&) = delete;
 
-  // The process's worker, which the game's clients share.
+  // The process's worker, which the game's clients share; it lives until the process ends
+  // (clients::ShutdownClients stops it at exit).
   static std::shared_ptr<DeliveryWorker> Shared();
 
-  // Any thread. Returns the channel's id. Reports are posted to `inbox`.
+  // Any thread. Returns the channel's id (0, with an error logged, without an outbox or a
+  // channel). Reports are posted to `inbox` (none: no reports).
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
   // The worker forgets the channel; a request in flight finishes, its report is still posted.
   void Remove(int channelId);

@@ -155,3 +155,18 @@ TEST_F(HttpTransportTest, AbortCutsOffAHungRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A proxy from the environment is used for other hosts, never for this machine; the proxy named
+// here is itself on 127.0.0.1 and closed, so nothing leaves the machine either way.
+TEST_F(HttpTransportTest, AnEnvironmentProxyNeverCarriesALoopbackRequest) {
+  TestServer server(&certs.localhost);
+  setenv("https_proxy", "http://127.0.0.1:9", 1);
+  HttpTransport transport(Trusting());
+  const HttpResponse response = transport.Send({"GET", server.url(), {}, ""});
+  unsetenv("https_proxy");
+  EXPECT_TRUE(response.answered()) << response.error;
+}
+
+}  // namespace
