@@ -209,6 +209,24 @@ TEST_F(NetworkGameAnalyticsTest, ShutdownWithAHungCollectorIsBoundedAndTheEvents
                                              "Fail:World01:Level 1"}));
 }
 
+TEST_F(NetworkGameAnalyticsTest, APausedApplicationSendsNothingUntilItResumes) {
+  TestServer server(&certs.localhost);
+  engine::WorldSettings worldSettings;
+  worldSettings.dataDir = data;
+  engine::World world(worldSettings);
+  auto client = std::make_shared<NetworkGameAnalytics>(std::make_shared<DeliveryWorker>(), TestChannel(certs.caFile));
+  world.AddPlatformEventPump([client](engine::World& w) { client->OnPlatformEvents(w); });
+  client->Initialize(TestSettings(data, server.url()));
+  world.ReportApplicationPause(true);
+  world.Frame(1.0f / 60);
+  client->AddProgressionEvent(ProgressionStatus::Start, "World01", "Level 1");
+  EXPECT_FALSE(server.WaitForRequests(1, 200));
+  world.ReportApplicationPause(false);
+  world.Frame(1.0f / 60);
+  EXPECT_TRUE(server.WaitForRequests(1));
+  client->Shutdown();
+}
+
 // The log of a run with failures, refusals and a server that echoes credentials holds none of them.
 TEST_F(NetworkGameAnalyticsTest, NoLogLineHoldsAKeyATokenOrAnEmailAddress) {
   engine::LogCapture log;
