@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -190,12 +192,36 @@ TEST_F(AutoplayCollectorTest, AKilledRunLosesNoEventItQueued) {
     ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(err[1]);
+    // Killed after a random number of queued events (and a few milliseconds more, to land
+    // inside a send now and then), whatever speed this build runs at; bounded in time.
     std::string logged;
+    std::mutex loggedMutex;
+    std::condition_variable grew;
+    bool ended = false;
     std::thread reader([&] {
       char buffer[4096];
-      for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) logged.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(loggedMutex);
+        logged.append(buffer, static_cast<std::size_t>(n));
+        grew.notify_all();
+      }
+      std::lock_guard lock(loggedMutex);
+      ended = true;
+      grew.notify_all();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 600)(random)));
+    const int killAfter = std::uniform_int_distribution<int>(1, 14)(random);
+    {
+      std::unique_lock lock(loggedMutex);
+      grew.wait_for(lock, 30s, [&] {
+        int queuedSoFar = 0;
+        for (std::size_t at = logged.find("GameAnalytics: progression "); at != std::string::npos;
+             at = logged.find("GameAnalytics: progression ", at + 1)) {
+          ++queuedSoFar;
+        }
+        return ended || queuedSoFar >= killAfter;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 15)(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -236,7 +262,7 @@ TEST_F(AutoplayCollectorTest, AKilledRunLosesNoEventItQueued) {
       total += count;
     }
     EXPECT_GT(total, 0) << "the kill came before the first level started";
-    std::printf("round %d: %d events queued before the kill, all delivered\n", round, total);
+    std::printf("round %d: killed after %d queued events (asked for %d), all delivered\n", round, total, killAfter);
     EXPECT_EQ(clients::net::Outbox(roundData / clients::net::NetworkGameAnalytics::OUTBOX_FILE, "Check").size(), 0u);
   }
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -309,15 +311,37 @@ TEST_F(NetworkGameAnalyticsTest, EveryEventSurvivesASigkillAtRandomPoints) {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 250)(random)));
+    // Killed after a random number of committed events, plus a few milliseconds to land inside
+    // a send now and then, whatever speed this build runs at; bounded in time.
+    std::string printed;
+    std::mutex printedMutex;
+    std::condition_variable grew;
+    bool ended = false;
+    std::thread reader([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(printedMutex);
+        printed.append(buffer, static_cast<std::size_t>(n));
+        grew.notify_all();
+      }
+      std::lock_guard lock(printedMutex);
+      ended = true;
+      grew.notify_all();
+    });
+    const int killAfter = std::uniform_int_distribution<int>(1, 150)(random);
+    {
+      std::unique_lock lock(printedMutex);
+      grew.wait_for(lock, 30s, [&] {
+        return ended || printed.find("queued " + std::to_string(killAfter - 1) + "\n") != std::string::npos;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 10)(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+    reader.join();
     close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
     std::set<std::string> committed;
     for (std::size_t at = printed.find("queued "); at != std::string::npos; at = printed.find("queued ", at + 1)) {
       committed.insert("Level " + printed.substr(at + 7, printed.find('\n', at) - at - 7));
@@ -337,6 +361,7 @@ TEST_F(NetworkGameAnalyticsTest, EveryEventSurvivesASigkillAtRandomPoints) {
       ++arrived[events[i]["progression02"].get<std::string>()];
       if (!ids.insert(events[i]["id"].get<std::string>()).second) ++duplicates;
     }
+    EXPECT_GE(committed.size(), static_cast<std::size_t>(killAfter));
     for (const std::string& name : committed) EXPECT_GE(arrived[name], 1) << name << " was lost";
   }
   // At least once: a kill between the answer and the removal sends a batch again, with its ids.
