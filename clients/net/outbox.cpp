@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -58,13 +59,13 @@ std::string NewUuidV4() {
 struct Outbox::Database {
   sqlite3* db = nullptr;
   bool durable = true;
-  Statement begin, commit, rollback, insert, dropOldest, oldest, remove, count, oldestCreated, getRetry, setRetry;
+  Statement begin, commit, rollback, insert, dropOldest, oldest, remove, removeRange, count, oldestCreated, getRetry, setRetry;
   int appendsSinceCheckpoint = 0;
   std::string lastLoggedFailure;
 
   ~Database() {
     // Statements first, then the connection.
-    for (Statement* s : {&begin, &commit, &rollback, &insert, &dropOldest, &oldest, &remove, &count, &oldestCreated,
+    for (Statement* s : {&begin, &commit, &rollback, &insert, &dropOldest, &oldest, &remove, &removeRange, &count, &oldestCreated,
                          &getRetry, &setRetry}) {
       sqlite3_finalize(s->handle);
       s->handle = nullptr;
@@ -115,6 +116,7 @@ struct Outbox::Database {
         {&dropOldest, "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?1)"},
         {&oldest, "SELECT seq, id, created_ms, payload FROM events ORDER BY seq LIMIT ?1"},
         {&remove, "DELETE FROM events WHERE seq = ?1"},
+        {&removeRange, "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2"},
         {&count, "SELECT count(*) FROM events"},
         {&oldestCreated, "SELECT created_ms FROM events ORDER BY seq LIMIT 1"},
         {&getRetry, "SELECT failures, next_attempt_ms FROM retry WHERE one = 1"},
@@ -290,8 +292,20 @@ void Outbox::Remove(const std::vector<std::int64_t>& sequences) {
   Database& d = *db_;
   int rc = d.Run(d.begin);
   std::size_t removed = 0;
+  // A delivered batch is a run of consecutive sequences (the oldest, and sequences are never
+  // reused): one statement removes it, so the worker holds the outbox briefly.
+  const auto [low, high] = std::minmax_element(sequences.begin(), sequences.end());
+  const bool consecutive = std::is_sorted(sequences.begin(), sequences.end()) &&
+                           std::adjacent_find(sequences.begin(), sequences.end()) == sequences.end() &&
+                           *high - *low + 1 == static_cast<std::int64_t>(sequences.size());
+  if (consecutive && rc == SQLITE_OK) {
+    sqlite3_bind_int64(d.removeRange.handle, 1, *low);
+    sqlite3_bind_int64(d.removeRange.handle, 2, *high);
+    rc = d.Run(d.removeRange);
+    removed = static_cast<std::size_t>(sqlite3_changes(d.db));
+  }
   for (std::int64_t sequence : sequences) {
-    if (rc != SQLITE_OK) break;
+    if (rc != SQLITE_OK || consecutive) break;
     sqlite3_bind_int64(d.remove.handle, 1, sequence);
     rc = d.Run(d.remove);
     removed += static_cast<std::size_t>(sqlite3_changes(d.db));

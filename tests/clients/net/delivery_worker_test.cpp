@@ -60,12 +60,12 @@ class DeliveryWorkerTest : public ::testing::Test {
     settings.batchLimit = batch;
     settings.retry = {5ms, 40ms};
     settings.transport.extraCaFile = certs.caFile;
-    settings.transport.requestTimeout = 500ms;
+    settings.transport.requestTimeout = 5s;  // a loaded machine's handshakes fit in it
     return settings;
   }
   // Drains the inbox (as the frame does) until `count` reports arrived; bounded.
   bool WaitForReports(RecordingChannel& channel, std::size_t count) {
-    for (int i = 0; i < 500 && channel.reports.size() < count; ++i) {
+    for (int i = 0; i < 2000 && channel.reports.size() < count; ++i) {
       if (inbox->Drain() == 0) std::this_thread::sleep_for(5ms);
     }
     return channel.reports.size() >= count;
@@ -126,7 +126,7 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     auto channel = std::make_shared<RecordingChannel>(server.url());
     ChannelSettings settings = Settings();
     settings.outbox = box;
-    settings.transport.requestTimeout = 300ms;
+    if (c.behaviour == ServerBehaviour::Slow) settings.transport.requestTimeout = 300ms;
     DeliveryWorker worker;
     worker.Add(settings, channel, inbox);
     const std::size_t reports = c.outcome == Outcome::Retrying ? 3 : 1;

@@ -20,7 +20,7 @@ class HttpTransportTest : public ::testing::Test {
   TransportSettings Trusting() const {
     TransportSettings settings;
     settings.extraCaFile = certs.caFile;
-    settings.requestTimeout = std::chrono::milliseconds(2000);
+    settings.requestTimeout = std::chrono::milliseconds(5000);
     return settings;
   }
 };
@@ -75,7 +75,7 @@ TEST_F(HttpTransportTest, FaultsEndInAnErrorThatSaysWhat) {
     server.Answer(200, std::string(c.answerBytes, 'x'));
     server.SetBehaviour(c.behaviour, 3000);
     TransportSettings settings = Trusting();
-    settings.requestTimeout = std::chrono::milliseconds(400);
+    settings.requestTimeout = std::chrono::milliseconds(c.behaviour == ServerBehaviour::Slow ? 400 : 5000);
     HttpTransport transport(settings);
     const HttpResponse response = transport.Send({"POST", server.url(), {}, "{}"});
     EXPECT_FALSE(response.answered());

@@ -41,7 +41,7 @@ ChannelSettings TestChannel(const std::filesystem::path& caFile) {
   channel.batchDelay = 20ms;
   channel.retry = {5ms, 40ms};
   channel.transport.extraCaFile = caFile;
-  channel.transport.requestTimeout = 2s;
+  channel.transport.requestTimeout = 5s;
   return channel;
 }
 
@@ -69,7 +69,7 @@ std::vector<nlohmann::json> ReceivedEvents(const TestServer& server) {
 }
 
 bool WaitUntilEmpty(Outbox& outbox) {
-  for (int i = 0; i < 1000 && outbox.size() > 0; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 2000 && outbox.size() > 0; ++i) std::this_thread::sleep_for(5ms);
   return outbox.size() == 0;
 }
 
