@@ -1,9 +1,11 @@
 #pragma once
 
+#include <filesystem>
+
 namespace emberchef {
 
-// Loads the scene "Demo" of the build list headless, runs it for `seconds` of game time at 60
-// frames per second and prints what happened. Returns the process exit code.
-int RunHeadlessDemo(float seconds = 3.0f);
+// Loads the scene "Demo" of the build list in `assetsDir` headless, runs it for `seconds` of
+// game time at 60 frames per second and prints what happened. Returns the process exit code.
+int RunHeadlessDemo(const std::filesystem::path& assetsDir, float seconds = 3.0f);
 
 }  // namespace emberchef

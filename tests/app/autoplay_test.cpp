@@ -129,6 +129,56 @@ TEST_F(Autoplay, BadCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST_F(Autoplay, AnAssetsFolderThatIsNotOneIsRefused) {
+  const fs::path notAssets = NewDataDir();
+  fs::create_directories(notAssets / "scenes");
+  const struct {
+    std::string folder;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent/assets", "--assets: \"/nonexistent/assets\" does not exist"},
+      {"/proc/self/exe", "--assets: \"/proc/self/exe\" is not a folder"},
+      {notAssets.string(), "--assets: \"" + notAssets.string() + "\" holds no build.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const GameRun run = RunGame("--headless --autoplay --assets " + c.folder + " --data-dir " + NewDataDir());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("expected a folder like the game's assets"), std::string::npos) << run.errors;
+    EXPECT_TRUE(LevelLines(run).empty());
+  }
+}
+
+TEST_F(Autoplay, AnEditedCopyOfTheAssetsIsPlayedAndItsErrorsNameTheFile) {
+  const fs::path copy = NewDataDir();
+  fs::copy(fs::canonical(GameBinary().parent_path().parent_path() / "share" / "emberchef"), copy,
+           fs::copy_options::recursive);
+  const GameRun good = RunGame("--headless --autoplay --levels 1 --seed 1 --assets " + copy.string() +
+                               " --data-dir " + NewDataDir());
+  EXPECT_EQ(good.exitCode, 0) << good.errors;
+  ASSERT_EQ(LevelLines(good).size(), 1u) << good.errors;
+
+  std::FILE* file = std::fopen((copy / "scenes" / "Level1.json").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("{\"objects\": [", file);
+  std::fclose(file);
+  const GameRun broken = RunGame("--headless --autoplay --levels 1 --seed 1 --assets " + copy.string() +
+                                 " --data-dir " + NewDataDir());
+  EXPECT_EQ(broken.exitCode, 1);
+  ASSERT_FALSE(broken.lines.empty());
+  EXPECT_TRUE(broken.lines.back().starts_with("level 1: stuck: the scene could not be loaded: ")) << broken.lines.back();
+  EXPECT_NE(broken.lines.back().find("scenes/Level1.json: malformed JSON at line 1, column 14"), std::string::npos)
+      << broken.lines.back();
+}
+
+TEST_F(Autoplay, VersionIsOneLine) {
+  const GameRun run = RunGame("--version");
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_TRUE(run.lines[0].starts_with("emberchef ")) << run.lines[0];
+}
+
 TEST_F(Autoplay, ADataDirThatIsAFileIsRefused) {
   const std::string path = NewDataDir();
   std::FILE* file = std::fopen(path.c_str(), "w");
