@@ -225,10 +225,14 @@ struct OpenAttempt {
 
 OpenAttempt Failure(sqlite3* db, int resultCode, std::string_view step) {
   const int primary = resultCode & 0xff;
-  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  const std::string_view message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+  // A schema format number past the last one SQLite ever wrote (a damaged header) reads as
+  // "unsupported file format": damaged too, or the store would never save again.
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+                       (primary == SQLITE_ERROR && message == "unsupported file format");
   std::string reason(step);
   reason += ": ";
-  reason += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+  reason += message;
   return {damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, std::move(reason)};
 }
 
