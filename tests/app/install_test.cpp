@@ -74,4 +74,27 @@ TEST_F(Install, AnInstallWithoutItsAssetsSaysWhereTheyWereExpected) {
   EXPECT_NE(play.output.find("pass --assets DIR"), std::string::npos) << play.output;
 }
 
+std::string ReadFile(const fs::path& file) {
+  std::string text;
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) return text;
+  std::array<char, 65536> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) text.append(buffer.data(), n);
+  std::fclose(in);
+  return text;
+}
+
+// A packager's compiler may warn where ours does not: warnings stop only the presets' builds.
+TEST(PlainBuild, WarningsAreErrorsOnlyInThePresets) {
+  test_support::TempFolder plain{"emberchef-plain-build"};
+  const ShellRun configure = Shell(std::string("\"") + EMBER_CMAKE_COMMAND + "\" -S \"" + EMBER_SOURCE_DIR + "\" -B \"" +
+                                   plain.path().string() + "\" -G Ninja -DCMAKE_BUILD_TYPE=Release");
+  ASSERT_EQ(configure.exitCode, 0) << configure.output;
+  const std::string commands = ReadFile(plain.path() / "compile_commands.json");
+  EXPECT_NE(commands.find("-Wall"), std::string::npos);
+  EXPECT_EQ(commands.find("-Werror"), std::string::npos);
+  // This build comes from a preset.
+  EXPECT_NE(ReadFile(fs::path(EMBER_BUILD_DIR) / "compile_commands.json").find("-Werror"), std::string::npos);
+}
+
 }  // namespace
