@@ -306,11 +306,10 @@ void Preferences::State::Open() {
 
   OpenAttempt attempt = TryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (attempt.outcome == OpenOutcome::Failed) {
-    // A store that cannot be written may still be read (a folder that cannot be written keeps
-    // SQLite from making its log beside the file): the progress in it is not lost for this
-    // run, and every save says why it fails.
-    // Read as it stands: without a folder to write in, SQLite cannot use the log beside it, and
-    // every commit is copied into the file anyway.
+    // A store that cannot be written may still be read, so that its progress is not lost for
+    // this run while every save says why it fails. It is read as the file stands: without a
+    // folder to write in SQLite cannot use the log beside it, and saves copy the log into the
+    // file anyway.
     if (TryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FileUri(file) + "?immutable=1").outcome !=
         OpenOutcome::Open) {
       return StartInMemory(WithCause(std::move(attempt.reason)));
@@ -684,6 +683,7 @@ void Preferences::DeleteKey(std::string_view key) {
 }
 
 void Preferences::DeleteAll() {
+  state_->kindWarned.clear();
   state_->values.clear();
   state_->pending.clear();
   state_->pendingDeleteAll = true;
