@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/log.h"
 #include "engine/scene_file.h"
@@ -25,6 +27,11 @@ engine::World& FuzzWorld() {
     engine::Log::SetStderrLevel(engine::LogLevel::Error);
     std::string folder = (std::filesystem::temp_directory_path() / "emberchef-fuzz-scene-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) std::abort();
+    static std::string removedAtExit = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removedAtExit, ignored);
+    });
     engine::WorldSettings settings;
     settings.assetsDir = EMBER_ASSETS_DIR;
     settings.dataDir = folder;
