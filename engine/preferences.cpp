@@ -341,8 +341,9 @@ void Preferences::State::Open() {
     readOnly = (stepCode & 0xff) == SQLITE_READONLY;
   }
   if (readOnly) {
-    Log::Error(WithCause("preferences store " + Quoted(file) + " can only be read", stepCode) +
-               "; the stored entries are read, but changes will not be saved");
+    const std::string problem = WithCause("preferences store " + Quoted(file) + " can only be read", stepCode);
+    Log::Error(problem + "; the stored entries are read, but changes will not be saved");
+    unsaved = "the " + problem + "; nothing is written to it";
   }
 }
 

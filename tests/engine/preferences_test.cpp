@@ -469,6 +469,9 @@ TEST_F(PreferencesTest, StoreThatCannotBeWrittenSaysWhyAndKeepsTheStoredProgress
       {
         Preferences locked(store);
         if (locked.GetInt("currentLevelNumber") != 4) return "the stored progress was not read";
+        if (locked.unsavedReason().find(c.cause) == std::string::npos) {
+          return "unsavedReason before any save: \"" + locked.unsavedReason() + "\"";
+        }
         locked.SetInt("currentLevelNumber", 5);
         try {
           locked.Save();
