@@ -258,6 +258,7 @@ TEST_F(DeliveryWorkerTest, ReportsReachTheGameInThePlatformEventsPhase) {
     std::vector<std::int64_t> frames;
   };
   engine::WorldSettings worldSettings;
+  worldSettings.assetsDir = EMBER_ASSETS_DIR;
   worldSettings.dataDir = folder.path() / "world";
   engine::World world(worldSettings);
   auto listener = std::make_shared<Listener>(inbox);

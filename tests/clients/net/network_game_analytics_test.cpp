@@ -158,6 +158,7 @@ TEST_F(NetworkGameAnalyticsTest, WithoutSettingsEventsStayOnThisMachineAndThatIs
   } restore;
   GameAnalytics::SetInstance(nullptr);
   engine::WorldSettings worldSettings;
+  worldSettings.assetsDir = EMBER_ASSETS_DIR;
   worldSettings.dataDir = data;
   engine::World world(worldSettings);
   engine::LogCapture log;
