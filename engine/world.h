@@ -27,7 +27,9 @@ class Template;
 class AssetCache;
 
 struct WorldSettings {
-  std::filesystem::path assetsDir = EMBER_ASSETS_DIR;
+  // The game's assets (build.json, scenes/, ...); the game passes the folder it found beside
+  // its binary (engine/install_layout.h) or was given.
+  std::filesystem::path assetsDir;
   // Where the preferences store and saved files live; empty: the user's data folder.
   std::filesystem::path dataDir;
   // The screen when no window reports one: portrait 1080 x 1920.
