@@ -275,6 +275,7 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
     glBindVertexArray(mesh.vertexArray);
     glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats_.meshes;
+    stats_.triangles += mesh.indexCount / 3;
     ++stats_.drawCalls;
   }
   glBindVertexArray(0);

@@ -50,6 +50,7 @@ class GlRenderer final : public FrameRenderer {
 
   struct FrameStats {
     int meshes = 0;
+    int triangles = 0;  // of the meshes
     int blobShadows = 0;
     int particles = 0;
     int uiElements = 0;
