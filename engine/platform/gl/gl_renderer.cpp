@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/camera.h"
 #include "engine/log.h"
@@ -81,6 +82,17 @@ bool MayBeVisible(const Bounds& box, const Mat4& viewProjection) {
     if (distance + reach < 0.0f) return false;
   }
   return true;
+}
+
+// The mesh to draw for a bounding sphere of `pixels` radius on the screen: the finest whose
+// threshold the radius is under, the mesh itself when it is under none.
+const std::shared_ptr<const Mesh>& DetailFor(const std::shared_ptr<const Mesh>& mesh, float pixels) {
+  const std::shared_ptr<const Mesh>* chosen = &mesh;
+  for (const MeshDetail& detail : mesh->coarser) {
+    if (pixels >= detail.belowPixels) break;
+    chosen = &detail.mesh;
+  }
+  return *chosen;
 }
 
 bool IsTransparent(const Material& material) { return material.transparent() || material.color().a < 0.999f; }
@@ -208,8 +220,11 @@ void GlRenderer::Gather(World& world) {
 
 void GlRenderer::DrawScene(const Camera& camera) {
   const Mat4 view = camera.viewMatrix();
-  const Mat4 viewProjection = camera.projectionMatrix() * view;
+  const Mat4 projection = camera.projectionMatrix();
+  const Mat4 viewProjection = projection * view;
   viewProjection_ = viewProjection;
+  perspective_ = !camera.orthographic;
+  pixelsPerUnit_ = std::fabs(projection.At(1, 1)) * camera.screenSize().y * 0.5f;
 
   lit_->Use();
   glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, viewProjection.m);
@@ -257,8 +272,11 @@ void GlRenderer::DrawScene(const Camera& camera) {
 
 void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
   for (const DrawItem& item : items) {
-    const GpuMesh& mesh = resources_->MeshFor(item.renderer->mesh());
-    if (mesh.indexCount == 0 || !MayBeVisible(TransformBounds(mesh.bounds, item.model), viewProjection_)) continue;
+    const std::shared_ptr<const Mesh>& full = item.renderer->mesh();
+    const GpuMesh& fullGpu = resources_->MeshFor(full);
+    const Bounds box = TransformBounds(fullGpu.bounds, item.model);
+    if (fullGpu.indexCount == 0 || !MayBeVisible(box, viewProjection_)) continue;
+    const GpuMesh& mesh = full->coarser.empty() ? fullGpu : resources_->MeshFor(DetailFor(full, ScreenRadius(box)));
     float determinant = 1.0f;
     const auto normal = NormalMatrix(item.model, determinant);
     // Meshes wind clockwise seen from outside; a mirroring scale turns that around.
@@ -280,6 +298,17 @@ void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
   }
   glBindVertexArray(0);
   glFrontFace(GL_CW);
+}
+
+float GlRenderer::ScreenRadius(const Bounds& box) const {
+  const Vec3 c = box.center();
+  const float radius = box.size().Length() * 0.5f;
+  if (!perspective_) return radius * pixelsPerUnit_;
+  // Clip w is the distance in front of the eye; a box that reaches the eye's plane is near.
+  const Mat4& m = viewProjection_;
+  const float w = m.At(3, 0) * c.x + m.At(3, 1) * c.y + m.At(3, 2) * c.z + m.At(3, 3);
+  if (w <= radius) return std::numeric_limits<float>::infinity();
+  return radius * pixelsPerUnit_ / w;
 }
 
 void GlRenderer::DrawBlobShadows() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/render/bounds.h"
 #include "engine/png.h"
 #include "engine/render/font_atlas.h"
 #include "engine/world.h"
@@ -74,6 +75,8 @@ class GlRenderer final : public FrameRenderer {
   void Gather(World& world);
   void DrawScene(const Camera& camera);
   void DrawMeshes(const std::vector<DrawItem>& items);
+  // The radius in pixels of a world box's bounding sphere on the screen.
+  float ScreenRadius(const Bounds& box) const;
   void DrawBlobShadows();
   void DrawParticles(const Mat4& view);
   void DrawUi(World& world, float width, float height);
@@ -102,6 +105,8 @@ class GlRenderer final : public FrameRenderer {
   std::vector<const ParticleEffect*> effects_;
   const Light* light_ = nullptr;
   Mat4 viewProjection_;
+  bool perspective_ = true;
+  float pixelsPerUnit_ = 1.0f;  // on the screen, one unit across at one unit in front of the eye
   std::vector<FontAtlas::GlyphQuad> glyphs_;
 
   FrameStats stats_;
