@@ -261,8 +261,10 @@ void GlRenderer::DrawScene(const Camera& camera) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   SelectVisible(opaque_, view);
-  std::stable_sort(visible_.begin(), visible_.end(),
-                   [](const VisibleItem& a, const VisibleItem& b) { return a.viewDepth > b.viewDepth; });
+  // Ties keep the scene's order (items lie in it in their list), so frames repeat exactly.
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.item < b.item;
+  });
   DrawMeshes();
 
   // Blending from here on; depth is tested but no longer written.
@@ -274,8 +276,9 @@ void GlRenderer::DrawScene(const Camera& camera) {
 
   // Transparent surfaces back to front.
   SelectVisible(transparent_, view);
-  std::stable_sort(visible_.begin(), visible_.end(),
-                   [](const VisibleItem& a, const VisibleItem& b) { return a.viewDepth < b.viewDepth; });
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.item < b.item;
+  });
   glEnable(GL_CULL_FACE);
   DrawMeshes();
 
