@@ -71,6 +71,7 @@ class DrawnGame {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Random::Seed(1);
     engine::WorldSettings settings;
+    settings.assetsDir = EMBER_ASSETS_DIR;
     settings.dataDir = dataDir_.path();
     world_ = std::make_unique<engine::World>(settings);
     engine::PlatformSettings platformSettings;
