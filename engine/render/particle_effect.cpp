@@ -36,7 +36,7 @@ void ParticleEffect::ResolveKind() {
 void ParticleEffect::Play() {
   ResolveKind();
   playing_ = true;
-  burstPending_ = resolvedKind_ != ParticleKind::Flame;
+  burstPending_ = !IsContinuous(resolvedKind_);
   ++playCount_;
 }
 
