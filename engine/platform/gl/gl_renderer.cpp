@@ -387,7 +387,8 @@ void GlRenderer::DrawImage(const UiImage& image) {
 void GlRenderer::DrawLabel(const UiLabel& label) {
   const Color color = label.color();
   if (font_ == nullptr || label.text().empty() || color.a <= 0.0f) return;
-  const float lineHeight = label.fontSize() * UiScaleFactor(label.object());
+  // Text grows and shrinks with a popped or pulsed node, as its rectangle does.
+  const float lineHeight = label.fontSize() * UiScaleFactor(label.object()) * UiNodeScale(label.object()).y;
   if (lineHeight <= 0.0f) return;
   glyphs_.clear();
   font_->LayoutText(label.text(), label.ScreenRect(), lineHeight, label.alignment(), glyphs_);
