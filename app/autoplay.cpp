@@ -229,6 +229,8 @@ class Autoplay {
         // Only a press made once the start screen waits for it starts play.
         if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
           levelNumber_ = manager_->gameplayData->currentLevelNumber;
+          // Again: the torch gates have found their places since the scene loaded.
+          ScanTrack();
           finger_.Press(FreeSpot(world_));
           phase_ = Phase::Playing;
         }
