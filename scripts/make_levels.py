@@ -59,8 +59,8 @@ CHEF_TABLE_DISTANCE = 10.0
 TABLE_TOP = 1.17
 # The chef-scene camera keeps the play camera's rotation, so it stands back along that view
 # from the point between bowl and chef.
-CHEF_VIEW_POINT_HEIGHT = 2.3
-CHEF_VIEW_DISTANCE = 8.0
+CHEF_VIEW_POINT_HEIGHT = 2.9
+CHEF_VIEW_DISTANCE = 8.5
 
 # Glowing parts (flames, lamps): channels over 1 stay at full colour after lighting, so they
 # read as light on the night levels as well as in the sun. The outer flame lets the core show.
