@@ -917,7 +917,10 @@ def build_screens(f, level):
     # The player's own level number, which goes on growing after the fifth level (LevelPlate).
     level_name = label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72],
                        [800, 90], 58)
-    f.objects[-1]["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
+    # On the screen object, which is active from the start: the panel shows only after the
+    # record has been loaded, and the plate is written then.
+    start_screen = next(o for o in f.objects if o.get("name") == "StartScreen")
+    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
     image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
     label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
