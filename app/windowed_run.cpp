@@ -22,6 +22,7 @@
 #include "gameplay/lane_gate.h"
 #include "gameplay/player_controller.h"
 #include "gameplay/run_tally.h"
+#include "gameplay/unsaved_progress_notice.h"
 
 namespace emberchef {
 namespace {
@@ -117,6 +118,7 @@ int RunScreenshot(const Options& options) {
     return 1;
   }
 
+  UnsavedProgressNotice::AddTo(world);
   world.Start();
   // The built-in player instead of a script, when asked.
   std::optional<BuiltinPlayer> player;
@@ -181,6 +183,7 @@ int RunWindowed(const Options& options) {
     engine::PlatformSettings platformSettings;
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
+      UnsavedProgressNotice::AddTo(world);
       world.Start();
       platform->Run();
       return 0;
