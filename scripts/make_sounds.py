@@ -9,11 +9,11 @@ fixed seed per sound, so every run writes the same bytes.
 
 Mixing: every sound is scaled to the peak its group allows, so that what can play at once
 stays under full scale and nothing clips:
-  - music loop               0.20 (and ducked further while effects play)
+  - music loop               0.18 (and ducked to 40 % while effects play)
   - flame burning loop       0.10
-  - effects                  0.34 each; the explosion 0.42
-Music + flame loop + the two loudest effects at once: 0.20 + 0.10 + 0.42 + 0.34 = 1.06 before
-ducking, 0.94 after (the music is ducked to 40 %), so even the worst moment stays under 1.
+  - effects                  0.32 each at most; the explosion 0.38
+Music + flame loop + the two loudest effects at once: 0.18 + 0.10 + 0.38 + 0.32 = 0.98, so
+even the worst moment stays under full scale before the music has ducked.
 """
 
 import math
@@ -26,10 +26,10 @@ ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "sounds"
 RATE = 22050
 
-MUSIC_PEAK = 0.20
+MUSIC_PEAK = 0.18
 LOOP_PEAK = 0.10
-EFFECT_PEAK = 0.34
-BOOM_PEAK = 0.42
+EFFECT_PEAK = 0.32
+BOOM_PEAK = 0.38
 
 
 def silence(seconds):

@@ -18,6 +18,7 @@
 
 #include "app/autoplay.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio_clip.h"
 #include "engine/audio/silent_audio_device.h"
 #include "engine/preferences.h"
 #include "engine/render/particle_effect.h"
@@ -221,6 +222,34 @@ TEST(Sounds, EveryShippedSoundIsReferencedByTheAssets) {
     EXPECT_NE(data.find("\"" + name + "\""), std::string::npos) << name << " is shipped but nothing plays it";
   }
   EXPECT_GT(sounds, 0);
+}
+
+// What can sound at once (the music, the flame's loop and the two loudest effects) stays
+// under full scale, before the music ducks under the effects.
+TEST(Sounds, TheLoudestMomentStaysUnderFullScale) {
+  const fs::path sounds = fs::path(EMBER_ASSETS_DIR) / "sounds";
+  const auto peak = [](const fs::path& file) {
+    std::string error;
+    const auto clip = engine::AudioClip::LoadWav(file, &error);
+    if (!clip) throw std::runtime_error(error);
+    float top = 0;
+    for (float sample : clip->samples) top = std::max(top, std::fabs(sample));
+    return top;
+  };
+  float music = 0;
+  std::vector<float> effects;
+  for (const auto& entry : fs::directory_iterator(sounds)) {
+    const std::string name = entry.path().stem().string();
+    if (name.starts_with("music_")) {
+      music = std::max(music, peak(entry.path()));
+    } else if (name != "flame_loop") {
+      effects.push_back(peak(entry.path()));
+    }
+  }
+  ASSERT_GE(effects.size(), 2u);
+  std::sort(effects.rbegin(), effects.rend());
+  EXPECT_GT(music, 0.0f);
+  EXPECT_LT(music + peak(sounds / "flame_loop.wav") + effects[0] + effects[1], 1.0f);
 }
 
 // A whole level won by the built-in player with a given number of chef taps, on into the next.
