@@ -1,11 +1,6 @@
 #include "gameplay/bomb_warning.h"
 
 #include "engine/node.h"
-#include "engine/world.h"
-
-namespace {
-constexpr const char* PLAYER_TAG = "Player";
-}
 
 void BombWarning::Describe(engine::TypeBuilder<BombWarning>& t) {
   t.Field<&BombWarning::warning>("warning").Field<&BombWarning::reach>("reach");
@@ -13,21 +8,20 @@ void BombWarning::Describe(engine::TypeBuilder<BombWarning>& t) {
 
 bool BombWarning::InReach(float bombZ, float lighterZ, float reach) {
   const float ahead = bombZ - lighterZ;
-  return ahead > -0.5f && ahead < reach;
+  return ahead > PASSED && ahead < reach;
 }
 
-void BombWarning::OnFrame() {
+void BombWarning::Follow(float lighterZ) {
   engine::Object* shown = warning.get();
   if (shown == nullptr) return;
   if (!lookedUp_) {
-    // Once: the lighter is the scene's one object tagged "Player".
-    lighter_ = engine::Ref<engine::Object>(world().FindWithTag(PLAYER_TAG));
-    if (engine::Node* pickup = node().parent()) trigger_ = engine::Ref<engine::Collider>(pickup->object().GetComponent<engine::Collider>());
+    if (engine::Node* pickup = node().parent()) {
+      trigger_ = engine::Ref<engine::Collider>(pickup->object().GetComponent<engine::Collider>());
+    }
     lookedUp_ = true;
   }
-  const engine::Object* runner = lighter_.get();
   const engine::Collider* armed = trigger_.get();
-  const bool near = runner != nullptr && (armed == nullptr || armed->enabled()) && InReach(node().position().z, runner->node().position().z, reach);
+  const bool near = (armed == nullptr || armed->enabled()) && InReach(node().position().z, lighterZ, reach);
   if (shown->activeSelf() != near) shown->SetActive(near);
 }
 

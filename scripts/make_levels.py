@@ -808,6 +808,7 @@ def level_scene(level):
         "bowlPoint": ref(bowl_point),
         "landingSource": ref(bowl_sound["id"]),
     }
+    f.obj("BombWarnings", components=[f.comp("BombWarningWatch", {"runner": ref(lighter)})])
     f.obj("Progress", components=[f.comp("TrackProgress", {"runner": ref(lighter), "finishLine": ref(finish_line),
                                                            "fill": ref(ui["progress"])})])
     tap_source = f.comp("AudioSource", {"clip": "sounds/tap.wav", "playOnCreation": False}, with_id=True)

@@ -68,6 +68,8 @@ TEST(BombWarning, WarnsFromItsReachUntilTheLighterHasPassed) {
   EXPECT_TRUE(BombWarning::InReach(50, 39, 12));
   EXPECT_TRUE(BombWarning::InReach(50, 50.2f, 12)) << "while the lighter is over it";
   EXPECT_FALSE(BombWarning::InReach(50, 51, 12)) << "passed";
+  EXPECT_TRUE(BombWarning::Passed(50, 51));
+  EXPECT_FALSE(BombWarning::Passed(50, 50.2f));
 }
 
 TEST(LevelPlate, NamesThePlayersOwnLevel) {
