@@ -13,7 +13,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -84,6 +86,14 @@ const std::vector<std::string>& Played(engine::World& world) {
   return ::testing::AssertionFailure() << "never played:" << missing << "; played:" << heard;
 }
 
+// The scene's one component of type T; throws (failing the test) when there is none.
+template <class T>
+T& The(engine::World& world) {
+  T* found = world.FindComponent<T>(true);
+  if (found == nullptr) throw std::runtime_error(std::string("no ") + typeid(T).name() + " in the scene");
+  return *found;
+}
+
 bool PanelShown(const engine::Ref<engine::Animator>& screen) {
   const engine::Object* panel = screen ? screen->object().FindChild("Panel") : nullptr;
   return panel != nullptr && panel->activeInHierarchy();
@@ -110,7 +120,7 @@ TEST_P(TorchGates, AGatePassedUnlitLetsItsEnemyBreakTheLighter) {
   const float z = game.lighter().node().position().z;
   EXPECT_GT(z, enemyZ - 2.0f) << "broken by the first gate's enemy, not before";
   EXPECT_LT(z, enemyZ);
-  EXPECT_FALSE(game.world().FindComponent<RunTally>()->bombSetOff());
+  EXPECT_FALSE(The<RunTally>(game.world()).bombSetOff());
 }
 
 TEST_P(TorchGates, ALitGateDrivesItsEnemyOffTheLaneInTimeAtTheLevelsTopSpeed) {
@@ -161,7 +171,7 @@ TEST(RunTallyOnTheRealScene, CountsWhatWasCookedAndShowsItWithoutTouchingTheReco
   GameSession game;
   BootInto(game, 1);
   game.ClearEnemies();
-  RunTally& tally = *game.world().FindComponent<RunTally>();
+  RunTally& tally = The<RunTally>(game.world());
   const int placed = tally.placed();
   EXPECT_GT(placed, 0);
   ClearPickups(game.world());
@@ -187,7 +197,7 @@ TEST(RunTallyOnTheRealScene, CountsWhatWasCookedAndShowsItWithoutTouchingTheReco
   ASSERT_TRUE(game.RunUntil([&] { return PanelShown(game.manager().gameSuccessUI); }, 10.0f, "success screen"));
   EXPECT_EQ(tally.summaryText->text(), "Food cooked: 4 of " + std::to_string(placed));
   // The bowl served what was cooked; the chef ate it with the bowl.
-  const ChefBowl& bowl = *game.world().FindComponent<ChefBowl>(true);
+  const ChefBowl& bowl = The<ChefBowl>(game.world());
   const auto shown = [](const std::vector<engine::Ref<engine::Object>>& pieces) {
     return std::count_if(pieces.begin(), pieces.end(), [](const auto& p) { return p && p->activeSelf(); });
   };
@@ -343,7 +353,7 @@ TEST_P(SoundsOfALoss, TheBreakIsHeardShakenSlowedAndTheFailureScreenWaitsForIt) 
   game.Frames();
   EXPECT_FALSE(PanelShown(game.manager().gameFaildUI)) << "the explosion is seen before the failure screen";
   ASSERT_TRUE(game.RunUntil([&] { return PanelShown(game.manager().gameFaildUI); }, 3.0f, "failure screen"));
-  EXPECT_EQ(game.world().FindComponent<RunTally>()->adviceText->text(),
+  EXPECT_EQ(The<RunTally>(game.world()).adviceText->text(),
             c.flameHeld ? "Lift your finger before the bombs" : "Light the torch gates: fire scares the water away");
   if (game.down()) game.Release();
 }
@@ -385,7 +395,7 @@ TEST(StartPlate, ShowsThePlayersOwnLevelNumberPastTheFifth) {
     game.world().preferences().SetInt(ConstantManager::currentLevelNumber, c.stored);
     game.Boot();
     ASSERT_TRUE(game.RunToStartScreen(c.scene));
-    EXPECT_EQ(game.world().FindComponent<LevelPlate>()->label->text(), c.plate);
+    EXPECT_EQ(The<LevelPlate>(game.world()).label->text(), c.plate);
   }
 }
 
