@@ -67,7 +67,7 @@ CHEF_VIEW_DISTANCE = 8.5
 FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
 FLAME_CORE = [2.8, 2.5, 1.1, 1]
 LAMP_GLOW = [2.4, 2.0, 0.7, 1]
-STEAM = [0.75, 0.75, 0.75, 0.6]
+STEAM = [1, 1, 1, 0.8]
 # The lighter's distance before a bomb from which its ring shows: a second or more of warning.
 BOMB_WARNING_REACH = 12.0
 
@@ -94,7 +94,7 @@ LEVELS = [
         "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25",
         "decor": ["Stall", "Crate", "Tree"],
         "gates": [45, 90], "gate_room": 5.0,
-        "camera": {"offset": (0, 7, -7.5), "pitch": 34, "fov": 55, "smooth": 0.12},
+        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Paprika", "Pepper", "Oregano", "Chili", "Saffron"],
         "sun": {"color": "#fff4e0", "intensity": 1.0, "ambient": "#8a93a6", "rotation": (50, -30, 0)},
     },
@@ -104,7 +104,7 @@ LEVELS = [
         "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e",
         "decor": ["Tree", "Bush", "Tree"],
         "gates": [40, 85, 130], "gate_room": 4.5,
-        "camera": {"offset": (0, 7, -7.5), "pitch": 34, "fov": 55, "smooth": 0.12},
+        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Basil", "Garlic", "Pepper", "Paprika", "Thyme"],
         "sun": {"color": "#ffffff", "intensity": 1.05, "ambient": "#8c9aa8", "rotation": (55, 20, 0)},
     },
@@ -114,7 +114,7 @@ LEVELS = [
         "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b",
         "decor": ["Lantern", "Crate", "Lantern"],
         "gates": [40, 80, 120, 165], "gate_room": 4.0,
-        "camera": {"offset": (0, 6.5, -7), "pitch": 33, "fov": 58, "smooth": 0.1},
+        "camera": {"offset": (0, 8, -6), "pitch": 41, "fov": 58, "smooth": 0.1},
         "spices": ["Chili", "Cumin", "Pepper", "Garlic", "Curry"],
         "sun": {"color": "#b8c4ff", "intensity": 0.7, "ambient": "#4a4f75", "rotation": (40, 40, 0)},
     },
@@ -124,7 +124,7 @@ LEVELS = [
         "sky": "#ffd6a5", "field": "#e9b872", "track": "#b07d56", "edge": "#6f4518",
         "decor": ["Cactus", "Rock", "Cactus"],
         "gates": [40, 80, 120, 160, 200], "gate_room": 3.5,
-        "camera": {"offset": (0, 7.5, -8), "pitch": 35, "fov": 55, "smooth": 0.12},
+        "camera": {"offset": (0, 9, -7), "pitch": 43, "fov": 55, "smooth": 0.12},
         "spices": ["Cumin", "Chili", "Paprika", "Cinnamon", "Saffron"],
         "sun": {"color": "#fff0d0", "intensity": 1.15, "ambient": "#a08c78", "rotation": (60, -45, 0)},
     },
@@ -134,7 +134,7 @@ LEVELS = [
         "sky": "#3d0c11", "field": "#2b2024", "track": "#6a4a44", "edge": "#ff5400",
         "decor": ["Rock", "LavaPool", "Rock"],
         "gates": [40, 75, 110, 145, 180, 215, 250], "gate_room": 3.0,
-        "camera": {"offset": (0, 8, -8.5), "pitch": 36, "fov": 55, "smooth": 0.1},
+        "camera": {"offset": (0, 9.5, -7.5), "pitch": 44, "fov": 55, "smooth": 0.1},
         "spices": ["Chili", "Pepper", "Curry", "Sesame", "Saffron"],
         "sun": {"color": "#ffb38a", "intensity": 0.9, "ambient": "#6b3a3a", "rotation": (45, 10, 0)},
     },
@@ -382,9 +382,11 @@ def pickup_template():
         blast = f.obj("Blast", m, pos=(0, 0.5, 0), active=False, components=[
             particles(f, "explosion", "#ff6a00", 260, 1.4),
             f.comp("AudioSource", {"clip": "sounds/boom.wav", "volume": 1})])
-        f.obj("Smoke", blast, pos=(0, 0.6, 0), components=[particles(f, "steam", "#6b6b6b", 30, 1.8)])
+        f.obj("Smoke", blast, pos=(0, 0.6, 0), components=[particles(f, "steam", [0.2, 0.18, 0.17, 1], 30, 1.8)])
         f.obj("Debris", blast, components=[particles(f, "burst", "#2b2b2b", 24, 1.0)])
-        part(f, "Flash", blast, "sphere", [3.0, 2.2, 1.0, 0.55], scale=(2.6 * size, 2.0 * size, 2.6 * size), shadow=False)
+        flash = f.obj("Flash", blast, scale=(2.6 * size, 2.0 * size, 2.6 * size))
+        part(f, "Fireball", flash, "sphere", [2.2, 0.6, 0.08, 0.75], shadow=False)
+        part(f, "Core", flash, "sphere", [2.4, 2.0, 0.7, 0.9], scale=(0.55, 0.55, 0.55), shadow=False)
         return m
 
     # Small bomb: a black ball with a red band and a lit fuse.

@@ -53,7 +53,7 @@ std::string ParticleKindNames() {
 }
 
 ParticleBlend BlendOf(ParticleKind kind) {
-  return kind == ParticleKind::Burst ? ParticleBlend::Alpha : ParticleBlend::Additive;
+  return kind == ParticleKind::Burst || kind == ParticleKind::Steam ? ParticleBlend::Alpha : ParticleBlend::Additive;
 }
 
 ParticleSimulation::ParticleSimulation() { particles_.reserve(MAX_PARTICLES); }

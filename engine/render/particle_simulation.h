@@ -24,7 +24,7 @@ enum class ParticleKind { Flame, Explosion, Burst, Steam };
 // Kinds that emit for as long as they play, rather than all at once.
 constexpr bool IsContinuous(ParticleKind kind) { return kind == ParticleKind::Flame || kind == ParticleKind::Steam; }
 
-// Flames and explosions glow (they add light to what lies behind); confetti covers it.
+// Flames and explosions glow (they add light to what lies behind); confetti and steam cover it.
 enum class ParticleBlend { Additive, Alpha };
 
 struct Particle {

@@ -33,7 +33,7 @@ TEST(ParticleKind, NamesResolveAndOthersAreRefused) {
   EXPECT_FALSE(ParticleKindFromName("Flame").has_value());
   EXPECT_EQ(ParticleKindNames(), "flame, explosion, burst, steam");
   EXPECT_EQ(BlendOf(ParticleKind::Flame), ParticleBlend::Additive);
-  EXPECT_EQ(BlendOf(ParticleKind::Steam), ParticleBlend::Additive);
+  EXPECT_EQ(BlendOf(ParticleKind::Steam), ParticleBlend::Alpha);
   EXPECT_EQ(BlendOf(ParticleKind::Burst), ParticleBlend::Alpha);
 }
 
