@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/autoplay.h"
+#include "clients/service_clients.h"
 #include "engine/input_script.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/png.h"
@@ -100,6 +101,7 @@ int RunScreenshot(const Options& options) {
   // Fresh progress unless a folder is given, so the same command gives the same picture.
   std::optional<ScratchFolder> scratch;
   engine::WorldSettings settings;
+  settings.assetsDir = options.assetsDir;
   if (options.dataDir.empty()) {
     scratch.emplace();
     settings.dataDir = scratch->path();
@@ -163,6 +165,7 @@ int PlayHeadless(const Options& options, const std::string& why) {
   settings.levels = options.levels;
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
+  settings.assetsDir = options.assetsDir;
   return RunAutoplay(settings, stdout);
 }
 
@@ -178,8 +181,10 @@ int RunWindowed(const Options& options) {
   {
     if (options.seed) engine::Random::Seed(*options.seed);
     engine::WorldSettings settings;
+    settings.assetsDir = options.assetsDir;
     settings.dataDir = options.dataDir;
     engine::World world(settings);
+    const clients::ServiceClients services(world);
     engine::PlatformSettings platformSettings;
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {

@@ -63,9 +63,10 @@ class Preferences : public detail::Handled {
   const std::filesystem::path& file() const;
   // False when the file could not be opened or created and entries live in memory only.
   bool persistent() const;
-  // Why some writes are not in the file: the last commit's failure (while writes are still
-  // pending after it), or why a memory-only store has no file. Empty when every write made so
-  // far is in the file or simply waiting for the end of the frame.
+  // Why writes do not reach the file: the last commit's failure (while writes are still
+  // pending after it), why a memory-only store has no file, or why a store opened read-only
+  // cannot write. Empty when every write made so far is in the file or simply waiting for the
+  // end of the frame.
   const std::string& unsavedReason() const;
 
  private:
