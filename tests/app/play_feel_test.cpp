@@ -154,6 +154,7 @@ TEST(BuiltinPlayer, WinsEveryLevelWithSeedsOneToTwenty) {
     settings.levels = LEVEL_COUNT;
     settings.seed = seed;
     settings.dataDir = data.path();
+    settings.assetsDir = EMBER_ASSETS_DIR;
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(RunAutoplay(settings, out), AUTOPLAY_DONE);
