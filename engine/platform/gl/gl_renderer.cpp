@@ -380,7 +380,7 @@ void GlRenderer::DrawParticles(const Mat4& view) {
   const Vec3 right{view.At(0, 0), view.At(0, 1), view.At(0, 2)};
   const Vec3 up{view.At(1, 0), view.At(1, 1), view.At(1, 2)};
   const Vec3 towardEye{view.At(2, 0), view.At(2, 1), view.At(2, 2)};
-  // Confetti covers what is behind it; glowing effects add to it, so they go last.
+  // Confetti and steam cover what is behind them; glowing effects add to it, so they go last.
   for (ParticleBlend pass : {ParticleBlend::Alpha, ParticleBlend::Additive}) {
     if (pass == ParticleBlend::Alpha) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -391,6 +391,10 @@ void GlRenderer::DrawParticles(const Mat4& view) {
     }
     for (const ParticleEffect* effect : effects_) {
       if (effect->blend() != pass) continue;
+      // Steam covers what is behind it like confetti, but as soft round puffs.
+      if (pass == ParticleBlend::Alpha) {
+        quads_->SetTexture(effect->resolvedKind() == ParticleKind::Steam ? glowTexture_ : whiteTexture_, false);
+      }
       for (const Particle& p : effect->particles()) {
         const float half = p.size * 0.5f;
         const float c = std::cos(p.rotation) * half, s = std::sin(p.rotation) * half;
@@ -454,7 +458,8 @@ void GlRenderer::DrawImage(const UiImage& image) {
 void GlRenderer::DrawLabel(const UiLabel& label) {
   const Color color = label.color();
   if (font_ == nullptr || label.text().empty() || color.a <= 0.0f) return;
-  const float lineHeight = label.fontSize() * UiScaleFactor(label.object());
+  // Text grows and shrinks with a popped or pulsed node, as its rectangle does.
+  const float lineHeight = label.fontSize() * UiScaleFactor(label.object()) * UiNodeScale(label.object()).y;
   if (lineHeight <= 0.0f) return;
   glyphs_.clear();
   font_->LayoutText(label.text(), label.ScreenRect(), lineHeight, label.alignment(), glyphs_);
