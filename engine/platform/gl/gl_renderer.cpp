@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "engine/camera.h"
@@ -95,6 +97,13 @@ const std::shared_ptr<const Mesh>& DetailFor(const std::shared_ptr<const Mesh>& 
   return *chosen;
 }
 
+float Determinant3(const Mat4& model) {
+  const float a = model.At(0, 0), b = model.At(0, 1), c = model.At(0, 2);
+  const float d = model.At(1, 0), e = model.At(1, 1), f = model.At(1, 2);
+  const float g = model.At(2, 0), h = model.At(2, 1), i = model.At(2, 2);
+  return a * (e * i - f * h) + b * (f * g - d * i) + c * (d * h - e * g);
+}
+
 bool IsTransparent(const Material& material) { return material.transparent() || material.color().a < 0.999f; }
 
 // A white disc whose alpha falls off from the centre: `power` sets how soft its rim is.
@@ -123,6 +132,9 @@ GlRenderer::~GlRenderer() {
   for (GLuint t : textures) {
     if (t != 0) glDeleteTextures(1, &t);
   }
+  for (GLuint b : instanceBuffers_) {
+    if (b != 0) glDeleteBuffers(1, &b);
+  }
 }
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& fontFile, std::string& error) {
@@ -139,6 +151,7 @@ bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error)
     return false;
   }
   if (!quads_->Init(error)) return false;
+  glGenBuffers(2, instanceBuffers_);
 
   static constexpr std::uint8_t WHITE[4] = {255, 255, 255, 255};
   whiteTexture_ = GlResources::UploadRgba(1, 1, WHITE, true);
@@ -164,9 +177,8 @@ bool GlRenderer::BuildLit(LitProgram& lit, const char* name, const char* fragmen
   const GlProgram& p = *lit.program;
   p.Use();
   glUniform1i(p.Uniform("uTexture"), 0);
-  lit.uniforms = {p.Uniform("uModel"),   p.Uniform("uViewProjection"), p.Uniform("uNormalMatrix"),
-                  p.Uniform("uUvOffset"), p.Uniform("uColor"),          p.Uniform("uToLight"),
-                  p.Uniform("uLightColor"), p.Uniform("uAmbient")};
+  lit.uniforms = {p.Uniform("uViewProjection"), p.Uniform("uToLight"), p.Uniform("uLightColor"),
+                  p.Uniform("uAmbient")};
   return true;
 }
 
@@ -261,11 +273,8 @@ void GlRenderer::DrawScene(const Camera& camera) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   SelectVisible(opaque_, view);
-  // Ties keep the scene's order (items lie in it in their list), so frames repeat exactly.
-  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
-    return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.item < b.item;
-  });
-  DrawMeshes();
+  BatchOpaque();
+  DrawMeshes(instanceBuffers_[0]);
 
   // Blending from here on; depth is tested but no longer written.
   glEnable(GL_BLEND);
@@ -276,11 +285,9 @@ void GlRenderer::DrawScene(const Camera& camera) {
 
   // Transparent surfaces back to front.
   SelectVisible(transparent_, view);
-  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
-    return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.item < b.item;
-  });
+  BatchTransparent();
   glEnable(GL_CULL_FACE);
-  DrawMeshes();
+  DrawMeshes(instanceBuffers_[1]);
 
   quads_->Begin(viewProjection);
   DrawParticles(view);
@@ -299,38 +306,115 @@ void GlRenderer::SelectVisible(const std::vector<DrawItem>& items, const Mat4& v
     const auto& texture = item.material->texture();
     // The view looks down -z: the farthest has the lowest z.
     visible_.push_back({&item, &mesh, texture ? resources_->TextureFor(texture) : 0u,
-                        view.TransformPoint(box.center()).z});
+                        view.TransformPoint(box.center()).z, Determinant3(item.model) < 0.0f});
   }
 }
 
-void GlRenderer::DrawMeshes() {
+bool GlRenderer::DrawnAlike(const VisibleItem& a, const VisibleItem& b) {
+  return a.mesh == b.mesh && a.texture == b.texture && a.mirrored == b.mirrored;
+}
+
+bool GlRenderer::DrawKeyLess(const VisibleItem& a, const VisibleItem& b) {
+  if (a.mesh != b.mesh) return std::less<const GpuMesh*>()(a.mesh, b.mesh);
+  if (a.texture != b.texture) return a.texture < b.texture;
+  return a.mirrored < b.mirrored;
+}
+
+void GlRenderer::BatchOpaque() {
+  batches_.clear();
+  if (!instancing_) {
+    // Ties keep the scene's order (items lie in it in their list), so frames repeat exactly.
+    std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+      return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.item < b.item;
+    });
+    for (std::size_t i = 0; i < visible_.size(); ++i) batches_.push_back({i, 1, 0});
+    return;
+  }
+  // Alike copies side by side, each run nearest first; then the runs by their nearest copy.
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    if (!DrawnAlike(a, b)) return DrawKeyLess(a, b);
+    return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.item < b.item;
+  });
+  AddRuns();
+  std::sort(batches_.begin(), batches_.end(), [this](const Batch& a, const Batch& b) {
+    const VisibleItem& x = visible_[a.first];
+    const VisibleItem& y = visible_[b.first];
+    return x.viewDepth != y.viewDepth ? x.viewDepth > y.viewDepth : x.item < y.item;
+  });
+}
+
+void GlRenderer::BatchTransparent() {
+  batches_.clear();
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.item < b.item;
+  });
+  if (instancing_) {
+    AddRuns();
+  } else {
+    for (std::size_t i = 0; i < visible_.size(); ++i) batches_.push_back({i, 1, 0});
+  }
+}
+
+void GlRenderer::AddRuns() {
+  for (std::size_t i = 0; i < visible_.size();) {
+    std::size_t end = i + 1;
+    while (end < visible_.size() && DrawnAlike(visible_[i], visible_[end])) ++end;
+    batches_.push_back({i, end - i, 0});
+    i = end;
+  }
+}
+
+void GlRenderer::DrawMeshes(std::uint32_t instanceBuffer) {
+  if (batches_.empty()) return;
+  // The instances in the order of the batches, so each batch's lie together.
+  instances_.resize(visible_.size());
+  std::size_t next = 0;
+  for (Batch& batch : batches_) {
+    const std::size_t from = batch.first;
+    batch.instance = next;
+    for (std::size_t k = 0; k < batch.count; ++k) {
+      const VisibleItem& visible = visible_[from + k];
+      const DrawItem& item = *visible.item;
+      MeshInstance& instance = instances_[next++];
+      std::copy(std::begin(item.model.m), std::end(item.model.m), instance.model);
+      float determinant = 1.0f;
+      const Mat3 normal = NormalMatrix(item.model, determinant);
+      std::copy(std::begin(normal.m), std::end(normal.m), instance.normalMatrix);
+      const Color color = item.material->color();
+      instance.color[0] = color.r;
+      instance.color[1] = color.g;
+      instance.color[2] = color.b;
+      instance.color[3] = color.a;
+      const Vec2 offset = visible.texture != 0 ? item.material->textureOffset(Material::BASE_MAP) : Vec2{};
+      instance.uvOffset[0] = offset.x;
+      instance.uvOffset[1] = offset.y;
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)), instances_.data(),
+               GL_STREAM_DRAW);
+
   const LitProgram* current = nullptr;
-  for (const VisibleItem& visible : visible_) {
-    const DrawItem& item = *visible.item;
-    const LitProgram* lit = visible.texture != 0 ? &litTextured_ : &litPlain_;
+  for (const Batch& batch : batches_) {
+    // Every copy in a batch shares the first one's mesh, texture and winding.
+    const VisibleItem& lead = visible_[batch.first];
+    const LitProgram* lit = lead.texture != 0 ? &litTextured_ : &litPlain_;
     if (lit != current) {
       lit->program->Use();
       current = lit;
     }
-    const LitUniforms& uniforms = lit->uniforms;
-    float determinant = 1.0f;
-    const auto normal = NormalMatrix(item.model, determinant);
     // Meshes wind clockwise seen from outside; a mirroring scale turns that around.
-    glFrontFace(determinant >= 0.0f ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(uniforms.model, 1, GL_FALSE, item.model.m);
-    glUniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normal.m);
-    const Color color = item.material->color();
-    glUniform4f(uniforms.color, color.r, color.g, color.b, color.a);
-    if (visible.texture != 0) {
-      const Vec2 offset = item.material->textureOffset(Material::BASE_MAP);
-      glUniform2f(uniforms.uvOffset, offset.x, offset.y);
+    glFrontFace(lead.mirrored ? GL_CCW : GL_CW);
+    if (lead.texture != 0) {
       glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, visible.texture);
+      glBindTexture(GL_TEXTURE_2D, lead.texture);
     }
-    glBindVertexArray(visible.mesh->vertexArray);
-    glDrawElements(GL_TRIANGLES, visible.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.meshes;
-    stats_.triangles += visible.mesh->indexCount / 3;
+    glBindVertexArray(lead.mesh->vertexArray);
+    PointAtMeshInstances(batch.instance);
+    glDrawElementsInstanced(GL_TRIANGLES, lead.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.count));
+    stats_.meshes += static_cast<int>(batch.count);
+    stats_.triangles += static_cast<int>(batch.count) * (lead.mesh->indexCount / 3);
     ++stats_.drawCalls;
   }
   glBindVertexArray(0);

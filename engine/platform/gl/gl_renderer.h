@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/platform/gl/mesh_instance.h"
 #include "engine/render/bounds.h"
 #include "engine/png.h"
 #include "engine/render/font_atlas.h"
@@ -62,6 +64,9 @@ class GlRenderer final : public FrameRenderer {
   // GL errors seen after frames so far (the first few are logged).
   int glErrorCount() const { return glErrors_; }
   bool hasFont() const { return font_ != nullptr; }
+  // On (the default), copies of one mesh with the same texture are drawn in one instanced
+  // call; off, each copy is a call of its own. The two give the same picture.
+  void SetInstancing(bool on) { instancing_ = on; }
 
  private:
   struct DrawItem {
@@ -75,11 +80,18 @@ class GlRenderer final : public FrameRenderer {
     const GpuMesh* mesh;
     std::uint32_t texture;  // 0: a plain colour
     float viewDepth;        // along the view's -z: the nearest is the highest
+    bool mirrored;          // a scale that mirrors turns the winding around
+  };
+  // Visible items drawn in one call: visible_[first, first + count), their instances from
+  // `instance` on in the pass's instance buffer.
+  struct Batch {
+    std::size_t first;
+    std::size_t count;
+    std::size_t instance = 0;
   };
   // The lit program in its two builds and where its uniforms are in each.
   struct LitUniforms {
-    int model = -1, viewProjection = -1, normalMatrix = -1, uvOffset = -1, color = -1, toLight = -1,
-        lightColor = -1, ambient = -1;
+    int viewProjection = -1, toLight = -1, lightColor = -1, ambient = -1;
   };
   struct LitProgram {
     std::unique_ptr<GlProgram> program;
@@ -93,7 +105,19 @@ class GlRenderer final : public FrameRenderer {
   void DrawScene(const Camera& camera);
   // The items that may show in the view, with their meshes and depths, into visible_.
   void SelectVisible(const std::vector<DrawItem>& items, const Mat4& view);
-  void DrawMeshes();
+  // The opaque visible items, nearest first, into batches: copies that can share a call are
+  // gathered, each batch placed where its nearest copy was.
+  void BatchOpaque();
+  // Whether two items can be copies in one call, and an order that puts such items together.
+  static bool DrawnAlike(const VisibleItem& a, const VisibleItem& b);
+  static bool DrawKeyLess(const VisibleItem& a, const VisibleItem& b);
+  // Each run of alike neighbours in visible_ as a batch.
+  void AddRuns();
+  // The transparent visible items, farthest first, into batches of neighbours only, so that
+  // the order of blending stays as it is.
+  void BatchTransparent();
+  // Draws the batches, with their instances streamed through `instanceBuffer`.
+  void DrawMeshes(std::uint32_t instanceBuffer);
   // The radius in pixels of a world box's bounding sphere on the screen.
   float ScreenRadius(const Bounds& box) const;
   void DrawBlobShadows();
@@ -118,6 +142,12 @@ class GlRenderer final : public FrameRenderer {
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;
   std::vector<VisibleItem> visible_;
+  std::vector<Batch> batches_;
+  std::vector<MeshInstance> instances_;
+  // One each for the opaque and the transparent pass, so the second does not overwrite what
+  // the first's calls may still read.
+  std::uint32_t instanceBuffers_[2] = {0, 0};
+  bool instancing_ = true;
   std::vector<const ParticleEffect*> effects_;
   const Light* light_ = nullptr;
   Mat4 viewProjection_;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/platform/gl/mesh_instance.h"
+
 namespace engine {
 namespace {
 
@@ -76,6 +78,7 @@ const GpuMesh& GlResources::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  EnableMeshInstanceAttributes();
   glBindVertexArray(0);
 
   return meshes_.emplace(mesh.get(), MeshEntry{mesh, gpu}).first->second.gpu;

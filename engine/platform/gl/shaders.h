@@ -3,21 +3,26 @@
 // GLSL ES 3.00, so the same sources run on OpenGL ES 3.0 and WebGL 2.
 namespace engine::gl_shaders {
 
-// Meshes lit by one directional light and a soft sky-and-ground ambient.
+// Meshes lit by one directional light and a soft sky-and-ground ambient. Each instance brings
+// its model matrix, normal matrix, colour and texture offset as attributes, so one draw call
+// can place many copies of a mesh (a single copy is an instance count of one).
 inline constexpr const char* LIT_VERTEX = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+layout(location = 10) in vec4 aColor;
+layout(location = 11) in vec2 aUvOffset;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-uniform vec2 uUvOffset;
 out vec3 vNormal;
 out vec2 vUv;
+flat out vec4 vColor;
 void main() {
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv + uUvOffset;
-  gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+  vNormal = aNormalMatrix * aNormal;
+  vUv = aUv + aUvOffset;
+  vColor = aColor;
+  gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
 }
 )";
 
@@ -28,7 +33,7 @@ inline constexpr const char* LIT_FRAGMENT_BODY = R"(
 precision highp float;
 in vec3 vNormal;
 in vec2 vUv;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -41,9 +46,9 @@ void main() {
   // Surfaces facing up see more sky than those facing down.
   vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
 #ifdef TEXTURED
-  vec4 base = uColor * texture(uTexture, vUv);
+  vec4 base = vColor * texture(uTexture, vUv);
 #else
-  vec4 base = uColor;
+  vec4 base = vColor;
 #endif
   fragColor = vec4(base.rgb * (ambient + uLightColor * direct), base.a);
 }

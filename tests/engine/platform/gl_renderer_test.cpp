@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -306,6 +307,51 @@ TEST_F(GlRendererCullingTest, ADistantRoundMeshIsDrawnCoarserWithTheSameOutline)
     marker.object().Destroy();
     offscreen_->Frames(1);
   }
+}
+
+// ---- Copies of one mesh in one call ----
+
+TEST_F(GlRendererCullingTest, InstancedCopiesDrawTheSamePixelsAsOneCallEachInFewerCalls) {
+  // Rows of alike boxes and spheres, one box mirrored, textured copies, and overlapping
+  // transparent spheres whose blending depends on their order.
+  auto checker = std::make_shared<Texture>();
+  checker->width = checker->height = 2;
+  checker->rgba = {255, 255, 255, 255, 40, 40, 40, 255, 40, 40, 40, 255, 255, 255, 255, 255};
+  // Shared as the asset cache shares a scene's meshes.
+  const std::shared_ptr<const Mesh> box = MakePrimitiveMesh("box"), sphere = MakePrimitiveMesh("sphere");
+  const auto add = [&](const std::shared_ptr<const Mesh>& mesh, Vec3 at, Vec3 scale, Color color) -> MeshRenderer& {
+    MeshRenderer& renderer = AddMarker("box", at, scale);
+    renderer.SetMesh(mesh);
+    renderer.SetColor(color);
+    return renderer;
+  };
+  for (int i = 0; i < 6; ++i) {
+    const float x = -2.5f + static_cast<float>(i), shade = static_cast<float>(i) * 0.1f;
+    add(box, {x, 0.6f, 3}, {0.6f, 0.6f, i == 2 ? -0.6f : 0.6f}, {2 * shade, 0.8f, 0.3f, 1});
+    add(sphere, {x, 1.6f, 4}, {0.7f, 0.7f, 0.7f}, {0.9f, shade, 0.2f, 1});
+    MeshRenderer& tile = add(box, {x, 2.6f, 5}, {0.8f, 0.8f, 0.8f}, {1, 1, 1, 1});
+    tile.material().SetTexture(checker);
+    tile.material().SetTextureOffset(Material::BASE_MAP, {0.25f * static_cast<float>(i), 0});
+    add(sphere, {x * 0.4f, 1.2f, 2.0f + 0.3f * static_cast<float>(i)}, {1, 1, 1}, {shade, 0.3f, 1.0f - shade, 0.4f});
+  }
+  GlRenderer& renderer = offscreen_->platform().renderer();
+  renderer.SetInstancing(false);
+  const Image single = Capture();
+  const GlRenderer::FrameStats singleStats = Stats();
+  renderer.SetInstancing(true);
+  const Image instanced = Capture();
+  const GlRenderer::FrameStats instancedStats = Stats();
+
+  EXPECT_EQ(instancedStats.meshes, singleStats.meshes);
+  EXPECT_EQ(instancedStats.triangles, singleStats.triangles);
+  EXPECT_LT(instancedStats.drawCalls, singleStats.drawCalls - 15);
+  ASSERT_EQ(instanced.rgba.size(), single.rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < single.rgba.size(); i += 4) {
+    if (!std::equal(&single.rgba[i], &single.rgba[i] + 4, &instanced.rgba[i])) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(renderer.glErrorCount(), 0);
 }
 
 }  // namespace
