@@ -121,6 +121,48 @@ TEST_F(OutboxTest, ADamagedFileIsMovedAsideAndANewOneStarted) {
   }
 }
 
+// Damage that shows only once the outbox is open (pages in the middle of the file overwritten
+// under it): the file is moved aside, the events on either side of the damage and the event
+// being stored go on in a new file, and the outbox keeps working.
+TEST_F(OutboxTest, DamageFoundWhileOpenKeepsWhatIsReadableInANewFile) {
+  engine::LogCapture log;
+  Outbox outbox(file, "Damaged");
+  const std::string filler(900, 'x');  // a few events a page, so the damage hits events
+  constexpr int COUNT = 200;
+  for (int i = 0; i < COUNT; ++i) outbox.Append(std::to_string(i) + ":" + filler);
+  outbox.Checkpoint();  // the events now live in the file itself
+  const auto size = static_cast<std::streamoff>(std::filesystem::file_size(file));
+  {
+    std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(size * 2 / 5 / 4096 * 4096);
+    const std::string garbage(static_cast<std::size_t>(size / 5), '\xa5');
+    damage.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  outbox.Append("stored after the damage");
+  const std::vector<OutboxEvent> events = outbox.Oldest(1000);
+
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "found damaged while open"));
+  std::filesystem::path aside = file;
+  aside += ".damaged-1";
+  EXPECT_TRUE(std::filesystem::exists(aside));
+  EXPECT_TRUE(outbox.durable());
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_LT(events.size(), static_cast<std::size_t>(COUNT) + 1);  // the damaged pages' events are gone
+  EXPECT_EQ(events.front().payload, "0:" + filler);
+  EXPECT_EQ(events[events.size() - 2].payload, std::to_string(COUNT - 1) + ":" + filler);
+  EXPECT_EQ(events.back().payload, "stored after the damage");
+  EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                             [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence < b.sequence; }));
+  EXPECT_EQ(outbox.size(), events.size());
+
+  // What was kept is on disk, and what is removed stays removed.
+  outbox.Remove({events.front().sequence});
+  outbox.Append("later");
+  Outbox reopened(file, "Damaged");
+  EXPECT_EQ(reopened.size(), events.size());
+  EXPECT_EQ(reopened.Oldest(1)[0].id, events[1].id);
+}
+
 TEST_F(OutboxTest, AnUnopenableFileKeepsEventsInMemory) {
   std::filesystem::create_directories(file);  // a folder where the file should be
   engine::LogCapture log;
