@@ -26,6 +26,13 @@ bool IsDamage(int code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Raises `value` to at least `candidate`, whichever thread gets there first.
+void RaiseTo(std::atomic<std::int64_t>& value, std::int64_t candidate) {
+  std::int64_t seen = value;
+  while (seen < candidate && !value.compare_exchange_weak(seen, candidate)) {
+  }
+}
+
 struct Statement {
   sqlite3_stmt* handle = nullptr;
   ~Statement() { sqlite3_finalize(handle); }
@@ -300,7 +307,7 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
         if (rc == SQLITE_OK) {
           if (added) {
             count_ = count + 1 - dropped;
-            if (sequence > highestSequence_) highestSequence_ = sequence;
+            RaiseTo(highestSequence_, sequence);
           }
           if (dropped > 0) {
             if (droppedByCap_ == 0) {
@@ -350,9 +357,7 @@ std::vector<OutboxEvent> Outbox::Oldest(std::size_t count) {
     events.clear();
     RecoverFromDamage(generation, std::string("reading events: ") + sqlite3_errstr(rc));
   }
-  for (const OutboxEvent& e : events) {
-    if (e.sequence > highestSequence_) highestSequence_ = e.sequence;
-  }
+  if (!events.empty()) RaiseTo(highestSequence_, events.back().sequence);
   return events;
 }
 
