@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <regex>
+#include <thread>
 
 #include "engine/log.h"
 #include "support/temp_folder.h"
@@ -53,6 +55,32 @@ TEST_F(OutboxTest, RemovesExactlyTheEventsNamedConsecutiveOrNot) {
   for (const OutboxEvent& e : outbox.Oldest(10)) left.push_back(e.payload);
   EXPECT_EQ(left, (std::vector<std::string>{"e1", "e5"}));
   EXPECT_EQ(outbox.size(), 2u);
+}
+
+// The main thread appends on its connection while the worker reads and removes on its own:
+// every event is stored once, read in order of creation and removed once.
+TEST_F(OutboxTest, AppendsBesideTheWorkersReadsAndRemovalsLoseNothing) {
+  Outbox outbox(file, "Test");
+  constexpr int COUNT = 2000;
+  std::vector<std::string> received;
+  std::thread worker([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.size() < COUNT && std::chrono::steady_clock::now() < deadline) {
+      std::vector<std::int64_t> sequences;
+      for (const OutboxEvent& e : outbox.Oldest(50)) {
+        received.push_back(e.payload);
+        sequences.push_back(e.sequence);
+      }
+      outbox.Remove(sequences);
+      if (outbox.wantsCheckpoint()) outbox.Checkpoint();
+    }
+  });
+  for (int i = 0; i < COUNT; ++i) outbox.Append(std::to_string(i));
+  worker.join();
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(COUNT));
+  for (int i = 0; i < COUNT; ++i) ASSERT_EQ(received[static_cast<std::size_t>(i)], std::to_string(i));
+  EXPECT_EQ(outbox.size(), 0u);
+  EXPECT_EQ(Outbox(file, "Test").size(), 0u);
 }
 
 TEST_F(OutboxTest, IdsAreRandomUuidsVersion4) {
