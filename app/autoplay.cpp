@@ -34,6 +34,7 @@
 #include "persistence/savefile_manager.h"
 
 namespace emberchef {
+
 namespace {
 
 using com::bramblewick::utility::MoxTools;
@@ -146,6 +147,8 @@ std::string Fixed1(float value) {
   return text;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The run: boot, then one level after another until enough have been played.
 
@@ -189,6 +192,10 @@ class Autoplay {
     return AUTOPLAY_DONE;
   }
 
+  // For a world stepped by someone else.
+  void BeforeFrame() { Decide(); }
+  void AfterFrame() { CheckSceneLoad(); }
+
  private:
   enum class Phase { WaitingForLevel, StartScreen, Playing, ChefScene, EndScreen, Leaving };
 
@@ -206,6 +213,7 @@ class Autoplay {
     lighterCollider_ = engine::Ref<engine::Collider>(
         lighter_ ? lighter_->object().GetComponentInChildren<engine::Collider>() : nullptr);
     ScanTrack();
+    chefTapsMade_ = 0;
     phase_ = Phase::StartScreen;
   }
 
@@ -238,6 +246,8 @@ class Autoplay {
         // Only a press made once the start screen waits for it starts play.
         if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
           levelNumber_ = manager_->gameplayData->currentLevelNumber;
+          // Again: the torch gates have found their places since the scene loaded.
+          ScanTrack();
           finger_.Press(FreeSpot(world_));
           phase_ = Phase::Playing;
         }
@@ -268,8 +278,10 @@ class Autoplay {
           EnterEndScreen(now, "NextLevel");
           return;
         }
-        // As fast as frames allow: down one frame, up the next.
-        if (finishing_ && finishing_->isTapping() && !finger_.down()) {
+        // As fast as frames allow: down one frame, up the next; no more than asked.
+        if (finishing_ && finishing_->isTapping() && !finger_.down() &&
+            (settings_.chefTaps < 0 || chefTapsMade_ < settings_.chefTaps)) {
+          ++chefTapsMade_;
           finger_.Press(FreeSpot(world_));
         } else {
           finger_.Lift();
@@ -373,8 +385,10 @@ class Autoplay {
     } else {
       line += " | stored currentLevelNumber " + StoredLevel();
     }
-    std::fprintf(out_, "%s\n", line.c_str());
-    std::fflush(out_);
+    if (out_ != nullptr) {
+      std::fprintf(out_, "%s\n", line.c_str());
+      std::fflush(out_);
+    }
     ++played_;
     levelClockStart_ = world_.time().time();
   }
@@ -424,10 +438,20 @@ class Autoplay {
   bool buttonPressed_ = false;
   int played_ = 0;
   int successes_ = 0;
+  int chefTapsMade_ = 0;
   bool anyUnsaved_ = false;
 };
 
-}  // namespace
+BuiltinPlayer::BuiltinPlayer(engine::World& world, const AutoplaySettings& settings)
+    : settings_(settings), autoplay_(std::make_unique<Autoplay>(settings_, nullptr, world)) {
+  autoplay_->AfterFrame();
+}
+
+BuiltinPlayer::~BuiltinPlayer() = default;
+
+void BuiltinPlayer::BeforeFrame() { autoplay_->BeforeFrame(); }
+
+void BuiltinPlayer::AfterFrame() { autoplay_->AfterFrame(); }
 
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out) {
   const std::filesystem::path dataDir = settings.dataDir.empty() ? engine::DefaultDataFolder() : settings.dataDir;

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+namespace engine {
+class World;
+}
 
 namespace emberchef {
 
@@ -20,6 +25,8 @@ struct AutoplaySettings {
   // Game time one level may take, from the end of the one before (scene change, start
   // screen, run, chef) before the run gives up on it.
   float levelTimeLimit = 60.0f;
+  // Most taps the player makes in each chef scene; negative: as fast as frames allow.
+  int chefTaps = -1;
 };
 
 // Exit codes of RunAutoplay.
@@ -42,5 +49,24 @@ inline constexpr int AUTOPLAY_NOT_SAVED = 3;
 // AUTOPLAY_BAD_SETUP when the data folder cannot hold the progress, and AUTOPLAY_NOT_SAVED
 // (after a "progress NOT saved" line) when progress is still unwritten at the end.
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out);
+
+class Autoplay;
+
+// The same player for a world that something else steps, such as a screenshot run in a
+// window: call BeforeFrame() before each of the world's frames and AfterFrame() after it. It
+// writes nothing.
+class BuiltinPlayer {
+ public:
+  BuiltinPlayer(engine::World& world, const AutoplaySettings& settings);
+  ~BuiltinPlayer();
+  BuiltinPlayer(const BuiltinPlayer&) = delete;
+  BuiltinPlayer& operator=(const BuiltinPlayer&) = delete;
+  void BeforeFrame();
+  void AfterFrame();
+
+ private:
+  AutoplaySettings settings_;
+  std::unique_ptr<Autoplay> autoplay_;
+};
 
 }  // namespace emberchef
