@@ -207,6 +207,8 @@ void DeliveryWorker::State::Run() {
   std::unique_lock lock(mutex);
   while (!stopping) {
     const std::uint64_t lookedAt = changes;
+    // A shutdown that begins during the look (taken partly unlocked) makes a new look.
+    const bool flushLook = flushing;
     // Until this look ends, every Wake counts: what it reads may be older than an append.
     for (auto& [id, entry] : channels) entry->wakeAtSize = 0;
     const std::int64_t now = NowUnixMs();
@@ -224,7 +226,7 @@ void DeliveryWorker::State::Run() {
       const std::size_t queued = outbox.size();
       const bool sending = !entry->waitingForSettings && !(paused && !entry->settings.sendWhilePaused);
       std::int64_t at = entry->retry.nextAttemptMs;
-      if (sending && queued > 0 && !flushing && queued < entry->settings.batchLimit &&
+      if (sending && queued > 0 && !flushLook && queued < entry->settings.batchLimit &&
           entry->settings.batchDelay.count() > 0) {
         // Read unlocked: the worker's reads never hold up the Wake that follows an append.
         lock.unlock();
@@ -261,8 +263,8 @@ void DeliveryWorker::State::Run() {
       lock.lock();
       continue;
     }
-    if (flushing) break;  // nothing left that may go now
     if (changes != lookedAt) continue;  // something changed during the look
+    if (flushLook) break;               // nothing left that may go now
     for (auto& [entry, wakeAt] : thresholds) entry->wakeAtSize = wakeAt;
     wake.wait_for(lock, milliseconds(std::max<std::int64_t>(1, nextDue - now)),
                   [&] { return changes != lookedAt || stopping || flushing; });
