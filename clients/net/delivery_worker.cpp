@@ -224,7 +224,8 @@ void DeliveryWorker::State::Run() {
     for (const std::shared_ptr<Entry>& entry : order) {
       Outbox& outbox = *entry->settings.outbox;
       const std::size_t queued = outbox.size();
-      const bool sending = !entry->waitingForSettings && !(paused && !entry->settings.sendWhilePaused);
+      auto isSending = [&] { return !entry->waitingForSettings && !(paused && !entry->settings.sendWhilePaused); };
+      const bool sending = isSending();
       std::int64_t at = entry->retry.nextAttemptMs;
       if (sending && queued > 0 && !flushLook && queued < entry->settings.batchLimit &&
           entry->settings.batchDelay.count() > 0) {
@@ -237,7 +238,8 @@ void DeliveryWorker::State::Run() {
         const std::int64_t ready = std::min(oldest, now) + entry->settings.batchDelay.count();
         at = std::max(at, ready);
       }
-      if (sending && queued > 0 && at <= now && channels.count(entry->id) != 0) {
+      // Paused or removed while the lock was let go: not sent now.
+      if (sending && isSending() && queued > 0 && at <= now && channels.count(entry->id) != 0) {
         due = entry;
         lastServed = entry->id;
         break;
