@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+namespace engine {
+class World;
+}
 
 namespace emberchef {
 
@@ -37,5 +42,26 @@ inline constexpr int AUTOPLAY_BAD_SETUP = 2;
 // level does not end within settings.levelTimeLimit or a scene fails to load, and
 // AUTOPLAY_BAD_SETUP when the data folder cannot hold the progress.
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out);
+
+// The same player on a world whose frames someone else runs (the browser's frame loop): call
+// BeforeFrame() before every frame once the world has started. It writes the same lines, and
+// returns false once every level is played or the run is stuck; result() is then the exit
+// code RunAutoplay would have returned. Only frameSeconds and levelTimeLimit of the settings
+// and the levels count apply; the world's own settings say where the assets and data are.
+class AutoplayPlayer {
+ public:
+  AutoplayPlayer(const AutoplaySettings& settings, std::FILE* out, engine::World& world);
+  ~AutoplayPlayer();
+  AutoplayPlayer(const AutoplayPlayer&) = delete;
+  AutoplayPlayer& operator=(const AutoplayPlayer&) = delete;
+
+  bool BeforeFrame();
+  bool finished() const;
+  int result() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace emberchef

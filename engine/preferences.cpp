@@ -150,6 +150,8 @@ struct Preferences::State {
   // Writes since the last commit, by key; nothing means the key is deleted.
   std::map<std::string, std::optional<Value>, std::less<>> pending;
   bool pendingDeleteAll = false;
+  // Commits that reached the file.
+  std::uint64_t commits = 0;
 
   void Open();
   OpenAttempt TryOpen();
@@ -492,6 +494,7 @@ void Preferences::Save() {
   }
   if (!state.HasPending()) return;
   if (std::optional<std::string> failure = state.Commit()) throw PreferencesError(*failure);
+  ++state.commits;
   state.loggedFailure.clear();
 }
 
@@ -507,6 +510,7 @@ void Preferences::CommitPending() noexcept {
       }
       return;
     }
+    ++state.commits;
     if (!state.loggedFailure.empty()) {
       Log::Info("preferences saved to " + Quoted(state.file) + " after an earlier failure");
       state.loggedFailure.clear();
@@ -519,5 +523,7 @@ void Preferences::CommitPending() noexcept {
 const std::filesystem::path& Preferences::file() const { return state_->file; }
 
 bool Preferences::persistent() const { return state_->db != nullptr; }
+
+std::uint64_t Preferences::commitCount() const { return state_->commits; }
 
 }  // namespace engine

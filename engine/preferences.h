@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -53,6 +54,9 @@ class Preferences {
   const std::filesystem::path& file() const;
   // False when the file could not be opened or created and entries live in memory only.
   bool persistent() const;
+  // Commits that reached the file since the store opened. A backend that must copy the file
+  // on to where it lasts (the browser's) looks at it after each frame.
+  std::uint64_t commitCount() const;
 
  private:
   struct State;

@@ -1,0 +1,127 @@
+// The browser build in Debian's Chromium on a phone-sized touch screen, served from 127.0.0.1.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+// Where the lighter's flame burns on the phone screen (fractions of the width and height): the
+// camera keeps the lighter in place, a little above the middle.
+const FLAME = [0.38, 0.33, 0.62, 0.47];
+const WHOLE = [0, 0, 1, 1];
+const BOOT_MS = 30000;
+
+let server, url, browser;
+
+before(async () => {
+  ({ server, url } = await h.startServer());
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A fresh phone (its own IndexedDB) with the page open at `query`, and its console.
+async function openPhone(query = '') {
+  const context = await h.phone(browser);
+  const page = await context.newPage();
+  const console = h.watchConsole(page);
+  const helper = await context.newPage();  // decodes screenshots away from the game's page
+  await page.bringToFront();
+  await page.goto(url + query);
+  return { context, page, console, helper };
+}
+
+async function toStartScreen(phone) {
+  await phone.console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen');
+  await h.sleep(700);  // the fade off the level's first frame
+}
+
+test('the start screen is drawn at the pixel ratio; a tap starts play and a held finger lights the flame', async () => {
+  const phone = await openPhone();
+  const { page, console } = phone;
+  await toStartScreen(phone);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepEqual(size, [390 * 3, 844 * 3], 'the canvas has a pixel per device pixel');
+  const [start] = await h.pixelStats(page, phone.helper, [WHOLE]);
+  assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
+  assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
+  assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
+
+  await page.touchscreen.tap(195, 380);
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 5000, 'play after the tap');
+  await h.sleep(600);  // the flame of the tap dies down
+  const finger = await h.finger(page);
+  const [out] = await h.pixelStats(page, phone.helper, [FLAME]);
+  await finger.down(195, 380);
+  await h.sleep(400);
+  const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
+  // A drag on the canvas moves neither the page nor its zoom.
+  await finger.move(120, 600);
+  await finger.up();
+  const view = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+
+  assert.ok(out.hot < 0.02, `no flame with the finger up (${(out.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(burning.hot > out.hot + 0.04, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.deepEqual(view, [0, 0, 1]);
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a hidden page stops its frames and its sound until it is shown again', async () => {
+  const phone = await openPhone();
+  const { page, console } = phone;
+  await toStartScreen(phone);
+  await page.touchscreen.tap(195, 380);  // starts play and, being a gesture, the sound
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 5000, 'play after the tap');
+  const audioState = () => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
+  const moving = async () => {
+    const a = await page.screenshot({ scale: 'css' });
+    await h.sleep(300);
+    return !a.equals(await page.screenshot({ scale: 'css' }));
+  };
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await h.sleep(300);
+  assert.equal(await moving(), true, 'the track runs in play');
+  assert.equal(await audioState(), 'running');
+
+  await setHidden(true);
+  await h.sleep(100);
+  assert.equal(await moving(), false, 'no frame runs while the page is hidden');
+  assert.equal(await audioState(), 'suspended');
+
+  await setHidden(false);
+  await h.sleep(100);
+  assert.equal(await moving(), true, 'frames run again once the page is back');
+  assert.equal(await audioState(), 'running');
+
+  // Leaving the page (pagehide) pauses as well.
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  await h.sleep(100);
+  assert.equal(await moving(), false, 'no frame runs after the page is left');
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a level played to its end by the built-in player keeps its progress across a reload', async () => {
+  const phone = await openPhone('?autoplay&levels=1&seed=1&speed=4');
+  const { page, console } = phone;
+  await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
+  const line = await console.waitFor(/^level 1 \[Level1\]: /, 90000, 'the end of level 1');
+  assert.match(line, /success .* stored currentLevelNumber 1$/);
+  // The commit of the success is on its way to IndexedDB; the reload waits for it.
+  await page.waitForFunction(() => Module.emberDataWrites > 0 && !Module.emberDataBusy(), null, { timeout: 10000 });
+
+  const seen = console.lines.length;
+  await page.goto(url + '?autoplay&levels=1');
+  const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
+  assert.match(after, /stored currentLevelNumber 1$/, 'the progress survived the reload');
+  await console.waitFor(/progression start World01:Level 2$/, BOOT_MS, 'level 2 after the reload', seen);
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
