@@ -65,7 +65,12 @@ function watchConsole(page) {
     const text = message.text();
     lines.push(text);
     if (message.type() === 'error') errors.push(text);
-    for (const w of waiters.slice()) if (w.pattern.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+    for (const w of waiters.slice()) {
+      if (!w.pattern.test(text)) continue;
+      waiters.splice(waiters.indexOf(w), 1);
+      clearTimeout(w.timer);
+      w.resolve(text);
+    }
   });
   page.on('pageerror', (error) => errors.push(String(error)));
   return {
@@ -78,7 +83,7 @@ function watchConsole(page) {
       return new Promise((resolve, reject) => {
         const w = { pattern, resolve };
         waiters.push(w);
-        setTimeout(() => {
+        w.timer = setTimeout(() => {
           if (waiters.includes(w)) {
             waiters.splice(waiters.indexOf(w), 1);
             reject(new Error(`no console line ${pattern} (${what}) within ${timeoutMs} ms; last lines:\n` + lines.slice(-15).join('\n')));

@@ -109,7 +109,7 @@ test('a hidden page stops its frames and its sound until it is shown again', asy
 });
 
 test('a level played to its end by the built-in player keeps its progress across a reload', async () => {
-  const phone = await openPhone('?autoplay&levels=1&seed=1&speed=4');
+  const phone = await openPhone('?autoplay&levels=1&seed=1&speed=12');
   const { page, console } = phone;
   await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
   const line = await console.waitFor(/^level 1 \[Level1\]: /, 90000, 'the end of level 1');

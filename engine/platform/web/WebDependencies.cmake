@@ -12,9 +12,11 @@ if(NOT bullet_roots OR NOT sqlite_amalgamation)
 endif()
 list(GET bullet_roots 0 bullet_src)
 
-# Only the parts the engine links on the desktop (dynamics, collision, maths).
+# Only the parts the engine uses (rigid-body dynamics, collision, maths); not the multi-body,
+# vehicle, character, mixed-LCP solver or GImpact code.
 file(GLOB_RECURSE bullet_sources ${bullet_src}/LinearMath/*.cpp ${bullet_src}/BulletCollision/*.cpp
      ${bullet_src}/BulletDynamics/*.cpp)
+list(FILTER bullet_sources EXCLUDE REGEX "/(Gimpact|Featherstone|MLCPSolvers|Vehicle|Character)/")
 add_library(web_bullet STATIC ${bullet_sources})
 target_include_directories(web_bullet SYSTEM PUBLIC ${bullet_src})
 target_compile_options(web_bullet PRIVATE -w)
