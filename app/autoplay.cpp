@@ -184,6 +184,14 @@ class Autoplay {
     std::fprintf(out_, "done: %d level(s) played (%d success, %d fail) in %s s of game time, %lld frames\n", played_,
                  successes_, played_ - successes_, Fixed1(world_.time().time()).c_str(),
                  static_cast<long long>(world_.time().frameCount()));
+    // Writes still pending get one more try, as at quit.
+    world_.preferences().CommitPending();
+    if (const std::string& unsaved = world_.preferences().unsavedReason(); !unsaved.empty()) {
+      std::fprintf(out_, "progress NOT saved: %s\n", unsaved.c_str());
+      std::fflush(out_);
+      return Finish(AUTOPLAY_NOT_SAVED);
+    }
+    if (anyUnsaved_) std::fprintf(out_, "progress saved: every write is in the store after an earlier failure\n");
     std::fflush(out_);
     return Finish(AUTOPLAY_DONE);
   }
@@ -375,7 +383,12 @@ class Autoplay {
       line += std::string("fail (") + (bombSetOff ? "bomb" : "enemy") + ") | food cooked " +
               std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier - | verdict -";
     }
-    line += " | stored currentLevelNumber " + StoredLevel();
+    if (const std::string& unsaved = world_.preferences().unsavedReason(); !unsaved.empty()) {
+      anyUnsaved_ = true;
+      line += " | NOT SAVED: currentLevelNumber " + StoredLevel() + " is not in the store (" + unsaved + ")";
+    } else {
+      line += " | stored currentLevelNumber " + StoredLevel();
+    }
     std::fprintf(out_, "%s\n", line.c_str());
     std::fflush(out_);
     ++played_;
@@ -429,6 +442,7 @@ class Autoplay {
   int successes_ = 0;
   bool finished_ = false;
   int result_ = AUTOPLAY_DONE;
+  bool anyUnsaved_ = false;
 };
 
 }  // namespace

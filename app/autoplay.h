@@ -30,6 +30,7 @@ struct AutoplaySettings {
 inline constexpr int AUTOPLAY_DONE = 0;
 inline constexpr int AUTOPLAY_STUCK = 1;
 inline constexpr int AUTOPLAY_BAD_SETUP = 2;
+inline constexpr int AUTOPLAY_NOT_SAVED = 3;
 
 // Boots the game headless with the real assets and the data folder, and plays
 // `settings.levels` levels with the built-in player: it presses on the start screen, holds the
@@ -38,9 +39,12 @@ inline constexpr int AUTOPLAY_BAD_SETUP = 2;
 // one line per level to `out`:
 //   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stored currentLevelNumber 1
 //   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stored currentLevelNumber 1
-// Returns AUTOPLAY_DONE after the last level, AUTOPLAY_STUCK (with an error line) when a
-// level does not end within settings.levelTimeLimit or a scene fails to load, and
-// AUTOPLAY_BAD_SETUP when the data folder cannot hold the progress.
+// A level whose progress the store could not write ends in
+//   ... | NOT SAVED: currentLevelNumber 2 is not in the store (<why>)
+// instead. Returns AUTOPLAY_DONE after the last level, AUTOPLAY_STUCK (with an error line)
+// when a level does not end within settings.levelTimeLimit or a scene fails to load,
+// AUTOPLAY_BAD_SETUP when the data folder cannot hold the progress, and AUTOPLAY_NOT_SAVED
+// (after a "progress NOT saved" line) when progress is still unwritten at the end.
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out);
 
 // The same player on a world whose frames someone else runs (the browser's frame loop): call

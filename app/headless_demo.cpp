@@ -1,8 +1,11 @@
 #include "app/headless_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/object.h"
@@ -20,28 +23,45 @@ std::string Place(engine::Vec3 p) {
   return text;
 }
 
-void PrintTree(const engine::Object& object, int depth) {
-  std::string indent(static_cast<std::size_t>(depth * 2 + 2), ' ');
-  std::printf("%s%s%s at %s\n", indent.c_str(), object.name().c_str(), object.activeSelf() ? "" : " (inactive)",
-              Place(object.node().position()).c_str());
+// Indentation stops growing at this depth; deeper lines say their depth instead, so the
+// printout of a deep tree stays proportional to its size.
+constexpr std::size_t MAX_INDENTED_DEPTH = 32;
+
+void PrintObject(std::FILE* out, const engine::Object& object, std::size_t depth) {
+  std::string indent(std::min(depth, MAX_INDENTED_DEPTH) * 2 + 2, ' ');
+  std::string deeper = depth > MAX_INDENTED_DEPTH ? "(depth " + std::to_string(depth) + ") " : "";
+  std::fprintf(out, "%s%s%s%s at %s\n", indent.c_str(), deeper.c_str(), object.name().c_str(),
+               object.activeSelf() ? "" : " (inactive)", Place(object.node().position()).c_str());
   for (const auto& component : object.components()) {
     const engine::TypeInfo* type = component->type();
-    std::printf("%s  + %s\n", indent.c_str(), type ? type->name().c_str() : "(unregistered component)");
+    std::fprintf(out, "%s  + %s\n", indent.c_str(), type ? type->name().c_str() : "(unregistered component)");
     if (type == nullptr) continue;
     for (const engine::FieldInfo& field : type->fields()) {
-      std::printf("%s      %s = %s\n", indent.c_str(), field.name.c_str(), field.text(*component).c_str());
+      std::fprintf(out, "%s      %s = %s\n", indent.c_str(), field.name.c_str(), field.text(*component).c_str());
     }
   }
-  for (const engine::Node* child : object.node().children()) PrintTree(child->object(), depth + 1);
 }
 
-void PrintWorld(const engine::World& world) {
-  for (const auto& object : world.objects()) {
-    if (object->node().parent() == nullptr) PrintTree(*object, 0);
+// Depth first, children in order; its own stack, as a scene may nest deeper than the call
+// stack goes.
+void PrintTree(std::FILE* out, const engine::Object& root) {
+  std::vector<std::pair<const engine::Object*, std::size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto [object, depth] = stack.back();
+    stack.pop_back();
+    PrintObject(out, *object, depth);
+    const auto& children = object->node().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(&(*it)->object(), depth + 1);
   }
 }
 
 }  // namespace
+
+void PrintWorld(const engine::World& world, std::FILE* out) {
+  for (const auto& object : world.objects()) {
+    if (object->node().parent() == nullptr) PrintTree(out, *object);
+  }
+}
 
 int RunHeadlessDemo(float seconds) {
   // The demo keeps nothing: its preferences go to a folder removed at the end.
@@ -67,12 +87,12 @@ int RunHeadlessDemo(float seconds) {
                   world.lastSceneError().empty() ? " (is it in build.json?)" : ": ", world.lastSceneError().c_str());
       exitCode = 1;
     } else {
-      PrintWorld(world);
+      PrintWorld(world, stdout);
       int frames = static_cast<int>(seconds / frameSeconds + 0.5f);
       std::printf("running %d frames of %.4f s headless\n", frames, frameSeconds);
       for (int i = 0; i < frames; ++i) world.Frame(frameSeconds);
       std::printf("after %d more frames, %.2f s of game time:\n", frames, world.time().time());
-      PrintWorld(world);
+      PrintWorld(world, stdout);
       std::printf("closing the world\n");
     }
   }

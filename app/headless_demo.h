@@ -1,6 +1,15 @@
 #pragma once
 
+#include <cstdio>
+
+namespace engine {
+class World;
+}
+
 namespace emberchef {
+
+// Prints every object tree of the world (name, place, components and their fields).
+void PrintWorld(const engine::World& world, std::FILE* out);
 
 // Loads the scene "Demo" of the build list headless, runs it for `seconds` of game time at 60
 // frames per second and prints what happened. Returns the process exit code.

@@ -4,6 +4,7 @@
 #include "app/headless_demo.h"
 #include "app/options.h"
 #include "app/windowed_run.h"
+#include "clients/shutdown.h"
 
 int main(int argc, char** argv) {
   const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
   if (options.demo) return emberchef::RunHeadlessDemo();
 
   // The window (and the offscreen screenshot runs) unless asked for headless.
-  if (!options.headless) return emberchef::RunWindowed(options);
+  if (!options.headless) {
+    const int code = emberchef::RunWindowed(options);
+    clients::ShutdownClients();  // bounded: a hung collector never holds the exit
+    return code;
+  }
   if (!options.autoplay) {
     std::fputs("emberchef: --headless needs --autoplay: without a window nobody else can play\n", stderr);
     return 2;
@@ -29,5 +34,7 @@ int main(int argc, char** argv) {
   settings.levels = options.levels;
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
-  return emberchef::RunAutoplay(settings, stdout);
+  const int code = emberchef::RunAutoplay(settings, stdout);
+  clients::ShutdownClients();  // bounded: a hung collector never holds the exit
+  return code;
 }

@@ -16,6 +16,7 @@
 #include "engine/png.h"
 #include "engine/random.h"
 #include "engine/world.h"
+#include "gameplay/unsaved_progress_notice.h"
 
 namespace emberchef {
 namespace {
@@ -83,6 +84,7 @@ int RunScreenshot(const Options& options) {
     return 1;
   }
 
+  UnsavedProgressNotice::AddTo(world);
   world.Start();
   // Only the saved frame is drawn; the frames before it run the game alone.
   platform->SetDrawing(false);
@@ -136,6 +138,7 @@ int RunWindowed(const Options& options) {
     engine::PlatformSettings platformSettings;
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
+      UnsavedProgressNotice::AddTo(world);
       world.Start();
       platform->Run();
       return 0;

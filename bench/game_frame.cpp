@@ -8,6 +8,7 @@
 // first 100 units, so every frame has it moving, probing the ground and passing pickups.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,21 @@ void BM_LevelFrameInPlay(benchmark::State& state) {
   state.counters["colliders"] = world.physics().colliderCount();
 }
 BENCHMARK(BM_LevelFrameInPlay)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// How long does setting up 10,000 pickups take in a level that is already running (the copies
+// made, placed and given their kind, then the next frame that starts them)?
+void BM_SetUpPickupsInRunningLevel(benchmark::State& state) {
+  for (auto _ : state) {
+    bench_support::LevelSession session;
+    engine::World& world = session.world();
+    auto start = std::chrono::steady_clock::now();
+    FillTrack(world, static_cast<int>(state.range(0)));
+    world.Frame(bench_support::FRAME_SECONDS);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["pickups"] = static_cast<double>(world.FindComponents<PickupsItem>().size());
+  }
+}
+BENCHMARK(BM_SetUpPickupsInRunningLevel)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

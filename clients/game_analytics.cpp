@@ -3,6 +3,11 @@
 #include <utility>
 
 #include "clients/local_game_analytics.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#if EMBER_NETWORK_CLIENTS
+#include "clients/net/network_game_analytics.h"
+#endif
 
 namespace clients {
 namespace {
@@ -25,6 +30,31 @@ GameAnalytics& GameAnalytics::Instance() {
   std::shared_ptr<GameAnalytics>& client = Installed();
   if (!client) client = std::make_shared<LocalGameAnalytics>();
   return *client;
+}
+
+GameAnalytics& GameAnalytics::Start(const Settings& settings, engine::World& world) {
+  std::shared_ptr<GameAnalytics>& client = Installed();
+  if (!client) {
+    if (!settings.anyCollectorSetting()) {
+      engine::Log::Info(
+          "GameAnalytics: no collector is configured (the boot scene's gameAnalyticsCollectorUrl, "
+          "gameAnalyticsGameKey and gameAnalyticsSecretKey are empty); events are kept on this machine and not sent");
+    } else {
+#if EMBER_NETWORK_CLIENTS
+      client = std::make_shared<net::NetworkGameAnalytics>();
+#else
+      engine::Log::Warning(
+          "GameAnalytics: this build has no network clients; the collector settings are ignored and events are "
+          "kept on this machine");
+#endif
+    }
+  }
+  GameAnalytics& chosen = Instance();
+  chosen.Initialize(settings);
+  world.AddPlatformEventPump([weak = std::weak_ptr<GameAnalytics>(Installed())](engine::World& w) {
+    if (const std::shared_ptr<GameAnalytics> target = weak.lock()) target->OnPlatformEvents(w);
+  });
+  return chosen;
 }
 
 void GameAnalytics::SetInstance(std::shared_ptr<GameAnalytics> client) { Installed() = std::move(client); }

@@ -41,8 +41,9 @@ struct CopiedComponent {
   const TypeInfo* type;
 };
 
-void CopyObject(World& world, const Object& original, Object* parentCopy, TreeRemap& remap,
-                std::vector<CopiedComponent>& copied, std::vector<std::unique_ptr<Object>>& out) {
+// Copies one object (not its children) below the copy of its parent.
+Object& CopyObject(World& world, const Object& original, Object* parentCopy, TreeRemap& remap,
+                   std::vector<CopiedComponent>& copied, std::vector<std::unique_ptr<Object>>& out) {
   auto copy = std::make_unique<Object>(world, original.name());
   copy->SetTag(original.tag());
   copy->SetLayer(original.layer());
@@ -67,11 +68,8 @@ void CopyObject(World& world, const Object& original, Object* parentCopy, TreeRe
     remap.components[component.get()] = &attached;
     copied.push_back({component.get(), &attached, type});
   }
-  Object* parent = copy.get();
   out.push_back(std::move(copy));
-  for (const Node* child : from.children()) {
-    if (!child->object().isDestroying()) CopyObject(world, child->object(), parent, remap, copied, out);
-  }
+  return *out.back();
 }
 
 }  // namespace
@@ -80,7 +78,18 @@ std::vector<std::unique_ptr<Object>> CopyTree(World& world, const Object& origin
   std::vector<std::unique_ptr<Object>> copies;
   std::vector<CopiedComponent> copied;
   TreeRemap remap;
-  CopyObject(world, original, nullptr, remap, copied, copies);
+  // Parents before children, depth first in child order; its own stack, as scene data may
+  // nest deeper than the call stack goes.
+  std::vector<std::pair<const Object*, Object*>> stack{{&original, nullptr}};
+  while (!stack.empty()) {
+    auto [from, parentCopy] = stack.back();
+    stack.pop_back();
+    Object& copy = CopyObject(world, *from, parentCopy, remap, copied, copies);
+    const auto& children = from->node().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (!(*it)->object().isDestroying()) stack.emplace_back(&(*it)->object(), &copy);
+    }
+  }
   // Fields last: a reference may point at any copy in the tree.
   for (const CopiedComponent& c : copied) {
     for (const FieldInfo& field : c.type->fields()) field.copy(*c.original, *c.copy, remap);

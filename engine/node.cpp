@@ -5,6 +5,14 @@
 #include "engine/object.h"
 
 namespace engine {
+namespace {
+// Scene data may nest deeper than the call stack goes, so the walks over parents and children
+// keep their own list; reused, so a walk allocates only when it is deeper than any before.
+std::vector<const Node*>& WalkScratch() {
+  thread_local std::vector<const Node*> scratch;
+  return scratch;
+}
+}  // namespace
 
 Node::~Node() {
   // Its mirrors leave before it does (components go before their node); a list must never
@@ -34,28 +42,54 @@ void Node::SetLocalPose(Vec3 position, Quat rotation, Vec3 scale) {
   MarkWorldDirty();
 }
 
-void Node::MarkWorldDirty() {
+bool Node::MarkOneDirty() {
   ++worldChangeCount_;
   if (movedList_ != nullptr && movedSlot_ < 0) movedList_->Push(*this);
   // Reading a child's world pose cleans its parents first, so below a dirty node every
   // node is dirty already.
-  if (worldDirty_) return;
+  if (worldDirty_) return false;
   worldDirty_ = true;
-  for (Node* child : children_) child->MarkWorldDirty();
+  return true;
+}
+
+void Node::MarkWorldDirty() {
+  if (!MarkOneDirty() || children_.empty()) return;
+  // Depth first, children in order, like a recursive walk.
+  std::vector<const Node*>& stack = WalkScratch();
+  const std::size_t base = stack.size();
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(*it);
+  while (stack.size() > base) {
+    Node* node = const_cast<Node*>(stack.back());
+    stack.pop_back();
+    if (!node->MarkOneDirty()) continue;
+    for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void Node::CleanAgainstParent() const {
+  Mat4 local = Mat4::Trs(localPosition_, localRotation_, localScale_);
+  if (parent_ != nullptr) {
+    localToWorld_ = parent_->localToWorld_ * local;
+    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
+  } else {
+    localToWorld_ = local;
+    worldRotation_ = localRotation_;
+  }
+  worldDirty_ = false;
 }
 
 const Mat4& Node::localToWorld() const {
-  if (worldDirty_) {
-    Mat4 local = Mat4::Trs(localPosition_, localRotation_, localScale_);
-    if (parent_ != nullptr) {
-      localToWorld_ = parent_->localToWorld() * local;
-      worldRotation_ = (parent_->rotation() * localRotation_).Normalized();
-    } else {
-      localToWorld_ = local;
-      worldRotation_ = localRotation_;
-    }
-    worldDirty_ = false;
+  if (!worldDirty_) return localToWorld_;
+  if (parent_ == nullptr || !parent_->worldDirty_) {
+    CleanAgainstParent();
+    return localToWorld_;
   }
+  // Above a clean node every node is clean: the dirty ones are cleaned from the top down.
+  std::vector<const Node*>& chain = WalkScratch();
+  const std::size_t base = chain.size();
+  for (const Node* n = this; n != nullptr && n->worldDirty_; n = n->parent_) chain.push_back(n);
+  for (std::size_t i = chain.size(); i > base; --i) chain[i - 1]->CleanAgainstParent();
+  chain.resize(base);
   return localToWorld_;
 }
 
@@ -71,7 +105,15 @@ Quat Node::rotation() const {
 
 Vec3 Node::lossyScale() const {
   if (parent_ == nullptr) return localScale_;
-  return Scale(parent_->lossyScale(), localScale_);
+  if (parent_->parent_ == nullptr) return Scale(parent_->localScale_, localScale_);
+  // From the root down, so the product rounds the same whatever the depth.
+  std::vector<const Node*>& chain = WalkScratch();
+  const std::size_t base = chain.size();
+  for (const Node* n = this; n != nullptr; n = n->parent_) chain.push_back(n);
+  Vec3 scale = chain.back()->localScale_;
+  for (std::size_t i = chain.size() - 1; i > base; --i) scale = Scale(scale, chain[i - 1]->localScale_);
+  chain.resize(base);
+  return scale;
 }
 
 void Node::SetPosition(Vec3 worldPosition) {
@@ -95,7 +137,9 @@ void Node::DetachFromParent() {
 
 void Node::SetParent(Node* newParent, bool keepWorldPose) {
   if (newParent == parent_) return;
-  if (newParent != nullptr && (newParent == this || newParent->IsChildOf(*this))) return;
+  // A node without children has no descendant to refuse; the walk up is skipped, which keeps
+  // building a deep chain linear.
+  if (newParent != nullptr && (newParent == this || (!children_.empty() && newParent->IsChildOf(*this)))) return;
   Vec3 worldPosition = position();
   Quat worldRotation = rotation();
   Vec3 worldScale = lossyScale();

@@ -91,6 +91,8 @@ class Node {
   friend class World;
   friend class MovedNodes;
   void MarkWorldDirty();
+  bool MarkOneDirty();  // whether its children need marking too
+  void CleanAgainstParent() const;  // the parent's world pose is clean
   void DetachFromParent();
 
   Object* object_;

@@ -24,17 +24,22 @@ void Object::RefreshActiveInHierarchy() {
   // Collect the components whose liveness changes, then let the world deliver the hooks in
   // execution order.
   std::vector<Component*> changed;
-  auto visit = [&changed](auto& self, Object& o, bool parentActive) -> void {
-    bool now = parentActive && o.activeSelf_;
-    bool was = o.activeInHierarchy_;
-    o.activeInHierarchy_ = now;
-    if (now != was) {
-      for (auto& c : o.components_) changed.push_back(c.get());
-    }
-    for (Node* child : o.node_.children()) self(self, child->object(), now);
-  };
+  // Its own stack: scene data may nest deeper than the call stack goes. The order of the
+  // walk does not matter, the hooks are sorted below.
+  std::vector<std::pair<Object*, bool>> stack;
   Node* parent = node_.parent();
-  visit(visit, *this, parent == nullptr || parent->object().activeInHierarchy_);
+  stack.emplace_back(this, parent == nullptr || parent->object().activeInHierarchy_);
+  while (!stack.empty()) {
+    auto [o, parentActive] = stack.back();
+    stack.pop_back();
+    bool now = parentActive && o->activeSelf_;
+    bool was = o->activeInHierarchy_;
+    o->activeInHierarchy_ = now;
+    if (now != was) {
+      for (auto& c : o->components_) changed.push_back(c.get());
+    }
+    for (Node* child : o->node_.children()) stack.emplace_back(&child->object(), now);
+  }
   world_->SortForCallbacks(changed);
   world_->CreateAndEnable(changed);
 }

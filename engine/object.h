@@ -115,20 +115,27 @@ class Object : public detail::Handled {
   void Attach(std::unique_ptr<Component> component);
   void OnParentChanged();
   void RefreshActiveInHierarchy();
+  // Depth first, children in order; its own stack, as scene data may nest deeper than the
+  // call stack goes.
   template <class F>
   void VisitTree(bool includeInactive, F&& visit) const {
     if (!includeInactive && !activeInHierarchy_) return;
-    VisitTreeImpl(includeInactive, visit);
-  }
-  template <class F>
-  bool VisitTreeImpl(bool includeInactive, F& visit) const {
-    if (!visit(*this)) return false;
-    for (const Node* child : node_.children()) {
-      const Object& o = child->object();
-      if (!includeInactive && !o.activeSelf_) continue;
-      if (!o.VisitTreeImpl(includeInactive, visit)) return false;
+    if (!visit(*this) || node_.children().empty()) return;
+    std::vector<const Object*> stack;
+    auto pushChildren = [&stack, includeInactive](const Object& o) {
+      const auto& children = o.node_.children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Object& child = (*it)->object();
+        if (includeInactive || child.activeSelf_) stack.push_back(&child);
+      }
+    };
+    pushChildren(*this);
+    while (!stack.empty()) {
+      const Object& o = *stack.back();
+      stack.pop_back();
+      if (!visit(o)) return;
+      pushChildren(o);
     }
-    return true;
   }
 
   World* world_;

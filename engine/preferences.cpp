@@ -1,13 +1,19 @@
 #include "engine/preferences.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -52,6 +58,101 @@ using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+std::string Mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// What keeps `path` from being a regular file this process can read and write, or nothing.
+// A path that does not exist is no problem here.
+std::optional<std::string> EntryProblem(const std::filesystem::path& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Quoted(path) + ": " + std::strerror(errno);
+  }
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) {
+    std::error_code error;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, error);
+    return Quoted(path) + " is a dangling link (to " + Quoted(to) + ", which does not exist)";
+  }
+  if (S_ISDIR(target.st_mode)) return Quoted(path) + " is a directory, not a file";
+  if (S_ISFIFO(target.st_mode)) return Quoted(path) + " is a FIFO (named pipe), not a file";
+  if (S_ISSOCK(target.st_mode)) return Quoted(path) + " is a socket, not a file";
+  if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) {
+    return Quoted(path) + " is a device, not a file";
+  }
+  if (!S_ISREG(target.st_mode)) return Quoted(path) + " is not a regular file";
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
+    return "permission denied: " + Quoted(path) + " cannot be " +
+           (::access(path.c_str(), R_OK) != 0 ? "read" : "written") + " (mode " +
+           Mode(target.st_mode) + ", owner uid " + std::to_string(target.st_uid) + ")";
+  }
+  return std::nullopt;
+}
+
+// The file system's reason why the store at `file` cannot be opened or written: the file
+// itself, its folder, or the log and index files SQLite keeps beside it. Nothing when none of
+// them shows a problem (a full disk, say, shows only in SQLite's own message).
+std::optional<std::string> FileSystemCause(const std::filesystem::path& file) {
+  if (std::optional<std::string> problem = EntryProblem(file)) return problem;
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0 && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "permission denied: the folder " + Quoted(folder) + " cannot be written (mode " +
+           Mode(status.st_mode) + ", owner uid " + std::to_string(status.st_uid) + ")";
+  }
+  for (const char* suffix : SIDE_FILE_SUFFIXES) {
+    std::filesystem::path side = file;
+    side += suffix;
+    if (std::optional<std::string> problem = EntryProblem(side)) return problem;
+  }
+  return std::nullopt;
+}
+
+// "file:" and the absolute path, with everything but letters, digits, "/" and "-._~"
+// percent-encoded.
+std::string FileUri(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(file, error).string();
+  std::string uri = "file:";
+  for (const char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      uri += c;
+    } else {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      uri += code;
+    }
+  }
+  return uri;
+}
+
+const char* KindName(const Value& value) {
+  switch (value.index()) {
+    case 0: return "an int";
+    case 1: return "a float";
+    default: return "a text";
+  }
+}
+
+std::string ValueText(const Value& value) {
+  if (const int* number = std::get_if<int>(&value)) return std::to_string(*number);
+  if (const float* real = std::get_if<float>(&value)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(*real));
+    return text;
+  }
+  constexpr std::size_t SHOWN = 40;
+  const std::string& text = std::get<std::string>(value);
+  return "\"" + text.substr(0, SHOWN) + (text.size() > SHOWN ? "...\"" : "\"");
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -140,10 +241,19 @@ struct Preferences::State {
   Statement begin, commit, rollback, write, erase, eraseAll;
   // Why db is null, for the error Save() throws.
   std::string unavailableReason;
-  // The SQLite message of the last failed step.
+  // The SQLite message and extended result code of the last failed step.
   std::string stepError;
+  int stepCode = SQLITE_OK;
   // The last commit failure logged, so that a failure repeated every frame is logged once.
   std::string loggedFailure;
+  // What unsavedReason() reports.
+  std::string unsaved;
+  bool checkpointWarned = false;
+  // Set by Save(): its commit, or the frame commit that retries it, copies the log into the
+  // file.
+  bool checkpointDue = false;
+  // Keys whose read of another kind was already warned about; a write clears the key.
+  mutable std::set<std::string, std::less<>> kindWarned;
 
   // What reads see: the committed entries with the pending writes applied.
   std::map<std::string, Value, std::less<>> values;
@@ -154,9 +264,14 @@ struct Preferences::State {
   std::uint64_t commits = 0;
 
   void Open();
-  OpenAttempt TryOpen();
+  // Opens `file`, or `name` (a URI) when one is given.
+  OpenAttempt TryOpen(int flags, const std::string& name = {});
   OpenAttempt CheckAndPrepare(sqlite3* connection);
   void StartInMemory(std::string reason);
+  // `reason` followed by the file system's cause, when it shows one.
+  std::string WithCause(std::string reason, int code = SQLITE_OK) const;
+  void WarnOtherKind(std::string_view key, const Value& found, const char* expected,
+                     const std::string& defaultText) const;
   std::optional<std::filesystem::path> MoveAside(std::string& error) const;
 
   bool HasPending() const { return pendingDeleteAll || !pending.empty(); }
@@ -178,8 +293,27 @@ void Preferences::State::Open() {
     return;
   }
 
-  OpenAttempt attempt = TryOpen();
-  if (attempt.outcome == OpenOutcome::Failed) return StartInMemory(std::move(attempt.reason));
+  // SQLite would wait for ever on a FIFO and give only "unable to open database file" for a
+  // folder or a dangling link: such a path is refused here with what it is.
+  std::optional<std::string> problem = EntryProblem(file);
+  if (problem && !problem->starts_with("permission denied")) return StartInMemory(*problem);
+  if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0) {
+    Log::Warning("preferences store " + Quoted(file) +
+                 " is an empty file (0 bytes); it is taken as a store with no entries");
+  }
+
+  OpenAttempt attempt = TryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (attempt.outcome == OpenOutcome::Failed) {
+    // A store that cannot be written may still be read (a folder that cannot be written keeps
+    // SQLite from making its log beside the file): the progress in it is not lost for this
+    // run, and every save says why it fails.
+    // Read as it stands: without a folder to write in, SQLite cannot use the log beside it, and
+    // every commit is copied into the file anyway.
+    if (TryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FileUri(file) + "?immutable=1").outcome !=
+        OpenOutcome::Open) {
+      return StartInMemory(WithCause(std::move(attempt.reason)));
+    }
+  }
   if (attempt.outcome == OpenOutcome::Damaged) {
     std::string moveError;
     const std::optional<std::filesystem::path> aside = MoveAside(moveError);
@@ -189,15 +323,31 @@ void Preferences::State::Open() {
     }
     Log::Warning("preferences store " + Quoted(file) + " is damaged (" + attempt.reason +
                  "); moved it to " + Quoted(*aside) + " and starting with empty preferences");
-    attempt = TryOpen();
-    if (attempt.outcome != OpenOutcome::Open) return StartInMemory(std::move(attempt.reason));
+    attempt = TryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (attempt.outcome != OpenOutcome::Open) {
+      return StartInMemory(WithCause(std::move(attempt.reason)));
+    }
+  }
+  // SQLite opens a file (or a write-ahead log) it may not write read-only, without a word;
+  // taking the write lock once finds out now rather than at the first save.
+  // (A lock held by another connection is no such problem: it goes away.)
+  bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
+  if (readOnly) {
+    stepCode = SQLITE_READONLY;
+  } else if (Step(begin.get()) == SQLITE_DONE) {
+    Step(rollback.get());
+  } else {
+    readOnly = (stepCode & 0xff) == SQLITE_READONLY;
+  }
+  if (readOnly) {
+    Log::Error(WithCause("preferences store " + Quoted(file) + " can only be read", stepCode) +
+               "; the stored entries are read, but changes will not be saved");
   }
 }
 
-OpenAttempt Preferences::State::TryOpen() {
+OpenAttempt Preferences::State::TryOpen(int flags, const std::string& name) {
   sqlite3* raw = nullptr;
-  const int result =
-      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int result = sqlite3_open_v2(name.empty() ? file.c_str() : name.c_str(), &raw, flags, nullptr);
   Database connection(raw);
   if (result != SQLITE_OK) return Failure(raw, result, "open");
   sqlite3_extended_result_codes(raw, 1);
@@ -322,7 +472,29 @@ OpenAttempt Preferences::State::CheckAndPrepare(sqlite3* connection) {
 void Preferences::State::StartInMemory(std::string reason) {
   Log::Error("preferences store " + Quoted(file) + " cannot be opened (" + reason +
              "); preferences are kept in memory only and will not be saved");
+  unsaved = "the preferences store " + Quoted(file) + " could not be opened (" + reason +
+            "); nothing is written to it";
   unavailableReason = std::move(reason);
+}
+
+std::string Preferences::State::WithCause(std::string reason, int code) const {
+  if (std::optional<std::string> cause = FileSystemCause(file)) {
+    reason += " (" + *cause + ")";
+  } else if ((code & 0xff) == SQLITE_READONLY) {
+    // The permissions may have changed since: SQLite keeps what it found at open.
+    reason += " (the store was opened read-only: the file, its folder or its write-ahead log " +
+              Quoted(file.filename().string() + "-wal") + " could not be written when it was opened)";
+  }
+  return reason;
+}
+
+void Preferences::State::WarnOtherKind(std::string_view key, const Value& found,
+                                       const char* expected, const std::string& defaultText) const {
+  if (kindWarned.contains(key)) return;
+  kindWarned.emplace(key);
+  Log::Warning("preferences store " + Quoted(file) + ": \"" + std::string(key) + "\" holds " +
+               KindName(found) + " (" + ValueText(found) + "), read as " + expected +
+               "; the read gives the default " + defaultText);
 }
 
 std::optional<std::filesystem::path> Preferences::State::MoveAside(std::string& error) const {
@@ -359,6 +531,9 @@ std::optional<std::filesystem::path> Preferences::State::MoveAside(std::string& 
 }
 
 void Preferences::State::Set(std::string_view key, Value value) {
+  if (!kindWarned.empty()) {
+    if (auto warned = kindWarned.find(key); warned != kindWarned.end()) kindWarned.erase(warned);
+  }
   if (auto entry = values.find(key); entry != values.end()) {
     entry->second = value;
   } else {
@@ -378,7 +553,10 @@ const Value* Preferences::State::Find(std::string_view key) const {
 
 int Preferences::State::Step(sqlite3_stmt* statement) {
   int result = sqlite3_step(statement);
-  if (result != SQLITE_DONE && result != SQLITE_ROW) stepError = sqlite3_errmsg(db.get());
+  if (result != SQLITE_DONE && result != SQLITE_ROW) {
+    stepError = sqlite3_errmsg(db.get());
+    stepCode = sqlite3_extended_errcode(db.get());
+  }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   return result;
@@ -388,8 +566,9 @@ std::optional<std::string> Preferences::State::Commit() {
   auto fail = [this](std::string_view step) {
     std::string message = "saving preferences to " + Quoted(file) + " failed at ";
     message.append(step).append(": ").append(stepError);
+    const int code = stepCode;
     if (sqlite3_get_autocommit(db.get()) == 0) Step(rollback.get());
-    return message;
+    return WithCause(std::move(message), code);
   };
   auto bindFailed = [this](int result) {
     if (result == SQLITE_OK) return false;
@@ -433,6 +612,20 @@ std::optional<std::string> Preferences::State::Commit() {
 
   pending.clear();
   pendingDeleteAll = false;
+  if (!checkpointDue) return std::nullopt;
+  checkpointDue = false;
+  // The commit sits in the write-ahead log; copying it into the main file now means a killed
+  // process leaves the main file complete, and an emptied log cannot be replayed over a
+  // restored copy later. It costs two syncs, so only saves ask for it, not the frame's commit.
+  // The commit is already safe in the log when this fails.
+  const int checkpoint =
+      sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (checkpoint != SQLITE_OK && !checkpointWarned) {
+    checkpointWarned = true;
+    Log::Warning(WithCause("preferences store " + Quoted(file) +
+                           ": the write-ahead log could not be copied into the file (" +
+                           sqlite3_errmsg(db.get()) + "); the commits are kept in the log"));
+  }
   return std::nullopt;
 }
 
@@ -451,20 +644,26 @@ void Preferences::SetString(std::string_view key, std::string_view value) {
 
 int Preferences::GetInt(std::string_view key, int defaultValue) const {
   const Value* value = state_->Find(key);
-  const int* number = value != nullptr ? std::get_if<int>(value) : nullptr;
-  return number != nullptr ? *number : defaultValue;
+  if (value == nullptr) return defaultValue;
+  if (const int* number = std::get_if<int>(value)) return *number;
+  state_->WarnOtherKind(key, *value, "an int", std::to_string(defaultValue));
+  return defaultValue;
 }
 
 float Preferences::GetFloat(std::string_view key, float defaultValue) const {
   const Value* value = state_->Find(key);
-  const float* real = value != nullptr ? std::get_if<float>(value) : nullptr;
-  return real != nullptr ? *real : defaultValue;
+  if (value == nullptr) return defaultValue;
+  if (const float* real = std::get_if<float>(value)) return *real;
+  state_->WarnOtherKind(key, *value, "a float", ValueText(defaultValue));
+  return defaultValue;
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
   const Value* value = state_->Find(key);
-  const std::string* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
-  return text != nullptr ? *text : std::string(defaultValue);
+  if (value == nullptr) return std::string(defaultValue);
+  if (const std::string* text = std::get_if<std::string>(value)) return *text;
+  state_->WarnOtherKind(key, *value, "a text", ValueText(std::string(defaultValue)));
+  return std::string(defaultValue);
 }
 
 bool Preferences::HasKey(std::string_view key) const { return state_->Find(key) != nullptr; }
@@ -472,6 +671,9 @@ bool Preferences::HasKey(std::string_view key) const { return state_->Find(key) 
 void Preferences::DeleteKey(std::string_view key) {
   State& state = *state_;
   if (auto entry = state.values.find(key); entry != state.values.end()) state.values.erase(entry);
+  if (auto warned = state.kindWarned.find(key); warned != state.kindWarned.end()) {
+    state.kindWarned.erase(warned);
+  }
   if (auto change = state.pending.find(key); change != state.pending.end()) {
     change->second.reset();
   } else {
@@ -493,9 +695,14 @@ void Preferences::Save() {
                            ")");
   }
   if (!state.HasPending()) return;
-  if (std::optional<std::string> failure = state.Commit()) throw PreferencesError(*failure);
+  state.checkpointDue = true;
+  if (std::optional<std::string> failure = state.Commit()) {
+    state.unsaved = *failure;
+    throw PreferencesError(*failure);
+  }
   ++state.commits;
   state.loggedFailure.clear();
+  state.unsaved.clear();
 }
 
 void Preferences::CommitPending() noexcept {
@@ -504,6 +711,7 @@ void Preferences::CommitPending() noexcept {
   if (!state.HasPending() || !state.db) return;
   try {
     if (std::optional<std::string> failure = state.Commit()) {
+      state.unsaved = *failure;
       if (*failure != state.loggedFailure) {
         Log::Error(*failure + "; the writes are kept and retried at the end of the next frame");
         state.loggedFailure = std::move(*failure);
@@ -511,6 +719,7 @@ void Preferences::CommitPending() noexcept {
       return;
     }
     ++state.commits;
+    state.unsaved.clear();
     if (!state.loggedFailure.empty()) {
       Log::Info("preferences saved to " + Quoted(state.file) + " after an earlier failure");
       state.loggedFailure.clear();
@@ -525,5 +734,6 @@ const std::filesystem::path& Preferences::file() const { return state_->file; }
 bool Preferences::persistent() const { return state_->db != nullptr; }
 
 std::uint64_t Preferences::commitCount() const { return state_->commits; }
+const std::string& Preferences::unsavedReason() const { return state_->unsaved; }
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ref.h"
+
 namespace engine {
 
 // A preferences store could not be written; the message names the file, the step and SQLite's
@@ -20,11 +22,17 @@ class PreferencesError : public std::runtime_error {
 //
 // Writes are buffered and committed together by Save() or CommitPending() (the frame loop calls
 // it at the end of every frame and at quit), so a crash never leaves a half-written store; reads
-// see the buffered writes at once. Each key holds one kind of value: a get of another kind
-// returns the default. Floats come back exactly as set, NaN included, except that a zero loses
-// its sign. A damaged file is moved aside and the store starts empty; a file that
-// cannot be created at all leaves the store working in memory only. Main thread only.
-class Preferences {
+// see the buffered writes at once. A Save() (what saving progress calls) also copies the
+// write-ahead log into the main file, so that a killed process leaves the saved progress in the
+// main file itself; the frame's commit leaves its writes in the log, safe but cheaper. Each key
+// holds one kind of value: a get of another kind returns the default (and warns once, naming
+// the key and both kinds). Floats come back exactly as set, NaN included, except that a zero
+// loses its sign. A damaged file is moved aside and the store starts empty; a file that cannot
+// be created at all leaves the store working in memory only. Every error names the file
+// system's cause when it is one (permission denied, a folder or FIFO in the file's place, a
+// dangling link, a folder that cannot be written). Main thread only. Values that write to a
+// store hold an engine::Ref to it, which reads empty once the store is gone.
+class Preferences : public detail::Handled {
  public:
   explicit Preferences(std::filesystem::path file);
   ~Preferences();  // commits what is pending
@@ -45,10 +53,12 @@ class Preferences {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
-  // Commits every pending write in one transaction; throws PreferencesError when that fails,
-  // keeping the writes pending so a later call can retry.
+  // Commits every pending write in one transaction and copies the log into the file; throws
+  // PreferencesError when the commit fails, keeping the writes pending so that a later call
+  // (or the frame's commit) can retry, copying the log then.
   void Save();
-  // Save() for the frame loop: a failure is logged instead of thrown.
+  // The frame loop's commit: like Save() but without copying the log into the file (unless it
+  // retries a failed Save), and a failure is logged instead of thrown.
   void CommitPending() noexcept;
 
   const std::filesystem::path& file() const;
@@ -57,6 +67,10 @@ class Preferences {
   // Commits that reached the file since the store opened. A backend that must copy the file
   // on to where it lasts (the browser's) looks at it after each frame.
   std::uint64_t commitCount() const;
+  // Why some writes are not in the file: the last commit's failure (while writes are still
+  // pending after it), or why a memory-only store has no file. Empty when every write made so
+  // far is in the file or simply waiting for the end of the frame.
+  const std::string& unsavedReason() const;
 
  private:
   struct State;

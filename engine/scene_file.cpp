@@ -1,5 +1,6 @@
 #include "engine/scene_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -456,16 +457,128 @@ BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const nlohmann:
   return reader.Read(document, singleRoot);
 }
 
-std::string ParseSceneText(std::string_view text, std::string_view label, nlohmann::json& out) {
-  try {
-    out = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
+namespace {
+
+// Builds the document from the parser's events, so that what the library lets pass is refused
+// here: a key twice in one object (the later would silently win, where an unknown key is an
+// error), and a number overflow is placed by line and column like a syntax error.
+class DocumentBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DocumentBuilder(Json& root) : root_(root) {}
+
+  bool null() { return Put(Json(nullptr)) != nullptr; }
+  bool boolean(bool value) { return Put(Json(value)) != nullptr; }
+  bool number_integer(number_integer_t value) { return Put(Json(value)) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) { return Put(Json(value)) != nullptr; }
+  bool number_float(number_float_t value, const string_t&) { return Put(Json(value)) != nullptr; }
+  bool string(string_t& value) { return Put(Json(std::move(value))) != nullptr; }
+  bool binary(binary_t& value) { return Put(Json::binary(std::move(value))) != nullptr; }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(string_t& name) {
+    Json& object = *open_.back().value;
+    if (object.contains(name)) {
+      problem_ = Path() + ": the key \"" + name + "\" appears twice in this object (each key once)";
+      return false;
+    }
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    errorPosition_ = position;
     std::string what = e.what();
     std::size_t at = what.find("parse error ");
-    std::string detail = at == std::string::npos ? what.substr(what.find(']') + 2) : what.substr(at + 12);
-    return std::string(label) + ": malformed JSON " + detail;
+    if (at != std::string::npos) {
+      syntax_ = what.substr(at + 12);  // "at line 3, column 5: syntax error ..."
+    } else {
+      overflow_ = what.substr(what.find(']') + 2);  // "number overflow parsing '1e999'"
+    }
+    return false;
   }
+
+  // The message after "LABEL: " for a failed parse of `text`.
+  std::string Problem(std::string_view text) const {
+    if (!problem_.empty()) return problem_;
+    if (!syntax_.empty()) return "malformed JSON " + syntax_;
+    // The position is just past the number; lines and columns count from 1 like the
+    // library's own messages.
+    std::size_t end = std::min(errorPosition_, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    return "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(end - lineStart) + ": " +
+           (overflow_.empty() ? std::string("cannot be read") : overflow_);
+  }
+
+ private:
+  struct Container {
+    Json* value;
+    std::string segment;  // how the path names it below its container: ".key" or "[i]"
+  };
+
+  Json* Put(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back().value;
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    Json& slot = container[key_];
+    slot = std::move(value);
+    return &slot;
+  }
+  bool Open(Json value) {
+    std::string segment;
+    if (!open_.empty()) {
+      const Json& container = *open_.back().value;
+      segment = container.is_array() ? "[" + std::to_string(container.size()) + "]" : "." + key_;
+    }
+    Json* made = Put(std::move(value));
+    open_.push_back({made, std::move(segment)});
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+  std::string Path() const {
+    std::string path = "$";
+    for (const Container& o : open_) path += o.segment;
+    return path;
+  }
+
+  Json& root_;
+  std::vector<Container> open_;
+  std::string key_;
+  std::string problem_;
+  std::string syntax_;
+  std::string overflow_;
+  std::size_t errorPosition_ = 0;
+};
+
+}  // namespace
+
+std::string ParseSceneText(std::string_view text, std::string_view label, nlohmann::json& out) {
+  Json document;
+  DocumentBuilder builder(document);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::string(label) + ": " + builder.Problem(text);
+  out = std::move(document);
   return {};
 }
 

@@ -83,6 +83,13 @@ std::string ReadFloats(float* out, int count, const FieldReader& value, const ch
     if (std::string error = ReadNumber(number, value.Element(i)); !error.empty()) {
       return "[" + std::to_string(i) + "]: " + error;
     }
+    // As for a single float field: a number beyond the float range would become infinity.
+    constexpr double lowest = std::numeric_limits<float>::lowest();
+    constexpr double highest = std::numeric_limits<float>::max();
+    if (number < lowest || number > highest) {
+      return "[" + std::to_string(i) + "]: expected a number from " + NumberText(lowest) + " to " +
+             NumberText(highest) + ", got " + ExactNumberText(number);
+    }
     out[i] = static_cast<float>(number);
   }
   return {};

@@ -95,6 +95,7 @@ void World::Frame(float realDeltaSeconds) {
   }
   pauseReports_.clear();
   ui_->ProcessInput(input_);
+  for (std::size_t i = 0; i < platformEventPumps_.size(); ++i) platformEventPumps_[i](*this);
 
   // 2. Start: components that have not had their first frame yet.
   RefreshLiveOrder();
@@ -367,6 +368,24 @@ void World::DropRoutinesOf(Component& host) {
 // ---------------------------------------------------------------------------------------
 // End of frame.
 
+// Marks reach every descendant of a marked object. Each walk stops at descendants marked
+// themselves (their own walk covers what is below), so every object is visited once however
+// deep the hierarchy is.
+void World::MarkDescendantsOfMarked() {
+  std::vector<Node*> stack;
+  for (auto& o : objects_) {
+    if (!o->destroying_ || o->node_.children().empty()) continue;
+    stack.assign(o->node_.children().begin(), o->node_.children().end());
+    while (!stack.empty()) {
+      Object& below = stack.back()->object();
+      stack.pop_back();
+      if (below.destroying_) continue;
+      below.destroying_ = true;
+      stack.insert(stack.end(), below.node_.children().begin(), below.node_.children().end());
+    }
+  }
+}
+
 void World::DestroyMarked() {
   if (!anyMarkedForDestroy_) return;
   // The hooks of what leaves may mark more, add components to a leaving object or make
@@ -374,16 +393,7 @@ void World::DestroyMarked() {
   // freed is still pointed at.
   std::vector<Component*> leaving;
   for (;;) {
-    // Marks reach every descendant of a marked object.
-    for (auto& o : objects_) {
-      if (o->destroying_) continue;
-      for (Node* n = o->node_.parent(); n != nullptr; n = n->parent()) {
-        if (n->object().destroying_) {
-          o->destroying_ = true;
-          break;
-        }
-      }
-    }
+    MarkDescendantsOfMarked();
     leaving.clear();
     for (auto& o : objects_) {
       for (auto& c : o->components_) {
@@ -495,8 +505,9 @@ void World::LoadSceneNow(const SceneInfo& scene) {
   }
   lastSceneError_.clear();
   if (scene.mode == LoadSceneMode::Single) {
+    // Whether a tree stays is its root's flag; the marks reach the rest of it.
     for (auto& o : objects_) {
-      if (!o->isKeptAlive()) o->destroying_ = true;
+      if (o->node_.parent() == nullptr && !o->keptAlive_) o->destroying_ = true;
     }
     anyMarkedForDestroy_ = true;
     DestroyMarked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -133,6 +134,10 @@ class World {
   bool applicationPaused() const { return applicationPaused_; }
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // Called each frame in the platform-events phase, after pause and input: where work other
+  // threads finished (client results) reaches the game, on the main thread. Lives as long as
+  // the world; a pump whose target is gone should do nothing.
+  void AddPlatformEventPump(std::function<void(World&)> pump) { platformEventPumps_.push_back(std::move(pump)); }
 
   // For loaders: a batch of built objects enters the world together; their components are
   // created and enabled in execution order, then scene order.
@@ -170,6 +175,7 @@ class World {
 
   // End of frame.
   void DestroyMarked();
+  void MarkDescendantsOfMarked();
   void CarryOutSceneLoad();
   void LoadSceneNow(const SceneInfo& scene);
   void LoadBuildList();
@@ -210,6 +216,7 @@ class World {
   bool started_ = false;
 
   std::vector<bool> pauseReports_;
+  std::deque<std::function<void(World&)>> platformEventPumps_;  // a pump may add one: no moves
   bool applicationPaused_ = false;
   bool quitRequested_ = false;
 };

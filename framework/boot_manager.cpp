@@ -12,11 +12,23 @@
 using com::bramblewick::utility::FunctionManager;
 using com::bramblewick::utility::SceneManager;
 
+void BootManager::Describe(engine::TypeBuilder<BootManager>& t) {
+  MoxManager::Describe(t);
+  t.Field<&BootManager::gameAnalyticsCollectorUrl>("gameAnalyticsCollectorUrl");
+  t.Field<&BootManager::gameAnalyticsGameKey>("gameAnalyticsGameKey");
+  t.Field<&BootManager::gameAnalyticsSecretKey>("gameAnalyticsSecretKey");
+}
+
 void BootManager::OnCreate() {
   MoxManager::OnCreate();
   ChangeGameState(GameState::GAME_DATA_LOADED);
   // The only initialisation of the client; every level's progression events rely on it.
-  clients::GameAnalytics::Instance().Initialize({world().dataFolder()});
+  clients::GameAnalytics::Settings settings;
+  settings.dataFolder = world().dataFolder();
+  settings.collectorUrl = gameAnalyticsCollectorUrl;
+  settings.gameKey = gameAnalyticsGameKey.value;
+  settings.secretKey = gameAnalyticsSecretKey.value;
+  clients::GameAnalytics::Start(settings, world());
 }
 
 void BootManager::GameDataLoad() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "clients/secret_text.h"
 #include "engine/type_registry.h"
 #include "framework/mox_manager.h"
 
@@ -8,6 +11,14 @@
 class BootManager : public MoxManager {
  public:
   static constexpr float HAND_OVER_DELAY = 2.5f;
+
+  // The game-analytics collector, from scene data; none ships with the game, and with none set
+  // the events stay on this machine.
+  std::string gameAnalyticsCollectorUrl;
+  clients::SecretText gameAnalyticsGameKey;
+  clients::SecretText gameAnalyticsSecretKey;
+
+  static void Describe(engine::TypeBuilder<BootManager>& t);
 
   void GameDataLoad() override;
 

@@ -218,9 +218,12 @@ void MoxManager::SaveGame() {
   try {
     saves->SaveGameData(*gameplayData);
   } catch (const engine::PreferencesError& error) {
-    // The writes stay pending in the store, which retries them at the end of every frame.
-    engine::Log::Error("MoxManager \"" + name() + "\".SaveGame: the progress could not be committed yet (" +
-                       error.what() + "); the store keeps retrying");
+    // A store with a file keeps the writes pending and retries them at the end of every frame;
+    // a memory-only store never writes anything.
+    const bool retried = world().preferences().persistent();
+    engine::Log::Error("MoxManager \"" + name() + "\".SaveGame: the progress is NOT saved (" + error.what() +
+                       (retried ? "); the writes are kept and retried at the end of every frame"
+                                : "); the store is kept in memory only, so nothing will be saved"));
   }
 }
 

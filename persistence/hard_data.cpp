@@ -6,24 +6,25 @@
 
 namespace Tessel {
 
-engine::Preferences* HardDataStore::current_ = nullptr;
+engine::Ref<engine::Preferences> HardDataStore::current_;
 
 HardDataStore::Binding::Binding(engine::Preferences& store) : previous_(current_) {
-  current_ = &store;
+  current_ = engine::Ref<engine::Preferences>(&store);
 }
 
 HardDataStore::Binding::~Binding() { current_ = previous_; }
 
 engine::Preferences& HardDataStore::Current(std::string_view user) {
-  if (current_ == nullptr) {
+  engine::Preferences* store = current_.get();
+  if (store == nullptr) {
     throw std::logic_error(std::string(user) +
-                           ": no preferences store is bound; pass one, or bind the world's "
-                           "with Tessel::HardDataStore::Binding(world.preferences())");
+                           (current_.WasSet() ? ": the bound preferences store is gone" : ": no preferences store is bound") +
+                           "; pass one, or bind the world's with Tessel::HardDataStore::Binding(world.preferences())");
   }
-  return *current_;
+  return *store;
 }
 
-bool HardDataStore::bound() { return current_ != nullptr; }
+bool HardDataStore::bound() { return current_.get() != nullptr; }
 
 namespace detail {
 
@@ -36,6 +37,17 @@ void LogDuplicateKey(std::string_view key) {
 void LogSavingNotDefined() { engine::Log::Error("Pref saving not defined for this type"); }
 
 void LogLoadingNotDefined() { engine::Log::Error("Pref loading not defined for this type"); }
+
+void LogNoStore(std::string_view key, bool movedFrom) {
+  if (movedFrom) {
+    engine::Log::Error("HardData: a value that was moved from was changed; it has no key and no store, so nothing "
+                       "is written (change the HardData it was moved into)");
+    return;
+  }
+  engine::Log::Error("HardData \"" + std::string(key) +
+                     "\": its preferences store is gone; the new value is kept in memory only (a HardData must "
+                     "not outlive the store it was made with)");
+}
 
 std::string TicksToText(std::int64_t ticks) { return std::to_string(ticks); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/preferences.h"
+#include "engine/ref.h"
 #include "persistence/date_time.h"
 
 namespace Tessel {
@@ -33,15 +34,16 @@ class HardDataStore {
     Binding& operator=(const Binding&) = delete;
 
    private:
-    engine::Preferences* previous_;
+    engine::Ref<engine::Preferences> previous_;
   };
 
-  // The bound store; throws std::logic_error naming `user` when none is bound.
+  // The bound store; throws std::logic_error naming `user` when none is bound (or the bound
+  // one is gone).
   static engine::Preferences& Current(std::string_view user);
   static bool bound();
 
  private:
-  static engine::Preferences* current_;
+  static engine::Ref<engine::Preferences> current_;
 };
 
 namespace detail {
@@ -49,13 +51,17 @@ void LogUndefinedType();
 void LogDuplicateKey(std::string_view key);
 void LogSavingNotDefined();
 void LogLoadingNotDefined();
+// A write that has no store to go to: the store was destroyed, or the value was moved from.
+void LogNoStore(std::string_view key, bool movedFrom);
 std::string TicksToText(std::int64_t ticks);
 // Throws HardDataError naming `key` when `text` is not a signed 64-bit decimal integer.
 std::int64_t TicksFromText(std::string_view key, std::string_view text);
 }  // namespace detail
 
 // A typed setting bound to one preferences key: loads the stored value when made, writes it
-// back on every change, and reads as its value.
+// back on every change, and reads as its value. It holds a checked handle to its store: once
+// the store is gone, a change stays in memory and logs an error instead of writing. A moved-
+// from HardData keeps no key and no store; changing it logs an error and writes nothing.
 template <class T>
 class HardData {
  public:
@@ -88,7 +94,14 @@ class HardData {
   // another would rebind rather than write through. Assign the value instead.
   HardData(const HardData&) = delete;
   HardData& operator=(const HardData&) = delete;
-  HardData(HardData&&) = default;
+  HardData(HardData&& other) noexcept
+      : savedKey(std::move(other.savedKey)),
+        localValue(std::move(other.localValue)),
+        type(other.type),
+        store_(std::exchange(other.store_, {})) {
+    other.savedKey.clear();
+    other.movedFrom_ = true;
+  }
   HardData& operator=(HardData&&) = delete;
 
   const T& value() const { return localValue; }
@@ -132,28 +145,33 @@ class HardData {
   }
 
   void saveToPref() {
-    if constexpr (std::is_same_v<T, bool>) store_->SetInt(savedKey, localValue ? 1 : 0);
-    else if constexpr (std::is_same_v<T, std::int32_t>) store_->SetInt(savedKey, localValue);
-    else if constexpr (std::is_same_v<T, float>) store_->SetFloat(savedKey, localValue);
-    else if constexpr (std::is_same_v<T, std::string>) store_->SetString(savedKey, localValue);
-    else if constexpr (std::is_same_v<T, DateTime>) store_->SetString(savedKey, detail::TicksToText(localValue.Ticks()));
+    engine::Preferences* store = store_.get();
+    if (store == nullptr) return detail::LogNoStore(savedKey, movedFrom_);
+    if constexpr (std::is_same_v<T, bool>) store->SetInt(savedKey, localValue ? 1 : 0);
+    else if constexpr (std::is_same_v<T, std::int32_t>) store->SetInt(savedKey, localValue);
+    else if constexpr (std::is_same_v<T, float>) store->SetFloat(savedKey, localValue);
+    else if constexpr (std::is_same_v<T, std::string>) store->SetString(savedKey, localValue);
+    else if constexpr (std::is_same_v<T, DateTime>) store->SetString(savedKey, detail::TicksToText(localValue.Ticks()));
     else detail::LogSavingNotDefined();
   }
 
+  // Only the constructor loads, while the store it was given is alive.
   void loadFromPref() {
-    if (!store_->HasKey(savedKey)) return;
-    if constexpr (std::is_same_v<T, bool>) localValue = store_->GetInt(savedKey) != 0;
-    else if constexpr (std::is_same_v<T, std::int32_t>) localValue = store_->GetInt(savedKey);
-    else if constexpr (std::is_same_v<T, float>) localValue = store_->GetFloat(savedKey);
-    else if constexpr (std::is_same_v<T, std::string>) localValue = store_->GetString(savedKey);
-    else if constexpr (std::is_same_v<T, DateTime>) localValue = DateTime(detail::TicksFromText(savedKey, store_->GetString(savedKey)));
+    engine::Preferences& store = *store_.get();
+    if (!store.HasKey(savedKey)) return;
+    if constexpr (std::is_same_v<T, bool>) localValue = store.GetInt(savedKey) != 0;
+    else if constexpr (std::is_same_v<T, std::int32_t>) localValue = store.GetInt(savedKey);
+    else if constexpr (std::is_same_v<T, float>) localValue = store.GetFloat(savedKey);
+    else if constexpr (std::is_same_v<T, std::string>) localValue = store.GetString(savedKey);
+    else if constexpr (std::is_same_v<T, DateTime>) localValue = DateTime(detail::TicksFromText(savedKey, store.GetString(savedKey)));
     else detail::LogLoadingNotDefined();
   }
 
   std::string savedKey;
   T localValue{};
   SettingTypes type;
-  engine::Preferences* store_;
+  engine::Ref<engine::Preferences> store_;
+  bool movedFrom_ = false;
 };
 
 }  // namespace Tessel

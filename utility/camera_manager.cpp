@@ -1,5 +1,8 @@
 #include "utility/camera_manager.h"
 
+#include <cmath>
+#include <string>
+
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -78,6 +81,17 @@ engine::Routine CameraManager::Shake(engine::Ref<engine::Object> cam, float dura
 }
 
 void CameraManager::DoSlowMotion(float duration, float magnitude) {
+  // A zero duration would make the recovery rate infinite (and the time scale NaN), a negative
+  // one would push the scale down for good, a zero magnitude would stop the clock and leave a
+  // physics step of nothing.
+  auto usable = [](float value) { return std::isfinite(value) && value > 0; };
+  if (!usable(duration) || !usable(magnitude)) {
+    engine::Log::Error("CameraManager::DoSlowMotion: duration " + std::to_string(duration) + " s, magnitude " +
+                       std::to_string(magnitude) +
+                       ": both must be finite numbers above 0 (the time scale to drop to, and the real "
+                       "seconds its climb back to 1 takes); the time scale is left as it is");
+    return;
+  }
   if (isSlowMotionActive) return;
   engine::Time& time = world().time();
   slowMotionDuration = duration;

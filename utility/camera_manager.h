@@ -24,7 +24,8 @@ class CameraManager : public engine::Component {
   // parent, leaving the camera's own position free for code that moves it.
   void ShakeParentOfCamera(float duration, float magnitude, bool isCameraLocal);
   // Time scale = magnitude, then back to 1 at 1 per `duration` real seconds; ignored while a
-  // slow motion is recovering.
+  // slow motion is recovering. Both must be finite and above 0; anything else is refused with
+  // an error in the log.
   void DoSlowMotion(float duration, float magnitude);
 
   bool slowMotionActive() const { return isSlowMotionActive; }

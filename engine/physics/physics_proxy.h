@@ -23,6 +23,7 @@ struct PhysicsProxy {
   bool trigger = false;
   bool simulated = false;  // dynamic: the simulation moves the node
   bool shapeDirty = false;
+  bool outOfRange = false;  // bounds beyond what the broadphase holds: kept out of it
   int slot = -1;  // index in the world's body list or static list
   int pendingSlot = -1;  // index among the statics waiting for the broadphase
   Vec3 scale{1, 1, 1};  // absolute world scale the shape was built for

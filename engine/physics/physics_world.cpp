@@ -25,6 +25,24 @@ namespace {
 constexpr float ANGULAR_DAMPING = 0.05f;
 constexpr int REBALANCE_MINIMUM = 64;
 
+// Bullet's bounding volume tree loses every digit of bounds far out (1e13 and beyond): its
+// sums overflow, and rebuilding the tree then frees memory it does not own. A collider whose
+// bounds leave this range on any axis is kept out of the broadphase (no contacts, triggers or
+// ray hits) until it is back inside.
+constexpr float PHYSICS_RANGE = 1e10f;
+constexpr const char* PHYSICS_RANGE_TEXT = "-1e10 to 1e10";
+
+bool WithinPhysicsRange(const btCollisionObject& object) {
+  btVector3 low;
+  btVector3 high;
+  object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+  for (int axis = 0; axis < 3; ++axis) {
+    // Written so that a NaN is outside.
+    if (!(low[axis] >= -PHYSICS_RANGE && high[axis] <= PHYSICS_RANGE)) return false;
+  }
+  return true;
+}
+
 PhysicsProxy& ProxyOf(const btCollisionObject* object) {
   return *static_cast<PhysicsProxy*>(object->getUserPointer());
 }
@@ -239,8 +257,13 @@ void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
     p.object->setUserPointer(&p);
     p.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-    p.pendingSlot = static_cast<int>(pendingStatics_.size());
-    pendingStatics_.push_back(&p);
+    if (WithinPhysicsRange(*p.object)) {
+      p.pendingSlot = static_cast<int>(pendingStatics_.size());
+      pendingStatics_.push_back(&p);
+    } else {
+      p.outOfRange = true;
+      WarnOutOfRange(p);
+    }
     p.slot = static_cast<int>(statics_.size());
     statics_.push_back(&p);
     movedStatics_.Watch(node);  // from now on a move of the node lists it for the next sync
@@ -256,7 +279,12 @@ void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
   rb.setUserPointer(&p);
   p.object = std::move(rigid);
   ApplyBodySettings(p);
-  bullet_->world.addRigidBody(&rb, 1, -1);
+  if (WithinPhysicsRange(rb)) {
+    bullet_->world.addRigidBody(&rb, 1, -1);
+  } else {
+    p.outOfRange = true;
+    WarnOutOfRange(p);
+  }
   if (p.simulated) rb.setLinearVelocity(ToBullet(body.velocity_));
   if (body.primary_ == nullptr) body.primary_ = &p;
   p.slot = static_cast<int>(bodies_.size());
@@ -288,9 +316,8 @@ void PhysicsWorld::Unregister(Collider& collider) {
   if (btRigidBody* rb = p.rigid()) {
     if (p.simulated) p.body->velocity_ = FromBullet(rb->getLinearVelocity());
     if (p.body->primary_ == &p) p.body->primary_ = nullptr;
-    bullet_->world.removeRigidBody(rb);
-  } else {
-    btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
+    if (!p.outOfRange) bullet_->world.removeRigidBody(rb);
+  } else if (btBroadphaseProxy* handle = p.object->getBroadphaseHandle()) {
     bullet_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(handle, &bullet_->dispatcher);
     bullet_->broadphase.destroyProxy(handle, &bullet_->dispatcher);
     p.object->setBroadphaseHandle(nullptr);
@@ -356,11 +383,11 @@ void PhysicsWorld::Follow(PhysicsProxy& p) {
   if (p.shapeDirty || scale != p.scale) {
     std::unique_ptr<btCollisionShape> fresh = p.collider->CreateShape(scale);
     if (btRigidBody* rb = p.rigid()) {
-      bullet_->world.removeRigidBody(rb);
+      if (!p.outOfRange) bullet_->world.removeRigidBody(rb);
       rb->setCollisionShape(fresh.get());
       p.shape = std::move(fresh);
       ApplyBodySettings(p);
-      bullet_->world.addRigidBody(rb, 1, -1);
+      if (!p.outOfRange) bullet_->world.addRigidBody(rb, 1, -1);
     } else {
       // Contact algorithms were made for the old shape.
       if (btBroadphaseProxy* handle = p.object->getBroadphaseHandle()) {
@@ -377,10 +404,57 @@ void PhysicsWorld::Follow(PhysicsProxy& p) {
   // A dynamic body moved by code is teleported and keeps its velocity; a kinematic one
   // gets the velocity of this move from Bullet in the next step.
   if (p.simulated) static_cast<btRigidBody*>(p.object.get())->setInterpolationWorldTransform(pose);
+  if (WithinPhysicsRange(*p.object) == p.outOfRange) {
+    if (p.outOfRange) {
+      BringBackIntoRange(p);
+    } else {
+      TakeOutOfRange(p);
+    }
+    return;
+  }
   if (p.object->getBroadphaseHandle() != nullptr) {
     bullet_->world.updateSingleAabb(p.object.get());
     if (p.body == nullptr) ++staticChurn_;
   }
+}
+
+void PhysicsWorld::WarnOutOfRange(const PhysicsProxy& p) const {
+  Vec3 at = FromBullet(p.object->getWorldTransform().getOrigin());
+  Log::Warning("PhysicsWorld: the collider of \"" + p.collider->name() + "\" at (" + std::to_string(at.x) + ", " +
+               std::to_string(at.y) + ", " + std::to_string(at.z) + ") reaches beyond what physics can hold (" +
+               PHYSICS_RANGE_TEXT + " on each axis); it takes no part in collisions, triggers or ray casts "
+               "until it is back in that range");
+}
+
+void PhysicsWorld::TakeOutOfRange(PhysicsProxy& p) {
+  p.outOfRange = true;
+  WarnOutOfRange(p);
+  if (btRigidBody* rb = p.rigid()) {
+    bullet_->world.removeRigidBody(rb);
+    return;
+  }
+  if (p.pendingSlot >= 0) {
+    auto pending = static_cast<std::size_t>(p.pendingSlot);
+    pendingStatics_[pending] = pendingStatics_.back();
+    pendingStatics_[pending]->pendingSlot = p.pendingSlot;
+    pendingStatics_.pop_back();
+    p.pendingSlot = -1;
+  } else if (btBroadphaseProxy* handle = p.object->getBroadphaseHandle()) {
+    bullet_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(handle, &bullet_->dispatcher);
+    bullet_->broadphase.destroyProxy(handle, &bullet_->dispatcher);
+    p.object->setBroadphaseHandle(nullptr);
+  }
+}
+
+void PhysicsWorld::BringBackIntoRange(PhysicsProxy& p) {
+  p.outOfRange = false;
+  if (btRigidBody* rb = p.rigid()) {
+    bullet_->world.addRigidBody(rb, 1, -1);
+    return;
+  }
+  // Enters with the next batch, like a new static.
+  p.pendingSlot = static_cast<int>(pendingStatics_.size());
+  pendingStatics_.push_back(&p);
 }
 
 // Thousands of statics made in scene order lie in spatial order, and Bullet's bounding
@@ -463,6 +537,11 @@ void PhysicsWorld::Step(float stepSeconds) {
     rb.setLinearVelocity(rb.getLinearVelocity() + gravityStep);
   }
   bullet_->world.stepSimulation(stepSeconds, 0, stepSeconds);
+  // A body the simulation carried out of range leaves before the tree is rebuilt.
+  for (Tracked& tracked : bodies_) {
+    PhysicsProxy& p = *tracked.proxy;
+    if (p.simulated && !p.outOfRange && !WithinPhysicsRange(*p.object)) TakeOutOfRange(p);
+  }
   RebalanceAfterBursts();
   WriteBackDynamic();
   DispatchTriggers();

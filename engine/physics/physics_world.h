@@ -104,6 +104,9 @@ class PhysicsWorld {
   void Unregister(Collider& collider);
   Tracked& TrackedOf(const detail::PhysicsProxy& proxy);
   void FlushPendingStatics();
+  void TakeOutOfRange(detail::PhysicsProxy& proxy);
+  void BringBackIntoRange(detail::PhysicsProxy& proxy);
+  void WarnOutOfRange(const detail::PhysicsProxy& proxy) const;
   void Follow(detail::PhysicsProxy& proxy);
   void FollowStaticsOf(Node& node);
   void SyncMoved();

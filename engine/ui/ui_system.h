@@ -74,7 +74,7 @@ class UiSystem {
   void RefreshTrees() const;
   static bool Takes(const UiElement& element, Vec2 screenPosition);
   template <class F>
-  static void VisitTree(Object& object, F& visit);
+  void VisitTree(Object& object, F& visit) const;
   UiButton* ButtonAt(Vec2 screenPosition) const;
 
   World& world_;
@@ -82,16 +82,27 @@ class UiSystem {
   Ref<UiButton> pressed_;
   mutable std::vector<Tree> trees_;
   mutable std::uint64_t nextTreeSequence_ = 1;
+  mutable std::vector<Object*> visitStack_;  // reused by every walk
 };
 
+// Depth first, children in order; its own stack, as scene data may nest deeper than the call
+// stack goes.
 template <class F>
-void UiSystem::VisitTree(Object& object, F& visit) {
-  if (!object.activeInHierarchy() || object.isDestroying()) return;
-  for (const auto& component : object.components()) {
-    auto* element = dynamic_cast<UiElement*>(component.get());
-    if (element != nullptr && element->isActiveAndEnabled()) visit(*element);
+void UiSystem::VisitTree(Object& root, F& visit) const {
+  std::vector<Object*>& stack = visitStack_;
+  const std::size_t base = stack.size();
+  stack.push_back(&root);
+  while (stack.size() > base) {
+    Object& object = *stack.back();
+    stack.pop_back();
+    if (!object.activeInHierarchy() || object.isDestroying()) continue;
+    for (const auto& component : object.components()) {
+      auto* element = dynamic_cast<UiElement*>(component.get());
+      if (element != nullptr && element->isActiveAndEnabled()) visit(*element);
+    }
+    const auto& children = object.node().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->object());
   }
-  for (Node* child : object.node().children()) VisitTree(child->object(), visit);
 }
 
 }  // namespace engine

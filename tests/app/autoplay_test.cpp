@@ -1,6 +1,7 @@
 // The game binary's headless autoplay, run as the player's shell would run it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/preferences.h"
 
 namespace {
 
@@ -25,9 +29,10 @@ struct GameRun {
   std::string errors;              // stderr
 };
 
-GameRun RunGame(const std::string& arguments) {
+// `runAs` goes before the binary, e.g. to run it as another user.
+GameRun RunGame(const std::string& arguments, const std::string& runAs = "") {
   const fs::path errFile = fs::temp_directory_path() / ("emberchef-autoplay-err-" + std::to_string(::getpid()));
-  const std::string command = GameBinary().string() + " " + arguments + " 2>" + errFile.string();
+  const std::string command = runAs + GameBinary().string() + " " + arguments + " 2>" + errFile.string();
   GameRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -133,6 +138,63 @@ TEST_F(Autoplay, ADataDirThatIsAFileIsRefused) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("is a file"), std::string::npos) << run.errors;
   EXPECT_TRUE(LevelLines(run).empty());
+}
+
+// Root may write anything: permission bits only apply to an ordinary user. As root the game
+// runs as nobody, who owns `dataDir`.
+std::string AsOrdinaryUser(const fs::path& dataDir) {
+  if (::geteuid() != 0) return "";
+  ::chown(dataDir.c_str(), 65534, 65534);
+  for (const auto& entry : fs::recursive_directory_iterator(dataDir)) ::chown(entry.path().c_str(), 65534, 65534);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+TEST_F(Autoplay, ProgressThatCannotBeWrittenIsReportedAsNotSaved) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> lock;
+    const char* cause;
+  } cases[] = {
+      {"read-only file", [](const fs::path& d) { fs::permissions(d / "preferences.db", fs::perms::owner_read); },
+       "cannot be written (mode 0400"},
+      {"read-only folder",
+       [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
+       "the folder"},
+      {"read-only write-ahead log",
+       [](const fs::path& d) {
+         std::fclose(std::fopen((d / "preferences.db-wal").c_str(), "w"));
+         ::chown((d / "preferences.db-wal").c_str(), 65534, 65534);
+         fs::permissions(d / "preferences.db-wal", fs::perms::owner_read);
+       },
+       "write-ahead log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dataDir = NewDataDir();
+    fs::create_directories(dataDir);
+    const std::string arguments = "--headless --autoplay --levels 1 --seed 1 --data-dir " + dataDir.string();
+    const GameRun first = RunGame(arguments, AsOrdinaryUser(dataDir));
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    ASSERT_NE(LevelLines(first).at(0).find("success"), std::string::npos) << LevelLines(first)[0];
+    ASSERT_NE(LevelLines(first)[0].find(" | stored currentLevelNumber 1"), std::string::npos) << LevelLines(first)[0];
+
+    c.lock(dataDir);
+    const GameRun second = RunGame(arguments, AsOrdinaryUser(dataDir));
+    EXPECT_EQ(second.exitCode, 3) << second.errors;
+    ASSERT_EQ(LevelLines(second).size(), 1u) << second.errors;
+    const std::string line = LevelLines(second)[0];
+    EXPECT_EQ(line.find("stored currentLevelNumber"), std::string::npos) << line;
+    EXPECT_NE(line.find(" | NOT SAVED: currentLevelNumber 2 is not in the store ("), std::string::npos) << line;
+    EXPECT_NE(line.find(c.cause), std::string::npos) << line;
+    EXPECT_TRUE(second.lines.back().starts_with("progress NOT saved: ")) << second.lines.back();
+
+    fs::permissions(dataDir, fs::perms::owner_all);
+    for (const char* name : {"preferences.db", "preferences.db-wal", "preferences.db-shm"}) {
+      std::error_code ignored;
+      fs::permissions(dataDir / name, fs::perms::owner_read | fs::perms::owner_write, ignored);
+    }
+    EXPECT_EQ(engine::Preferences(dataDir / "preferences.db").GetInt("currentLevelNumber"), 1);
+  }
 }
 
 }  // namespace

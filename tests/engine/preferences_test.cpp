@@ -13,7 +13,15 @@
 #include <variant>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "engine/log.h"
+#include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
 namespace engine {
@@ -342,10 +350,13 @@ TEST_F(PreferencesTest, FailedCommitKeepsTheWritesForALaterRetry) {
     EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
   }
   EXPECT_EQ(preferences.GetInt("level"), 2);
+  EXPECT_NE(preferences.unsavedReason().find("database is locked"), std::string::npos)
+      << preferences.unsavedReason();
   sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(blocker);
 
   preferences.Save();
+  EXPECT_EQ(preferences.unsavedReason(), "");
   EXPECT_EQ(Preferences(file).GetInt("level"), 2);
 }
 
@@ -398,6 +409,175 @@ TEST_F(PreferencesTest, StoreThatCannotBeCreatedWorksInMemoryAndSaveThrows) {
         << error.what();
   }
   EXPECT_EQ(ReadBytes(blocker), "a file, not a folder");
+  EXPECT_NE(preferences.unsavedReason().find("could not be opened"), std::string::npos)
+      << preferences.unsavedReason();
+}
+
+// The first line of the log that mentions `text`, or a note that none does.
+std::string LineWith(const LogCapture& log, std::string_view text) {
+  for (const LogLine& line : log.lines()) {
+    if (line.text.find(text) != std::string::npos) return line.text;
+  }
+  std::string all = "no log line contains \"" + std::string(text) + "\"; the log:";
+  for (const LogLine& line : log.lines()) all += "\n  " + line.text;
+  return all;
+}
+
+TEST_F(PreferencesTest, PathsThatCannotHoldAStoreSayWhatTheyAre) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* cause;
+  } cases[] = {
+      {"folder", [](const fs::path& f) { fs::create_directories(f); }, "is a directory, not a file"},
+      {"fifo", [](const fs::path& f) { ::mkfifo(f.c_str(), 0644); }, "is a FIFO (named pipe), not a file"},
+      {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone.db", f); },
+       "is a dangling link"},
+      {"mode 0000", [](const fs::path& f) { WriteBytes(f, "x"), fs::permissions(f, fs::perms::none); },
+       "cannot be read (mode 0000"},
+      {"unwritable folder", [](const fs::path& f) { fs::permissions(f.parent_path(), fs::perms::owner_read | fs::perms::owner_exec); },
+       "permission denied: the folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder place;
+    const fs::path store = place.path() / "data" / "preferences.db";
+    fs::create_directories(store.parent_path());
+    const std::string failure = test_support::AsOrdinaryUser(place.path(), [&]() -> std::string {
+      c.make(store);
+      LogCapture log;
+      Preferences preferences(store);
+      if (preferences.persistent()) return "the store opened";
+      const std::string line = LineWith(log, "cannot be opened");
+      if (line.find(c.cause) == std::string::npos) return "the error does not say \"" + std::string(c.cause) + "\": " + line;
+      if (line.find(store.string()) == std::string::npos) return "the error does not name the file: " + line;
+      if (preferences.unsavedReason().find(c.cause) == std::string::npos) return "unsavedReason: " + preferences.unsavedReason();
+      return "";
+    });
+    EXPECT_EQ(failure, "");
+  }
+}
+
+TEST_F(PreferencesTest, StoreThatCannotBeWrittenSaysWhyAndKeepsTheStoredProgress) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> lock;
+    const char* cause;
+  } cases[] = {
+      {"read-only file", [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read); },
+       "cannot be written (mode 0400"},
+      {"read-only folder",
+       [](const fs::path& f) { fs::permissions(f.parent_path(), fs::perms::owner_read | fs::perms::owner_exec); },
+       "the folder"},
+      {"read-only write-ahead log",
+       [](const fs::path& f) {
+         WriteBytes(f.string() + "-wal", "");
+         fs::permissions(f.string() + "-wal", fs::perms::owner_read);
+       },
+       "write-ahead log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder place;
+    const fs::path store = place.path() / "data" / "preferences.db";
+    fs::create_directories(store.parent_path());
+    const std::string failure = test_support::AsOrdinaryUser(place.path(), [&]() -> std::string {
+      {
+        Preferences first(store);
+        first.SetInt("currentLevelNumber", 4);
+        first.Save();
+      }
+      c.lock(store);
+      LogCapture log;
+      {
+        Preferences locked(store);
+        if (locked.GetInt("currentLevelNumber") != 4) return "the stored progress was not read";
+        locked.SetInt("currentLevelNumber", 5);
+        try {
+          locked.Save();
+          return "Save did not throw";
+        } catch (const PreferencesError& error) {
+          if (std::string(error.what()).find(c.cause) == std::string::npos) return std::string("Save: ") + error.what();
+        }
+        if (locked.unsavedReason().find(c.cause) == std::string::npos) return "unsavedReason: " + locked.unsavedReason();
+      }
+      fs::permissions(store.parent_path(), fs::perms::owner_all);
+      fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write);
+      fs::remove(store.string() + "-wal");
+      fs::remove(store.string() + "-shm");
+      const int kept = Preferences(store).GetInt("currentLevelNumber");
+      if (kept != 4) return "the file holds " + std::to_string(kept) + " instead of 4";
+      return "";
+    });
+    EXPECT_EQ(failure, "");
+  }
+}
+
+TEST_F(PreferencesTest, ReadsOfAnotherKindWarnOnceNamingTheKeyAndBothKinds) {
+  const struct {
+    Value stored;
+    const char* warning;
+  } cases[] = {
+      {7.0f, "\"currentLevelNumber\" holds a float (7), read as an int; the read gives the default 0"},
+      {std::string("7"), "\"currentLevelNumber\" holds a text (\"7\"), read as an int; the read gives the default 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    fs::remove(file);
+    {
+      Preferences writer(file);
+      Set(writer, "currentLevelNumber", c.stored);
+    }
+    Preferences preferences(file);
+    LogCapture log;
+    EXPECT_EQ(preferences.GetInt("currentLevelNumber"), 0);
+    EXPECT_EQ(preferences.GetInt("currentLevelNumber"), 0);
+    ASSERT_EQ(log.lines().size(), 1u) << "warned once per key";
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+    EXPECT_NE(log.lines()[0].text.find(c.warning), std::string::npos) << log.lines()[0].text;
+    EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos) << log.lines()[0].text;
+    preferences.SetInt("currentLevelNumber", 7);
+    EXPECT_EQ(preferences.GetInt("currentLevelNumber"), 7);
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+}
+
+TEST_F(PreferencesTest, ZeroLengthFileIsTakenAsEmptyWithAWarning) {
+  fs::create_directories(file.parent_path());
+  WriteBytes(file, "");
+  LogCapture log;
+  Preferences preferences(file);
+  EXPECT_TRUE(preferences.persistent());
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"" + file.string() + "\" is an empty file (0 bytes)"))
+      << LineWith(log, "empty");
+  preferences.SetInt("level", 3);
+  preferences.Save();
+  EXPECT_EQ(Preferences(file).GetInt("level"), 3);
+}
+
+TEST_F(PreferencesTest, SavedProgressIsInTheMainFileWhenTheProcessIsKilled) {
+  // The child saves, commits one more write the way a frame does, and dies closing nothing.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Preferences preferences(file);
+    preferences.SetInt("currentLevelNumber", 21);
+    preferences.Save();
+    preferences.SetFloat("music volume", 0.5f);
+    preferences.CommitPending();
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // The main file alone, as a damaged or lost log would leave it.
+  const fs::path alone = folder.path() / "alone.db";
+  fs::copy_file(file, alone);
+  EXPECT_EQ(Preferences(alone).GetInt("currentLevelNumber"), 21);
+  // With its log, the frame's commit is there too.
+  Preferences reopened(file);
+  EXPECT_EQ(reopened.GetInt("currentLevelNumber"), 21);
+  EXPECT_EQ(reopened.GetFloat("music volume"), 0.5f);
 }
 
 }  // namespace

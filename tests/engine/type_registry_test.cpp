@@ -64,7 +64,8 @@ TEST(AnimationCurveCodec, BadDataNamesTheKeyAndWhatWouldBeAccepted) {
       {R"({"keys": []})", "expected a list of curve keys [[time, value, inTangent, outTangent], ...], got an object"},
       {"[[0, 0, 0, 0], [1, 2, 3]]", "[1]: expected a key [time, value, inTangent, outTangent], got a list"},
       {R"([[0, 0, 0, "flat"]])", "[0]: [3]: expected a number, got text"},
-      {"[[1e300, 0, 0, 0]]", "[0]: the key's time must be a finite number"},
+      {"[[1e300, 0, 0, 0]]", "[0]: [0]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 1e+300"},
+      {"[[0, 0, 1e39, 0]]", "[0]: [2]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 1e+39"},
   };
   for (const auto& c : cases) {
     AnimationCurve curve({{0, 7, 0, 0}});

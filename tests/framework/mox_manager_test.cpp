@@ -446,6 +446,27 @@ TEST_F(MoxManagerTest, SaveGameWritesTheCurrentRecordThroughTheToolbox) {
   EXPECT_EQ(nextRun.GetInt("isGameoverSuccess"), 1);
 }
 
+TEST_F(MoxManagerTest, SaveGameThatFailsSaysTheProgressIsNotSavedAndWhetherItIsRetried) {
+  const std::filesystem::path file = world->preferences().file();
+  // A folder in the file's place leaves the next world's store in memory only.
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  world.Reopen(spine_testing::FixtureAssets("empty"));
+  ASSERT_FALSE(world->preferences().persistent());
+  spine_testing::MakeToolbox(*world);
+  MoxManager& manager = AddManager();
+  engine::LogCapture log;
+  manager.SaveGame();
+  const auto said = std::find_if(log.lines().begin(), log.lines().end(),
+                                 [](const engine::LogLine& line) { return line.text.find(".SaveGame") != std::string::npos; });
+  ASSERT_NE(said, log.lines().end());
+  EXPECT_EQ(said->level, engine::LogLevel::Error);
+  EXPECT_NE(said->text.find("the progress is NOT saved"), std::string::npos) << said->text;
+  EXPECT_NE(said->text.find("is a directory"), std::string::npos) << said->text;
+  EXPECT_NE(said->text.find("kept in memory only, so nothing will be saved"), std::string::npos) << said->text;
+  EXPECT_EQ(said->text.find("retr"), std::string::npos) << "nothing retries a memory-only store: " << said->text;
+}
+
 TEST_F(MoxManagerTest, CreationTakesTheToolboxAndAddsASilentSoundSource) {
   com::bramblewick::utility::MoxTools& tools = spine_testing::MakeToolbox(*world);
   MoxManager& manager = AddManager();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -303,6 +304,48 @@ TEST(HardData, UnsupportedTypeWorksInMemoryAndSaysSo) {
   HardData<Unsupported> again(key, Unsupported{1}, temp.store());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Pref loading not defined for this type"));
   EXPECT_EQ(again.value().weight, 1);
+}
+
+TEST(HardData, AValueThatOutlivesItsStoreKeepsItsValueAndWritesNothing) {
+  const std::string key = UniqueKey("outlives");
+  auto store = std::make_unique<TempStore>();
+  std::optional<HardData<std::string>> name;
+  name.emplace(key, "Chef", store->store());
+  store.reset();  // AddressSanitizer reports any write through a dangling store here
+  LogCapture log;
+  *name = "Sous-chef";
+  EXPECT_EQ(name->value(), "Sous-chef");
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "HardData \"" + key + "\": its preferences store is gone"))
+      << (log.lines().empty() ? "" : log.lines()[0].text);
+}
+
+TEST(HardData, AMovedFromValueWritesToNoKey) {
+  TempStore temp;
+  const std::string key = UniqueKey("moved");
+  HardData<std::int32_t> original(key, 3, temp.store());
+  HardData<std::int32_t> moved(std::move(original));
+  LogCapture log;
+  original = 9;  // NOLINT(bugprone-use-after-move): what is tested
+  EXPECT_FALSE(temp.store().HasKey(""));
+  EXPECT_EQ(temp.store().GetInt(key), 3);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "moved from"));
+  moved = 4;
+  EXPECT_EQ(temp.store().GetInt(key), 4);
+  EXPECT_EQ(temp.Reopen().GetInt(key), 4);
+  EXPECT_FALSE(temp.store().HasKey(""));
+}
+
+TEST(HardData, ABindingWhoseStoreIsGoneIsRefusedClearly) {
+  auto store = std::make_unique<TempStore>();
+  HardDataStore::Binding binding(store->store());
+  store.reset();
+  EXPECT_FALSE(HardDataStore::bound());
+  try {
+    HardData<std::int32_t> value(UniqueKey("gone"), 1);
+    ADD_FAILURE() << "made a HardData on a store that is gone";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("the bound preferences store is gone"), std::string::npos) << error.what();
+  }
 }
 
 TEST(HardData, WithoutAStoreUsesTheBoundOneAndFailsClearlyWhenNoneIs) {

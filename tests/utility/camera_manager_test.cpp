@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/camera.h"
@@ -196,6 +198,30 @@ TEST_F(CameraManagerTest, SecondSlowMotionWhileRecoveringIsIgnored) {
   EXPECT_FLOAT_EQ(time.fixedDeltaTime(), 0.04f);
   world->Frame(0.05f);
   EXPECT_NEAR(time.timeScale(), 0.25f, 1e-5f);  // still the first one's rate
+}
+
+TEST_F(CameraManagerTest, SlowMotionRefusesDurationsAndMagnitudesThatAreNotAboveZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    float duration;
+    float magnitude;
+  } cases[] = {{0, 0.2f}, {-1, 0.2f}, {2, 0}, {2, -0.5f}, {nan, 0.2f}, {2, nan}, {infinity, 0.2f}, {2, infinity}};
+  engine::Time& time = world->time();
+  const float step = time.fixedDeltaTime();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.duration) + " s, " + std::to_string(c.magnitude));
+    engine::LogCapture log;
+    cameras.DoSlowMotion(c.duration, c.magnitude);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "CameraManager::DoSlowMotion: duration"));
+    EXPECT_TRUE(log.Contains("must be finite numbers above 0"));
+    EXPECT_FALSE(cameras.slowMotionActive());
+    world.Frames(3, 0.05f);
+    EXPECT_EQ(time.timeScale(), 1.0f);
+    EXPECT_EQ(time.fixedDeltaTime(), step);
+  }
+  cameras.DoSlowMotion(1, 0.5f);  // good input still works afterwards
+  EXPECT_TRUE(cameras.slowMotionActive());
 }
 
 TEST_F(CameraManagerTest, SlowMotionAtOrAboveNormalSpeedEndsAtExactlyOne) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigid_body.h"
@@ -642,6 +643,83 @@ TEST_F(PhysicsWorldTest, SceneFilesSetColliderAndBodyFields) {
   auto hit = world_.physics().Raycast({0, 1, 5}, {0, 0, -1}, 10, 1u << 8);
   ASSERT_TRUE(hit.has_value());
   EXPECT_NEAR(hit->point.z, 0.75f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Far out, Bullet's bounding volume tree cannot hold bounds: rebuilding it after a burst of
+// statics once freed memory it did not own. Such colliders stay out of the broadphase (no
+// contacts, triggers or ray hits), say so, and come back when moved in range.
+struct FarCase {
+  const char* name;
+  Vec3 position;
+  Vec3 scale;
+  Vec3 size;
+  bool body;
+};
+
+class FarColliderTest : public PhysicsWorldTest, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(FarColliderTest, StaysOutOfThePhysicsUntilBackInRange) {
+  const FarCase& c = GetParam();
+  // Enough statics in one batch for the resting tree to be rebuilt.
+  for (int i = 0; i < 200; ++i) Box(Make("pickup", {0, 0, 3.0f * static_cast<float>(i)}), {1, 1, 1}, true);
+  LogCapture log;
+  Object& far = Make("far", c.position);
+  far.node().SetLocalScale(c.scale);
+  BoxCollider& box = Box(far, c.size, true);
+  if (c.body) Kinematic(far);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "the collider of \"far\"")) << c.name;
+  EXPECT_TRUE(log.Contains("-1e10 to 1e10")) << c.name;
+  EXPECT_EQ(world_.physics().colliderCount(), 201);
+  // Moved back into range at a plain size, it takes part again.
+  far.node().SetPosition({0, 50, -20});
+  far.node().SetLocalScale({1, 1, 1});
+  box.SetSize({1, 1, 1});
+  Step();
+  std::optional<RaycastHit> hit = world_.physics().Raycast({0, 60, -20}, {0, -1, 0}, 100);
+  ASSERT_TRUE(hit.has_value()) << c.name;
+  EXPECT_EQ(&hit->collider->object(), &far) << c.name;
+  // And out again.
+  far.node().SetPosition(c.position);
+  far.node().SetLocalScale(c.scale);
+  box.SetSize(c.size);
+  Step();
+  EXPECT_FALSE(world_.physics().Raycast({0, 60, -20}, {0, -1, 0}, 100).has_value()) << c.name;
+}
+
+constexpr float HUGE_FLOAT = 3e38f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, FarColliderTest,
+    ::testing::Values(FarCase{"FarOnEveryAxis", {1e13f, 1e13f, 1e13f}, {1, 1, 1}, {1, 1, 1}, false},
+                      FarCase{"AtTheEdgeOfFloats", {0, 0, HUGE_FLOAT}, {1, 1, 1}, {1, 1, 1}, false},
+                      FarCase{"ScaledBeyondFloats", {0, 0, 0}, {HUGE_FLOAT, HUGE_FLOAT, 1}, {4, 4, 1}, false},
+                      FarCase{"BoxTooLarge", {0, 0, 0}, {1, 1, 1}, {1e11f, 1, 1}, false},
+                      FarCase{"BodyFarAway", {-1e13f, 0, 0}, {1, 1, 1}, {1, 1, 1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsWorldTest, SceneFileObjectPlacedFarAwayLoadsAndSimulatesSafely) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 100; ++i) {
+    text += R"({"position": [0, 0, )" + std::to_string(3 * i) +
+            R"(], "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}]},)";
+  }
+  text += R"({"name": "tile", "position": [1e13, 1e13, 1e13], "components": [{"type": "BoxCollider"}]},
+             {"name": "edge", "position": [0, 0, 3e38], "components": [{"type": "BoxCollider"}]}]})";
+  LogCapture log;
+  BuiltObjects built = BuildObjectsFromText(world_, text, "far.json");
+  ASSERT_EQ(built.error, "");
+  world_.Enter(std::move(built.objects), nullptr);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "the collider of \"tile\""));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "the collider of \"edge\""));
+  EXPECT_TRUE(world_.physics().Raycast({0, 10, 30}, {0, -1, 0}, 100).has_value());
 }
 
 }  // namespace

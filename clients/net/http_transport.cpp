@@ -1,0 +1,266 @@
+#include "clients/net/http_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "clients/net/redaction.h"
+
+namespace clients::net {
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+struct Transfer {
+  HttpResponse* response;
+  std::size_t maxBytes;
+  bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer.response->body.size() + bytes > transfer.maxBytes) {
+    transfer.tooLarge = true;
+    return 0;  // curl stops the transfer with a write error
+  }
+  transfer.response->body.append(data, bytes);
+  return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer.response->headers.clear();  // a redirect's or 100-continue's headers are not the answer's
+  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    transfer.response->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  }
+  return bytes;
+}
+
+struct UrlParts {
+  std::string scheme, host, error;
+};
+
+UrlParts ParseUrl(std::string_view url) {
+  UrlParts parts;
+  CURLU* handle = curl_url();
+  const std::string text(url);
+  if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    parts.error = "not an absolute URL";
+  } else {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) parts.scheme = scheme;
+    if (curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) parts.host = host;
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(handle);
+  return parts;
+}
+
+bool IsLoopback(std::string_view host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (EqualNoCase(key, name)) return std::string_view(value);
+  }
+  return std::nullopt;
+}
+
+struct HttpTransport::State {
+  TransportSettings settings;
+  CURLM* multi = nullptr;
+  std::atomic<bool> aborted{false};
+  // The system's CA store with the extra CA file appended, or empty to use the store alone.
+  std::string caBundle;
+  std::string caError;
+};
+
+HttpTransport::HttpTransport(TransportSettings settings) : state_(std::make_unique<State>()) {
+  InitCurlOnce();
+  state_->settings = std::move(settings);
+  state_->multi = curl_multi_init();
+  if (!state_->settings.extraCaFile.empty()) {
+    // CURLOPT_CAINFO would replace the system's store; the extra CA is added to it instead.
+    std::ostringstream bundle;
+    CURL* probe = curl_easy_init();
+    char* systemStore = nullptr;
+    if (probe != nullptr && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemStore) == CURLE_OK &&
+        systemStore != nullptr) {
+      std::ifstream system(systemStore, std::ios::binary);
+      bundle << system.rdbuf() << '\n';
+    }
+    if (probe != nullptr) curl_easy_cleanup(probe);
+    std::ifstream extra(state_->settings.extraCaFile, std::ios::binary);
+    if (!extra) {
+      state_->caError = "cannot read the CA file \"" + state_->settings.extraCaFile.string() + "\"";
+    } else {
+      bundle << extra.rdbuf();
+      state_->caBundle = bundle.str();
+    }
+  }
+}
+
+HttpTransport::~HttpTransport() {
+  if (state_->multi != nullptr) curl_multi_cleanup(state_->multi);
+}
+
+void HttpTransport::Abort() {
+  state_->aborted = true;
+  if (state_->multi != nullptr) curl_multi_wakeup(state_->multi);
+}
+
+bool HttpTransport::aborted() const { return state_->aborted; }
+
+std::string HttpTransport::CheckUrl(std::string_view url) {
+  InitCurlOnce();
+  const UrlParts parts = ParseUrl(url);
+  if (!parts.error.empty()) return parts.error + " (expected https://host/path)";
+  if (EqualNoCase(parts.scheme, "https")) return {};
+  if (EqualNoCase(parts.scheme, "http") && IsLoopback(parts.host)) return {};
+  return "scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
+         "\" (https is; plain http only for 127.0.0.1, localhost and ::1)";
+}
+
+HttpResponse HttpTransport::Send(const HttpRequest& request) {
+  HttpResponse response;
+  const std::string where = request.method + " " + Redact(request.url);
+  if (state_->aborted) {
+    response.error = where + ": not sent, the client is shutting down";
+    return response;
+  }
+  if (std::string why = CheckUrl(request.url); !why.empty()) {
+    response.error = where + ": refused: " + why;
+    response.refused = true;
+    return response;
+  }
+  if (!state_->caError.empty()) {
+    response.error = where + ": refused: " + state_->caError;
+    response.refused = true;
+    return response;
+  }
+  if (state_->multi == nullptr) {
+    response.error = where + ": libcurl could not be initialised";
+    return response;
+  }
+
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    response.error = where + ": libcurl could not make a request";
+    return response;
+  }
+  Transfer transfer{&response, request.maxResponseBytes};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
+
+  const TransportSettings& settings = state_->settings;
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!state_->caBundle.empty()) {
+    curl_blob blob{state_->caBundle.data(), state_->caBundle.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.requestTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  if (request.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  CURLcode result = CURLE_OK;
+  bool abortedMidway = false;
+  curl_multi_add_handle(state_->multi, easy);
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(state_->multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(state_->multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+      }
+      break;
+    }
+    if (state_->aborted) {
+      abortedMidway = true;
+      break;
+    }
+    curl_multi_poll(state_->multi, nullptr, 0, 250, nullptr);
+    if (state_->aborted) {
+      abortedMidway = true;
+      break;
+    }
+  }
+  curl_multi_remove_handle(state_->multi, easy);
+
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (abortedMidway) {
+    response.error = where + ": cut off, the client is shutting down";
+  } else if (transfer.tooLarge) {
+    response.error = where + ": the answer's body is larger than " + std::to_string(request.maxResponseBytes) +
+                     " bytes (status " + std::to_string(status) + "); refused";
+  } else if (result != CURLE_OK) {
+    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    response.error = where + ": " + Redact(detail) + " (curl error " + std::to_string(static_cast<int>(result)) + ")";
+  }
+  if (response.error.empty()) {
+    response.status = static_cast<int>(status);
+  } else {
+    response.status = 0;
+    response.body.clear();
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return response;
+}
+
+}  // namespace clients::net

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace clients::net {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Response bodies larger than this are refused: JSON answers, and pictures.
+inline constexpr std::size_t JSON_BODY_LIMIT = 1u << 20;
+inline constexpr std::size_t IMAGE_BODY_LIMIT = 5u << 20;
+
+// The one request shape every client sends.
+struct HttpRequest {
+  std::string method = "POST";
+  std::string url;
+  HttpHeaders headers;
+  std::string body;
+  std::size_t maxResponseBytes = JSON_BODY_LIMIT;
+};
+
+// What came back: a status with headers and body, or (status 0) the network error in words.
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+  std::string body;
+  // Empty when an answer arrived; otherwise what went wrong (redacted).
+  std::string error;
+  // The request never left because the URL was refused; retrying cannot help.
+  bool refused = false;
+
+  bool answered() const { return error.empty() && status != 0; }
+  // First header of that name, compared without case.
+  std::optional<std::string_view> Header(std::string_view name) const;
+};
+
+struct TransportSettings {
+  // Added to the system's CA store (tests trust their own CA this way). Verification of the
+  // peer and of the host name is always on; there is no setting to turn it off.
+  std::filesystem::path extraCaFile;
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds requestTimeout{30'000};
+  long maxRedirects = 5;
+};
+
+// HTTPS through libcurl: TLS verified against the system's CA store, connect and whole-request
+// timeouts, a capped body, redirects to a small limit (https only), gzip and deflate accepted,
+// proxies from the environment as curl reads them. Plain http is accepted only for loopback
+// hosts (local collectors during development and tests).
+// One request at a time per transport; Abort may be called from any thread and makes the
+// running and every later Send return at once with an error.
+class HttpTransport {
+ public:
+  explicit HttpTransport(TransportSettings settings = {});
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  HttpResponse Send(const HttpRequest& request);
+  void Abort();
+  bool aborted() const;
+
+  // Why a URL is refused before anything is sent, or empty when it may be used.
+  static std::string CheckUrl(std::string_view url);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace clients::net

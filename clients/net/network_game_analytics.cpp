@@ -1,0 +1,234 @@
+#include "clients/net/network_game_analytics.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <system_error>
+
+#include "clients/net/redaction.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace clients::net {
+namespace {
+
+std::string Gzip(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
+std::string HmacBase64(const std::string& key, const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+       data.size(), digest, &length);
+  std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest, static_cast<int>(length));
+  encoded.resize(static_cast<std::size_t>(written));
+  return encoded;
+}
+
+bool IsUuid(std::string_view text) {
+  static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  return std::regex_match(text.begin(), text.end(), pattern);
+}
+
+bool IsSafeKey(std::string_view key) {
+  if (key.empty() || key.size() > 128) return false;
+  for (char c : key) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+// The anonymous user id of this data folder: read back, or made and kept on first use.
+std::string LoadOrMakeUserId(const std::filesystem::path& file) {
+  std::string stored;
+  if (std::ifstream in(file); in) std::getline(in, stored);
+  if (IsUuid(stored)) return stored;
+  const std::string id = NewUuidV4();
+  std::filesystem::path temporary = file;
+  temporary += ".new";
+  std::error_code error;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << id << '\n';
+    if (!out.flush()) error = std::make_error_code(std::errc::io_error);
+  }
+  if (!error) std::filesystem::rename(temporary, file, error);
+  if (error) {
+    RedactedLog::Warning("GameAnalytics: cannot keep the anonymous user id in \"" + file.string() + "\" (" +
+                         error.message() + "); this run uses a new one");
+  } else if (!stored.empty()) {
+    RedactedLog::Warning("GameAnalytics: the stored user id in \"" + file.string() +
+                         "\" is not an id; made a new one");
+  }
+  return id;
+}
+
+}  // namespace
+
+// The worker's side: turns queued events into the signed request. Its settings change only
+// under its mutex, on the main thread.
+class NetworkGameAnalytics::Sender : public Channel {
+ public:
+  void Configure(std::string endpoint, std::string secret) {
+    std::lock_guard lock(mutex_);
+    endpoint_ = std::move(endpoint);
+    secret_ = std::move(secret);
+  }
+  std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) override {
+    std::string endpoint, secret;
+    {
+      std::lock_guard lock(mutex_);
+      endpoint = endpoint_;
+      secret = secret_;
+    }
+    if (endpoint.empty()) return std::nullopt;
+    std::string json = "[";
+    for (const OutboxEvent& e : events) {
+      if (json.size() > 1) json += ',';
+      json += e.payload;
+    }
+    json += ']';
+    HttpRequest request;
+    request.url = endpoint;
+    request.body = Gzip(json);
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Content-Encoding", "gzip"},
+                       {"Authorization", HmacBase64(secret, request.body)}};
+    return request;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string endpoint_;
+  std::string secret_;
+};
+
+bool NetworkGameAnalytics::IsSafeProgressionName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    const bool safe = std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.' ||
+                      c == '(' || c == ')' || c == '!' || c == '?';
+    if (!safe) return false;
+  }
+  return true;
+}
+
+NetworkGameAnalytics::NetworkGameAnalytics(std::shared_ptr<DeliveryWorker> worker, ChannelSettings channel)
+    : worker_(std::move(worker)), channelTemplate_(std::move(channel)), sender_(std::make_shared<Sender>()) {}
+
+NetworkGameAnalytics::~NetworkGameAnalytics() {
+  if (channelId_ != 0) worker_->Remove(channelId_);
+}
+
+void NetworkGameAnalytics::Initialize(const Settings& settings) {
+  RegisterSecret(settings.secretKey);
+  RegisterSecret(settings.gameKey);
+  if (channelId_ != 0) worker_->Remove(channelId_);
+  channelId_ = 0;
+
+  const std::filesystem::path outboxFile = settings.dataFolder / OUTBOX_FILE;
+  if (!outbox_ || outbox_->file() != outboxFile) outbox_ = std::make_shared<Outbox>(outboxFile, "GameAnalytics");
+  userId_ = LoadOrMakeUserId(settings.dataFolder / USER_ID_FILE);
+  sessionId_ = NewUuidV4();
+  buildVersion_ = settings.buildVersion;
+  initialized_ = true;
+
+  // What would be accepted is said once, here; the events wait in the outbox meanwhile.
+  std::string problem;
+  if (settings.collectorUrl.empty()) {
+    problem = "no collector address is set";
+  } else if (std::string why = HttpTransport::CheckUrl(settings.collectorUrl); !why.empty()) {
+    problem = "the collector address is refused: " + why;
+  } else if (!IsSafeKey(settings.gameKey)) {
+    problem = "the game key must be 1 to 128 letters, digits, '-' or '_'";
+  } else if (settings.secretKey.empty()) {
+    problem = "no secret key is set";
+  }
+  std::string base = settings.collectorUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  sender_->Configure(problem.empty() ? base + "/" + settings.gameKey + "/events" : std::string(), settings.secretKey);
+
+  ChannelSettings channel = channelTemplate_;
+  channel.name = "GameAnalytics";
+  channel.outbox = outbox_;
+  channel.batchLimit = BATCH_LIMIT;
+  if (channel.batchDelay.count() == 0) channel.batchDelay = BATCH_DELAY;
+  channelId_ = worker_->Add(std::move(channel), sender_, inbox_);
+
+  const std::string waiting = std::to_string(outbox_->size()) + " events waiting from earlier runs";
+  if (problem.empty()) {
+    RedactedLog::Info("GameAnalytics: initialised; sending to " + base + "; " + waiting);
+  } else {
+    RedactedLog::Error("GameAnalytics: initialised, but " + problem + "; events are kept on this machine in \"" +
+                       outboxFile.string() + "\" and not sent (" + waiting + ")");
+  }
+}
+
+void NetworkGameAnalytics::AddProgressionEvent(ProgressionStatus status, std::string_view progression01,
+                                               std::string_view progression02) {
+  const std::string summary =
+      std::string(ToString(status)) + " " + std::string(progression01) + ":" + std::string(progression02);
+  if (!initialized_) {
+    RedactedLog::Warning("GameAnalytics: progression event " + summary +
+                         " before Initialize; dropped (the boot scene initialises the client)");
+    return;
+  }
+  for (std::string_view name : {progression01, progression02}) {
+    if (!IsSafeProgressionName(name)) {
+      RedactedLog::Warning("GameAnalytics: progression event " + summary + " dropped: the name \"" +
+                           std::string(name.substr(0, 80)) +
+                           "\" is not 1 to 64 letters, digits, spaces or -_.()!?");
+      return;
+    }
+  }
+  static constexpr const char* STATUS_NAMES[] = {"Start", "Complete", "Fail"};
+  const std::string id = NewUuidV4();
+  const std::int64_t now = NowUnixMs();
+  const nlohmann::json event = {
+      {"category", "progression"},
+      {"event_id", std::string(STATUS_NAMES[static_cast<int>(status)]) + ":" + std::string(progression01) + ":" +
+                       std::string(progression02)},
+      {"status", ToString(status)},
+      {"progression01", progression01},
+      {"progression02", progression02},
+      {"id", id},
+      {"session_id", sessionId_},
+      {"user_id", userId_},
+      {"client_ts", now / 1000},
+      {"build", buildVersion_},
+  };
+  outbox_->Append(id, now, event.dump());
+  engine::Log::Info("GameAnalytics: progression " + summary);
+  worker_->Wake();
+}
+
+void NetworkGameAnalytics::OnPlatformEvents(engine::World& world) {
+  inbox_->Drain();
+  if (world.applicationPaused() != paused_) {
+    paused_ = world.applicationPaused();
+    worker_->SetApplicationPaused(paused_);
+  }
+}
+
+void NetworkGameAnalytics::Shutdown() {
+  if (channelId_ != 0) worker_->Shutdown();
+  channelId_ = 0;
+}
+
+}  // namespace clients::net

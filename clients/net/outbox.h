@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clients::net {
+
+// One queued event: its order of creation, its random id (UUID v4, sent with it so that a
+// server can drop a duplicate), when it was made (Unix milliseconds) and the client's payload.
+struct OutboxEvent {
+  std::int64_t sequence = 0;
+  std::string id;
+  std::int64_t createdMs = 0;
+  std::string payload;
+};
+
+// When the next attempt may go, after how many failures in a row.
+struct RetryState {
+  int failures = 0;
+  std::int64_t nextAttemptMs = 0;  // Unix milliseconds; 0: now
+};
+
+// What a client has not delivered yet, durable across a kill: one SQLite file of its own in the
+// data folder (WAL; an Append is one transaction, committed before it returns). Events leave
+// only through Remove, once the service accepted them. At most `capacity` events are kept:
+// beyond it the oldest go, with one warning. A damaged file is moved aside with a warning and a
+// new one started; when no file can be opened the events are kept in memory for this run.
+// Thread-safe: the main thread appends while the worker reads and removes.
+class Outbox {
+ public:
+  static constexpr std::size_t DEFAULT_CAPACITY = 10'000;
+
+  // `name` names the outbox in log lines ("GameAnalytics").
+  Outbox(std::filesystem::path file, std::string name, std::size_t capacity = DEFAULT_CAPACITY);
+  ~Outbox();
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+  // Queues a payload under a new id, which it returns; the event is on disk when this returns.
+  std::string Append(std::string_view payload);
+  // Queues with an id and creation time chosen by the caller (the id must be new).
+  void Append(std::string_view id, std::int64_t createdMs, std::string_view payload);
+
+  // The oldest `count` events, in order of creation.
+  std::vector<OutboxEvent> Oldest(std::size_t count);
+  // Removes events by sequence (delivered, or refused for good).
+  void Remove(const std::vector<std::int64_t>& sequences);
+
+  std::size_t size() const;
+  // Creation time of the oldest event, or -1 when empty.
+  std::int64_t oldestCreatedMs();
+  // Events dropped by the cap since this outbox was opened.
+  std::size_t droppedByCap() const;
+
+  RetryState retryState();
+  void SetRetryState(const RetryState& state);
+
+  // Folds the write-ahead log into the file; the worker calls it after removing, so that the
+  // main thread's appends never pay for it.
+  void Checkpoint();
+
+  const std::filesystem::path& file() const { return file_; }
+  const std::string& name() const { return name_; }
+  // False when the file could not be opened and events are kept in memory only.
+  bool durable() const;
+
+ private:
+  struct Database;
+  void Open();
+  void DropBeyondCapacity();
+
+  std::filesystem::path file_;
+  std::string name_;
+  std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<Database> db_;
+  std::size_t count_ = 0;
+  std::size_t droppedByCap_ = 0;
+};
+
+// A random UUID version 4 in its usual text form ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx").
+std::string NewUuidV4();
+// Unix time in milliseconds.
+std::int64_t NowUnixMs();
+
+}  // namespace clients::net

@@ -1,0 +1,295 @@
+#include "clients/net/delivery_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/log.h"
+#include "engine/world.h"
+#include "support/temp_folder.h"
+#include "test_servers.h"
+
+using namespace clients::net;
+using namespace std::chrono_literals;
+using test_support::ServerBehaviour;
+using test_support::TestCertificates;
+using test_support::TestServer;
+
+namespace {
+
+// Sends each event's payload as one JSON array to a fixed URL; records the reports it gets.
+class RecordingChannel : public Channel {
+ public:
+  explicit RecordingChannel(std::string url) : url_(std::move(url)) {}
+  std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) override {
+    std::string body = "[";
+    for (const OutboxEvent& e : events) body += (body.size() > 1 ? "," : "") + e.payload;
+    body += "]";
+    HttpRequest request{"POST", url_, {{"Content-Type", "application/json"}}, body};
+    return request;
+  }
+  void OnDelivered(const DeliveryReport& report) override {
+    reports.push_back(report);
+    threads.push_back(std::this_thread::get_id());
+  }
+  std::vector<DeliveryReport> reports;
+  std::vector<std::thread::id> threads;
+
+ private:
+  std::string url_;
+};
+
+int CountContaining(const engine::LogCapture& log, std::string_view text) {
+  return static_cast<int>(std::count_if(log.lines().begin(), log.lines().end(), [&](const engine::LogLine& line) {
+    return line.text.find(text) != std::string::npos;
+  }));
+}
+
+class DeliveryWorkerTest : public ::testing::Test {
+ protected:
+  test_support::TempFolder folder{"ember-worker"};
+  TestCertificates certs{folder.path()};
+  std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>(folder.path() / "test-outbox.db", "Test");
+  std::shared_ptr<MainThreadInbox> inbox = std::make_shared<MainThreadInbox>();
+
+  ChannelSettings Settings(std::size_t batch = 10) {
+    ChannelSettings settings;
+    settings.name = "Test";
+    settings.outbox = outbox;
+    settings.batchLimit = batch;
+    settings.retry = {5ms, 40ms};
+    settings.transport.extraCaFile = certs.caFile;
+    settings.transport.requestTimeout = 500ms;
+    return settings;
+  }
+  // Drains the inbox (as the frame does) until `count` reports arrived; bounded.
+  bool WaitForReports(RecordingChannel& channel, std::size_t count) {
+    for (int i = 0; i < 500 && channel.reports.size() < count; ++i) {
+      if (inbox->Drain() == 0) std::this_thread::sleep_for(5ms);
+    }
+    return channel.reports.size() >= count;
+  }
+};
+
+TEST_F(DeliveryWorkerTest, AcceptedEventsLeaveTheOutboxAndTheReportArrivesOnTheMainThread) {
+  TestServer server(&certs.localhost);
+  const std::string a = outbox->Append(R"({"n":1})");
+  const std::string b = outbox->Append(R"({"n":2})");
+  auto channel = std::make_shared<RecordingChannel>(server.url("/events"));
+  DeliveryWorker worker;
+  worker.Add(Settings(), channel, inbox);
+  ASSERT_TRUE(WaitForReports(*channel, 1));
+  EXPECT_EQ(channel->reports[0].outcome, DeliveryReport::Outcome::Delivered);
+  EXPECT_EQ(channel->reports[0].eventIds, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(channel->threads[0], std::this_thread::get_id());
+  EXPECT_EQ(outbox->size(), 0u);
+  ASSERT_EQ(server.requestCount(), 1);
+  EXPECT_EQ(server.received()[0].body, R"([{"n":1},{"n":2}])");
+}
+
+// Every kind of failure ends one of three ways: kept for a retry with a growing backoff, dropped
+// for good with one log line, or (TLS) refused and kept.
+TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
+  using Outcome = DeliveryReport::Outcome;
+  struct Case {
+    const char* name;
+    const TestCertificates::Pair* certificate;
+    int status;
+    ServerBehaviour behaviour;
+    std::string body;
+    Outcome outcome;
+    const char* logHas;
+  };
+  const Case cases[] = {
+      {"200", &certs.localhost, 200, ServerBehaviour::Answer, "{}", Outcome::Delivered, nullptr},
+      {"200 with a malformed body", &certs.localhost, 200, ServerBehaviour::Answer, "{not json", Outcome::Delivered, nullptr},
+      {"400", &certs.localhost, 400, ServerBehaviour::Answer, "bad event", Outcome::Dropped, "refused 1 event for good (status 400, body \"bad event\")"},
+      {"404", &certs.localhost, 404, ServerBehaviour::Answer, "", Outcome::Dropped, "status 404, no body"},
+      {"408", &certs.localhost, 408, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 408)"},
+      {"429", &certs.localhost, 429, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 429)"},
+      {"500", &certs.localhost, 500, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 500)"},
+      {"503", &certs.localhost, 503, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 503)"},
+      {"slow answer", &certs.localhost, 200, ServerBehaviour::Slow, "{}", Outcome::Retrying, "timed out"},
+      {"oversized body", &certs.localhost, 200, ServerBehaviour::Answer, std::string(JSON_BODY_LIMIT + 10, 'x'), Outcome::Retrying, "larger than"},
+      {"untrusted certificate", &certs.untrusted, 200, ServerBehaviour::Answer, "{}", Outcome::Retrying, "certificate"},
+      {"certificate for another host", &certs.wrongHost, 200, ServerBehaviour::Answer, "{}", Outcome::Retrying, "127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    auto box = std::make_shared<Outbox>(folder.path() / (std::string("fault-") + c.name + ".db"), "Test");
+    box->Append(R"({"n":1})");
+    TestServer server(c.certificate);
+    server.Answer(c.status, c.body);
+    server.SetBehaviour(c.behaviour, 2000);
+    auto channel = std::make_shared<RecordingChannel>(server.url());
+    ChannelSettings settings = Settings();
+    settings.outbox = box;
+    settings.transport.requestTimeout = 300ms;
+    DeliveryWorker worker;
+    worker.Add(settings, channel, inbox);
+    const std::size_t reports = c.outcome == Outcome::Retrying ? 3 : 1;
+    ASSERT_TRUE(WaitForReports(*channel, reports));
+    worker.Shutdown();
+    EXPECT_EQ(channel->reports[0].outcome, c.outcome);
+    if (c.outcome == Outcome::Retrying) {
+      for (std::size_t i = 0; i < reports; ++i) {
+        EXPECT_EQ(channel->reports[i].failuresInARow, static_cast<int>(i + 1));
+        EXPECT_LE(channel->reports[i].retryIn, 5ms * (1 << i));
+      }
+      EXPECT_EQ(box->size(), 1u);
+      EXPECT_EQ(box->retryState().failures, static_cast<int>(channel->reports.size()));
+    } else {
+      EXPECT_EQ(box->size(), 0u);
+      EXPECT_EQ(box->retryState().failures, 0);
+    }
+    if (c.logHas != nullptr) {
+      EXPECT_GE(CountContaining(log, c.logHas), 1) << c.logHas;
+    }
+    if (c.outcome == Outcome::Dropped) {
+      EXPECT_EQ(CountContaining(log, "for good"), 1);
+    }
+    if (c.certificate != &certs.localhost) {
+      EXPECT_EQ(server.requestCount(), 0);  // the handshake never completes
+    }
+    channel->reports.clear();
+  }
+}
+
+TEST_F(DeliveryWorkerTest, RetryAfterIsHonouredAndTheBackoffSurvivesARestart) {
+  TestServer server(&certs.localhost);
+  server.Answer(503, "", {{"Retry-After", "120"}});
+  outbox->Append("{}");
+  auto channel = std::make_shared<RecordingChannel>(server.url());
+  ChannelSettings settings = Settings();
+  settings.retry = {5ms, 10min};
+  {
+    DeliveryWorker worker;
+    worker.Add(settings, channel, inbox);
+    ASSERT_TRUE(WaitForReports(*channel, 1));
+    EXPECT_GE(channel->reports[0].retryIn, 120s);
+  }
+  const RetryState stored = outbox->retryState();
+  EXPECT_EQ(stored.failures, 1);
+  EXPECT_GE(stored.nextAttemptMs, NowUnixMs() + 100'000);
+
+  // A new run on the same outbox waits out the backoff instead of sending at once.
+  server.Answer(200);
+  DeliveryWorker restarted;
+  restarted.Add(settings, channel, inbox);
+  restarted.Wake();
+  EXPECT_FALSE(server.WaitForRequests(2, 300));
+  EXPECT_EQ(outbox->size(), 1u);
+}
+
+TEST_F(DeliveryWorkerTest, OfflineThenBackDeliversEverythingInOrderOfCreation) {
+  test_support::ResettingServer offline;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 7; ++i) ids.push_back(outbox->Append("{\"n\":" + std::to_string(i) + "}"));
+  // The service is unreachable first: the events are kept and retried.
+  auto offlineChannel = std::make_shared<RecordingChannel>(offline.url());
+  {
+    DeliveryWorker worker;
+    worker.Add(Settings(3), offlineChannel, inbox);
+    ASSERT_TRUE(WaitForReports(*offlineChannel, 2));
+  }
+  EXPECT_EQ(outbox->size(), 7u);
+  for (int i = 7; i < 10; ++i) ids.push_back(outbox->Append("{\"n\":" + std::to_string(i) + "}"));
+  outbox->SetRetryState({});
+
+  TestServer server(&certs.localhost);
+  auto channel = std::make_shared<RecordingChannel>(server.url());
+  DeliveryWorker worker;
+  worker.Add(Settings(3), channel, inbox);
+  ASSERT_TRUE(WaitForReports(*channel, 4));
+  std::vector<std::string> arrived;
+  for (const DeliveryReport& report : channel->reports) {
+    EXPECT_EQ(report.outcome, DeliveryReport::Outcome::Delivered);
+    arrived.insert(arrived.end(), report.eventIds.begin(), report.eventIds.end());
+  }
+  EXPECT_EQ(arrived, ids);
+  std::string bodies;
+  for (const auto& r : server.received()) bodies += r.body;
+  EXPECT_EQ(bodies, R"([{"n":0},{"n":1},{"n":2}][{"n":3},{"n":4},{"n":5}][{"n":6},{"n":7},{"n":8}][{"n":9}])");
+}
+
+TEST_F(DeliveryWorkerTest, PausedChannelsSendNothingUntilResumed) {
+  TestServer server(&certs.localhost);
+  auto channel = std::make_shared<RecordingChannel>(server.url());
+  DeliveryWorker worker;
+  worker.SetApplicationPaused(true);
+  worker.Add(Settings(), channel, inbox);
+  outbox->Append("{}");
+  worker.Wake();
+  EXPECT_FALSE(server.WaitForRequests(1, 200));
+  worker.SetApplicationPaused(false);
+  EXPECT_TRUE(server.WaitForRequests(1));
+}
+
+TEST_F(DeliveryWorkerTest, ShutdownWithAHungServerIsBoundedAndKeepsTheEvents) {
+  TestServer server(&certs.localhost);
+  server.SetBehaviour(ServerBehaviour::Hang);
+  for (int i = 0; i < 3; ++i) outbox->Append("{}");
+  auto channel = std::make_shared<RecordingChannel>(server.url());
+  ChannelSettings settings = Settings();
+  settings.transport.requestTimeout = 30s;
+  DeliveryWorker worker;
+  worker.Add(settings, channel, inbox);
+  ASSERT_TRUE(server.WaitForRequests(1));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(worker.Shutdown(500ms));
+  // A correctness bound, generous for a loaded machine: the exit never waits for the server.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  EXPECT_EQ(outbox->size(), 3u);
+  EXPECT_EQ(outbox->retryState().failures, 0);  // a cut-off is not the service's failure
+  EXPECT_EQ(inbox->Drain(), 0u);
+}
+
+TEST_F(DeliveryWorkerTest, ReportsReachTheGameInThePlatformEventsPhase) {
+  struct Listener : PlatformEventsListener {
+    explicit Listener(std::shared_ptr<MainThreadInbox> box) : inbox(std::move(box)) {}
+    void OnPlatformEvents(engine::World& world) override {
+      frames.push_back(world.time().frameCount());
+      inbox->Drain();
+    }
+    std::shared_ptr<MainThreadInbox> inbox;
+    std::vector<std::int64_t> frames;
+  };
+  engine::WorldSettings worldSettings;
+  worldSettings.dataDir = folder.path() / "world";
+  engine::World world(worldSettings);
+  auto listener = std::make_shared<Listener>(inbox);
+  PumpEachFrame(world, listener);
+  int ran = 0;
+  inbox->Post([&] { ++ran; });
+  EXPECT_EQ(ran, 0);
+  world.Frame(1.0f / 60);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(listener->frames.size(), 1u);
+  listener.reset();
+  inbox->Post([&] { ++ran; });
+  world.Frame(1.0f / 60);  // the pump's target is gone: nothing runs, nothing breaks
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(Backoff, FullJitterUnderADoublingCeilingAndTheRetryAfterForms) {
+  const RetryPolicy policy{2000ms, 15min};
+  EXPECT_EQ(BackoffDelay(policy, 1, 1.0), 2000ms);
+  EXPECT_EQ(BackoffDelay(policy, 2, 1.0), 4000ms);
+  EXPECT_EQ(BackoffDelay(policy, 5, 1.0), 32000ms);
+  EXPECT_EQ(BackoffDelay(policy, 5, 0.5), 16000ms);
+  EXPECT_EQ(BackoffDelay(policy, 5, 0.0), 0ms);
+  EXPECT_EQ(BackoffDelay(policy, 40, 1.0), 15min);
+  EXPECT_EQ(BackoffDelay(policy, 1000, 1.0), 15min);
+
+  const std::int64_t now = 1'700'000'000'000;  // 2023-11-14 22:13:20 UTC
+  EXPECT_EQ(ParseRetryAfter("30", now), 30s);
+  EXPECT_EQ(ParseRetryAfter(" 0 ", now), 0s);
+  EXPECT_EQ(ParseRetryAfter("Tue, 14 Nov 2023 22:14:20 GMT", now), 60s);
+  EXPECT_EQ(ParseRetryAfter("-5", now), std::nullopt);
+  EXPECT_EQ(ParseRetryAfter("soon", now), std::nullopt);
+  EXPECT_EQ(ParseRetryAfter("", now), std::nullopt);
+}
+
+}  // namespace
