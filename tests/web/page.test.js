@@ -38,7 +38,7 @@ async function toStartScreen(phone) {
   await h.sleep(700);  // the fade off the level's first frame
 }
 
-test('the start screen is drawn at the pixel ratio; a tap starts play and a held finger lights the flame', async () => {
+test('the start screen is drawn at the pixel ratio; a tap starts play; a held finger or mouse button lights the flame', async () => {
   const phone = await openPhone();
   const { page, console } = phone;
   await toStartScreen(phone);
@@ -61,10 +61,21 @@ test('the start screen is drawn at the pixel ratio; a tap starts play and a held
   await finger.move(120, 600);
   await finger.up();
   const view = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+  // The left mouse button is the same pointer.
+  await h.sleep(600);
+  const [outAgain] = await h.pixelStats(page, phone.helper, [FLAME]);
+  await page.mouse.move(195, 380);
+  await page.mouse.down();
+  await h.sleep(400);
+  const [mouseBurning] = await h.pixelStats(page, phone.helper, [FLAME]);
+  await page.mouse.up();
 
   assert.ok(out.hot < 0.02, `no flame with the finger up (${(out.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.ok(burning.hot > out.hot + 0.04, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(view, [0, 0, 1]);
+  assert.ok(outAgain.hot < 0.02, `the lifted finger put the flame out (${(outAgain.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(mouseBurning.hot > outAgain.hot + 0.04,
+            `the held mouse button lights the flame (${(mouseBurning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(console.errors, []);
   await phone.context.close();
 });
@@ -108,7 +119,7 @@ test('a hidden page stops its frames and its sound until it is shown again', asy
   await phone.context.close();
 });
 
-test('a level played to its end by the built-in player keeps its progress across a reload', async () => {
+test('a level played to its end by the built-in player keeps its progress across a reload, offline', async () => {
   const phone = await openPhone('?autoplay&levels=1&seed=1&speed=12');
   const { page, console } = phone;
   await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
@@ -117,6 +128,9 @@ test('a level played to its end by the built-in player keeps its progress across
   // The commit of the success is on its way to IndexedDB; the reload waits for it.
   await page.waitForFunction(() => Module.emberDataWrites > 0 && !Module.emberDataBusy(), null, { timeout: 10000 });
 
+  // Offline from here on: the service worker serves the page it kept on the first visit.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await phone.context.setOffline(true);
   const seen = console.lines.length;
   await page.goto(url + '?autoplay&levels=1');
   const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
@@ -124,4 +138,21 @@ test('a level played to its end by the built-in player keeps its progress across
   await console.waitFor(/progression start World01:Level 2$/, BOOT_MS, 'level 2 after the reload', seen);
   assert.deepEqual(console.errors, []);
   await phone.context.close();
+});
+
+test('a browser without WebGL 2 gets a message saying so instead of the game', async () => {
+  const noWebGl = await h.launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const context = await h.phone(noWebGl);
+    const page = await context.newPage();
+    const console = h.watchConsole(page);
+    await page.goto(url);
+    const failure = page.locator('#failure');
+    await failure.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await failure.textContent(), /needs WebGL 2/);
+    assert.equal(await page.locator('#canvas').isVisible(), false);
+    assert.deepEqual(console.errors, []);
+  } finally {
+    await noWebGl.close();
+  }
 });
