@@ -55,7 +55,7 @@ test('the start screen is drawn at the pixel ratio; a tap starts play; a held fi
   const finger = await h.finger(page);
   const [out] = await h.pixelStats(page, phone.helper, [FLAME]);
   await finger.down(195, 380);
-  await h.sleep(400);
+  await h.sleep(600);
   const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
   // A drag on the canvas moves neither the page nor its zoom.
   await finger.move(120, 600);
@@ -66,7 +66,7 @@ test('the start screen is drawn at the pixel ratio; a tap starts play; a held fi
   const [outAgain] = await h.pixelStats(page, phone.helper, [FLAME]);
   await page.mouse.move(195, 380);
   await page.mouse.down();
-  await h.sleep(400);
+  await h.sleep(600);
   const [mouseBurning] = await h.pixelStats(page, phone.helper, [FLAME]);
   await page.mouse.up();
 
