@@ -51,9 +51,23 @@ async function launch(extraArgs = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-// A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch, mobile.
+// A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch, mobile. Its pages count their
+// animation frames (window.testFrames), so that tests wait for frames, not for time: a slow
+// software renderer draws few of them a second.
 async function phone(browser) {
-  return browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    window.testFrames = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => request((now) => { ++window.testFrames; callback(now); });
+  });
+  return context;
+}
+
+// Resolves once `count` more animation frames have run on the page.
+async function frames(page, count) {
+  const target = await page.evaluate((count) => window.testFrames + count, count);
+  await page.waitForFunction((target) => window.testFrames >= target, target, { timeout: 120000, polling: 50 });
 }
 
 // Every console line and page error of a page, and a way to wait for a line.
@@ -135,4 +149,4 @@ async function finger(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { SITE, startServer, launch, phone, watchConsole, pixelStats, finger, sleep };
+module.exports = { SITE, startServer, launch, phone, frames, watchConsole, pixelStats, finger, sleep };

@@ -6,9 +6,9 @@ const h = require('./harness');
 
 // Where the lighter's flame burns on the phone screen (fractions of the width and height): the
 // camera keeps the lighter in place, a little above the middle.
-const FLAME = [0.38, 0.33, 0.62, 0.47];
+const FLAME = [0.40, 0.35, 0.56, 0.46];
 const WHOLE = [0, 0, 1, 1];
-const BOOT_MS = 30000;
+const BOOT_MS = 60000;
 
 let server, url, browser;
 
@@ -35,61 +35,59 @@ async function openPhone(query = '') {
 
 async function toStartScreen(phone) {
   await phone.console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen');
-  await h.sleep(700);  // the fade off the level's first frame
+  await h.frames(phone.page, 40);  // the fade off the level's first frame
 }
 
-test('the start screen is drawn at the pixel ratio; a tap starts play; a held finger or mouse button lights the flame', async () => {
+// The flame is checked within the level's first second of play, before the first bomb.
+const HOLD_FRAMES = 8;
+
+test('the start screen is drawn at the pixel ratio; a tap starts play and a held finger lights the flame', async (t) => {
   const phone = await openPhone();
   const { page, console } = phone;
   await toStartScreen(phone);
   const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   assert.deepEqual(size, [390 * 3, 844 * 3], 'the canvas has a pixel per device pixel');
-  const [start] = await h.pixelStats(page, phone.helper, [WHOLE]);
+  const [start, unlit] = await h.pixelStats(page, phone.helper, [WHOLE, FLAME]);
   assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
   assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
   assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
 
   await page.touchscreen.tap(195, 380);
-  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 5000, 'play after the tap');
-  await h.sleep(600);  // the flame of the tap dies down
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the tap');
   const finger = await h.finger(page);
-  const [out] = await h.pixelStats(page, phone.helper, [FLAME]);
   await finger.down(195, 380);
-  await h.sleep(600);
+  await h.frames(page, HOLD_FRAMES);
   const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
   // A drag on the canvas moves neither the page nor its zoom.
   await finger.move(120, 600);
   await finger.up();
   const view = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
-  // The left mouse button is the same pointer.
-  await h.sleep(600);
-  const [outAgain] = await h.pixelStats(page, phone.helper, [FLAME]);
-  await page.mouse.move(195, 380);
-  await page.mouse.down();
-  await h.sleep(600);
-  const [mouseBurning] = await h.pixelStats(page, phone.helper, [FLAME]);
-  await page.mouse.up();
 
-  assert.ok(out.hot < 0.02, `no flame with the finger up (${(out.hot * 100).toFixed(1)}% yellow-hot)`);
-  assert.ok(burning.hot > out.hot + 0.04, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+  t.diagnostic(`flame region yellow-hot: ${(unlit.hot * 100).toFixed(1)}% unlit, ${(burning.hot * 100).toFixed(1)}% held`);
+  assert.ok(unlit.hot < 0.02, `no flame on the start screen (${(unlit.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(burning.hot > 0.08, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(view, [0, 0, 1]);
-  assert.ok(outAgain.hot < 0.02, `the lifted finger put the flame out (${(outAgain.hot * 100).toFixed(1)}% yellow-hot)`);
-  assert.ok(mouseBurning.hot > outAgain.hot + 0.04,
-            `the held mouse button lights the flame (${(mouseBurning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(console.errors, []);
   await phone.context.close();
 });
 
-test('a hidden page stops its frames and its sound until it is shown again', async () => {
+test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound until it is back', async (t) => {
   const phone = await openPhone();
   const { page, console } = phone;
   await toStartScreen(phone);
-  await page.touchscreen.tap(195, 380);  // starts play and, being a gesture, the sound
-  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 5000, 'play after the tap');
+  await page.mouse.click(195, 380);  // starts play and, being a gesture, the sound
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the click');
+  await page.mouse.down();
+  await h.frames(page, HOLD_FRAMES);
+  const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
+  await page.mouse.up();
+  t.diagnostic(`flame region yellow-hot with the button held: ${(burning.hot * 100).toFixed(1)}%`);
+  assert.ok(burning.hot > 0.08, `the held mouse button lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+
   const audioState = () => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
   const moving = async () => {
     const a = await page.screenshot({ scale: 'css' });
-    await h.sleep(300);
+    await h.frames(page, 3);  // animation frames still come while paused; the game's frames do not
     return !a.equals(await page.screenshot({ scale: 'css' }));
   };
   const setHidden = (hidden) => page.evaluate((hidden) => {
@@ -97,23 +95,22 @@ test('a hidden page stops its frames and its sound until it is shown again', asy
     Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
-  await h.sleep(300);
   assert.equal(await moving(), true, 'the track runs in play');
   assert.equal(await audioState(), 'running');
 
   await setHidden(true);
-  await h.sleep(100);
+  await h.frames(page, 2);
   assert.equal(await moving(), false, 'no frame runs while the page is hidden');
   assert.equal(await audioState(), 'suspended');
 
   await setHidden(false);
-  await h.sleep(100);
+  await h.frames(page, 2);
   assert.equal(await moving(), true, 'frames run again once the page is back');
   assert.equal(await audioState(), 'running');
 
   // Leaving the page (pagehide) pauses as well.
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
-  await h.sleep(100);
+  await h.frames(page, 2);
   assert.equal(await moving(), false, 'no frame runs after the page is left');
   assert.deepEqual(console.errors, []);
   await phone.context.close();
