@@ -19,7 +19,8 @@ struct AutoplaySettings {
   std::optional<std::uint64_t> seed;
   // Where the progress is stored; empty: the user's data folder.
   std::filesystem::path dataDir;
-  std::filesystem::path assetsDir = EMBER_ASSETS_DIR;
+  // The game's assets (see Options::assetsDir).
+  std::filesystem::path assetsDir;
   float frameSeconds = 1.0f / 60.0f;
   // Game time one level may take, from the end of the one before (scene change, start
   // screen, run, chef) before the run gives up on it.

@@ -63,13 +63,14 @@ void PrintWorld(const engine::World& world, std::FILE* out) {
   }
 }
 
-int RunHeadlessDemo(float seconds) {
+int RunHeadlessDemo(const std::filesystem::path& assetsDir, float seconds) {
   // The demo keeps nothing: its preferences go to a folder removed at the end.
   std::filesystem::path dataDir =
       std::filesystem::temp_directory_path() / ("emberchef-demo-" + std::to_string(::getpid()));
   int exitCode = 0;
   {
     engine::WorldSettings settings;
+    settings.assetsDir = assetsDir;
     settings.dataDir = dataDir;
     engine::World world(settings);
     std::printf("emberchef demo: assets %s, build list of %d scene(s)\n", settings.assetsDir.string().c_str(),

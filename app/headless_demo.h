@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 
 namespace engine {
 class World;
@@ -11,8 +12,8 @@ namespace emberchef {
 // Prints every object tree of the world (name, place, components and their fields).
 void PrintWorld(const engine::World& world, std::FILE* out);
 
-// Loads the scene "Demo" of the build list headless, runs it for `seconds` of game time at 60
-// frames per second and prints what happened. Returns the process exit code.
-int RunHeadlessDemo(float seconds = 3.0f);
+// Loads the scene "Demo" of the build list in `assetsDir` headless, runs it for `seconds` of
+// game time at 60 frames per second and prints what happened. Returns the process exit code.
+int RunHeadlessDemo(const std::filesystem::path& assetsDir, float seconds = 3.0f);
 
 }  // namespace emberchef

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "app/autoplay.h"
 #include "app/headless_demo.h"
@@ -12,12 +13,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error.c_str(), emberchef::UsageText());
     return 2;
   }
-  const emberchef::Options& options = parsed.options;
+  emberchef::Options options = parsed.options;
   if (options.help) {
     std::fputs(emberchef::UsageText(), stdout);
     return 0;
   }
-  if (options.demo) return emberchef::RunHeadlessDemo();
+  if (options.version) {
+    std::fputs(emberchef::VersionText(), stdout);
+    return 0;
+  }
+  std::string error;
+  options.assetsDir = emberchef::ResolveAssetsFolder(options, error);
+  if (options.assetsDir.empty()) {
+    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.demo) return emberchef::RunHeadlessDemo(options.assetsDir);
 
   // The window (and the offscreen screenshot runs) unless asked for headless.
   if (!options.headless) {
@@ -34,6 +45,7 @@ int main(int argc, char** argv) {
   settings.levels = options.levels;
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
+  settings.assetsDir = options.assetsDir;
   const int code = emberchef::RunAutoplay(settings, stdout);
   clients::ShutdownClients();  // bounded: a hung collector never holds the exit
   return code;

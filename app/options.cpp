@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "engine/install_layout.h"
+
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -75,6 +77,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     const std::string_view name = args.TakeName();
     bool* flag = nullptr;
     if (name == "--help" || name == "-h") flag = &options.help;
+    if (name == "--version") flag = &options.version;
     if (name == "--demo") flag = &options.demo;
     if (name == "--headless") flag = &options.headless;
     if (name == "--autoplay") flag = &options.autoplay;
@@ -84,8 +87,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       continue;
     }
 
-    const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--screenshot" ||
-                       name == "--frames" || name == "--input";
+    const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--assets" ||
+                       name == "--screenshot" || name == "--frames" || name == "--input";
     if (!known) return fail("unknown option " + Quoted(name) + " (see --help)");
     const std::optional<std::string_view> value = args.TakeValue();
     if (!value) return fail(std::string(name) + " needs a value");
@@ -112,6 +115,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       if (value->empty()) return fail(std::string(name) + " needs a path, not empty text");
       std::filesystem::path path{std::string(*value)};
       if (name == "--data-dir") options.dataDir = std::move(path);
+      if (name == "--assets") options.assetsDir = std::move(path);
       if (name == "--screenshot") options.screenshot = std::move(path);
       if (name == "--input") options.input = std::move(path);
     }
@@ -120,7 +124,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "usage: emberchef [--headless --autoplay] [--levels N] [--seed N] [--data-dir DIR]\n"
+  return "usage: emberchef [--headless --autoplay] [--levels N] [--seed N] [--data-dir DIR] [--assets DIR]\n"
          "\n"
          "  --headless       no window: run frame by frame with a fixed frame time of 1/60 s\n"
          "  --autoplay       the built-in player plays: it holds the flame near food, lifts it\n"
@@ -132,11 +136,35 @@ const char* UsageText() {
          "                   progress give the same run (without it a seed is drawn and printed)\n"
          "  --data-dir DIR   where the progress is stored (default: the user's data folder);\n"
          "                   the next run with the same folder continues where this one stopped\n"
+         "  --assets DIR     play with the assets in DIR (build.json, scenes/, ...) instead of the\n"
+         "                   installed ones, e.g. an edited copy of a scene file\n"
          "  --screenshot F   save the last frame as a PNG (window or offscreen runs)\n"
          "  --frames N       frames to run before the screenshot\n"
          "  --input F        scripted pointer presses and releases for the screenshot run\n"
          "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
+         "  --version        the version\n"
          "  --help           this text\n";
+}
+
+const char* VersionText() { return "emberchef " EMBER_VERSION "\n"; }
+
+std::filesystem::path ResolveAssetsFolder(const Options& options, std::string& error) {
+  if (!options.assetsDir.empty()) {
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(options.assetsDir, ignored);
+    if (std::optional<std::string> problem = engine::AssetsFolderProblem(folder)) {
+      error = "--assets: " + *problem + "; expected a folder like the game's assets, holding build.json and scenes/";
+      return {};
+    }
+    return folder;
+  }
+  const std::filesystem::path installed = engine::InstalledDataFolder("emberchef");
+  if (std::optional<std::string> problem = engine::AssetsFolderProblem(installed)) {
+    error = "the game's assets are not installed beside the binary: " + *problem +
+            " (expected <prefix>/share/emberchef for <prefix>/bin/emberchef); reinstall, or pass --assets DIR";
+    return {};
+  }
+  return installed;
 }
 
 }  // namespace emberchef

@@ -11,6 +11,7 @@ namespace emberchef {
 // reads its settings from here.
 struct Options {
   bool help = false;
+  bool version = false;
   // Loads the scene "Demo" headless and prints it.
   bool demo = false;
   // No window: the game runs frame by frame with a fixed frame time.
@@ -23,6 +24,10 @@ struct Options {
   std::optional<std::uint64_t> seed;
   // Where the progress is stored; empty: the user's data folder.
   std::filesystem::path dataDir;
+  // The game's assets; empty: the ones installed beside the binary, <bin>/../share/emberchef
+  // (in the build tree a link to the source's assets/). A level designer points it at an
+  // edited copy.
+  std::filesystem::path assetsDir;
 
   // Windowed and offscreen runs: save the last of `frames` frames as a PNG, with the pointer
   // scripted by the `input` file.
@@ -42,6 +47,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
 const char* UsageText();
+// The --version line, e.g. "emberchef 0.1\n".
+const char* VersionText();
+
+// The assets folder to run with: the one given, or the installed one. Empty, with `error`
+// saying which folder is wrong and what would be accepted, when it is not an assets folder.
+std::filesystem::path ResolveAssetsFolder(const Options& options, std::string& error);
 
 // The window path, where the build has one (app/windowed_run.h declares it):
 //   int RunWindowed(const Options& options);

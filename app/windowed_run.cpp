@@ -66,6 +66,7 @@ int RunScreenshot(const Options& options) {
   // Fresh progress unless a folder is given, so the same command gives the same picture.
   std::optional<ScratchFolder> scratch;
   engine::WorldSettings settings;
+  settings.assetsDir = options.assetsDir;
   if (options.dataDir.empty()) {
     scratch.emplace();
     settings.dataDir = scratch->path();
@@ -118,6 +119,7 @@ int PlayHeadless(const Options& options, const std::string& why) {
   settings.levels = options.levels;
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
+  settings.assetsDir = options.assetsDir;
   return RunAutoplay(settings, stdout);
 }
 
@@ -133,6 +135,7 @@ int RunWindowed(const Options& options) {
   {
     if (options.seed) engine::Random::Seed(*options.seed);
     engine::WorldSettings settings;
+    settings.assetsDir = options.assetsDir;
     settings.dataDir = options.dataDir;
     engine::World world(settings);
     engine::PlatformSettings platformSettings;

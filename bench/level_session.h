@@ -26,6 +26,7 @@ class LevelSession {
     engine::Log::SetStderrLevel(engine::LogLevel::Warning);
     engine::Random::Seed(1);
     engine::WorldSettings settings;
+    settings.assetsDir = EMBER_ASSETS_DIR;
     settings.dataDir = dataDir_.path();
     world_ = std::make_unique<engine::World>(settings);
     world_->Start();

@@ -22,7 +22,9 @@ class Component : public detail::Handled {
 
   Object& object() const { return *object_; }
   Node& node() const;
-  World& world() const;
+  // Kept here as well as on the object: per-frame hooks reach the world (time, input) without
+  // touching the object.
+  World& world() const { return *world_; }
   const std::string& name() const;
 
   // The component's own switch; it receives callbacks only while enabled and its object is
@@ -52,17 +54,29 @@ class Component : public detail::Handled {
   // Returns false when the type has no such method.
   bool CallMethod(std::string_view methodName);
 
+  // Whether the per-step hooks (OnPhysicsStep, OnFrame, OnAfterFrame) skip this component
+  // while it is idle.
+  bool isAsleep() const { return asleep_; }
+
  protected:
+  // An idle component (nothing to simulate, nothing to play) leaves the per-step hooks until
+  // it is woken; everything else (enabling, routines, trigger hooks) goes on as before. Wake
+  // puts it back where it was: a pass that has not reached it yet calls it.
+  void Sleep();
+  void Wake();
+
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
-  virtual void OnStart() {}
-  virtual void OnFrame() {}
-  virtual void OnAfterFrame() {}
-  virtual void OnPhysicsStep() {}
-  virtual void OnTriggerBegin(Component& /*otherCollider*/) {}
-  virtual void OnTriggerStay(Component& /*otherCollider*/) {}
-  virtual void OnApplicationPause(bool /*paused*/) {}
+  // The defaults of the hooks below do nothing; the world then stops calling that hook for
+  // the class (an override never calls them).
+  virtual void OnStart();
+  virtual void OnFrame();
+  virtual void OnAfterFrame();
+  virtual void OnPhysicsStep();
+  virtual void OnTriggerBegin(Component& otherCollider);
+  virtual void OnTriggerStay(Component& otherCollider);
+  virtual void OnApplicationPause(bool paused);
   virtual void OnDestroy() {}
 
  private:
@@ -71,9 +85,16 @@ class Component : public detail::Handled {
   friend class PhysicsWorld;
 
   Object* object_ = nullptr;
+  World* world_ = nullptr;  // the object's
   std::uint64_t sequence_ = 0;
   int order_ = 0;
   int routineCount_ = 0;
+  // The world's hook lists (see world.cpp): the hooks its class may override (a default hook
+  // clears its bit when called), the lists holding it and the lists it waits to join.
+  std::uint8_t hooks_ = 0xFF;
+  std::uint8_t listed_ = 0;
+  std::uint8_t joining_ = 0;
+  bool asleep_ = false;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

@@ -74,6 +74,22 @@ Object& CopyObject(World& world, const Object& original, Object* parentCopy, Tre
 
 }  // namespace
 
+std::vector<std::unique_ptr<Object>> CopyObjects(World& world, const std::vector<std::unique_ptr<Object>>& originals) {
+  std::vector<std::unique_ptr<Object>> copies;
+  std::vector<CopiedComponent> copied;
+  TreeRemap remap;
+  copies.reserve(originals.size());
+  for (const auto& original : originals) {
+    const Node* parent = original->node().parent();
+    Object* parentCopy = parent != nullptr ? remap.Map(&parent->object()) : nullptr;
+    CopyObject(world, *original, parentCopy, remap, copied, copies);
+  }
+  for (const CopiedComponent& c : copied) {
+    for (const FieldInfo& field : c.type->fields()) field.copy(*c.original, *c.copy, remap);
+  }
+  return copies;
+}
+
 std::vector<std::unique_ptr<Object>> CopyTree(World& world, const Object& original) {
   std::vector<std::unique_ptr<Object>> copies;
   std::vector<CopiedComponent> copied;

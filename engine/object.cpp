@@ -55,6 +55,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
 
 Component& Object::AttachUncreated(std::unique_ptr<Component> component) {
   component->object_ = this;
+  component->world_ = world_;
   components_.push_back(std::move(component));
   return *components_.back();
 }

@@ -225,10 +225,14 @@ struct OpenAttempt {
 
 OpenAttempt Failure(sqlite3* db, int resultCode, std::string_view step) {
   const int primary = resultCode & 0xff;
-  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  const std::string_view message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+  // A schema format number past the last one SQLite ever wrote (a damaged header) reads as
+  // "unsupported file format": damaged too, or the store would never save again.
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+                       (primary == SQLITE_ERROR && message == "unsupported file format");
   std::string reason(step);
   reason += ": ";
-  reason += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+  reason += message;
   return {damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, std::move(reason)};
 }
 
@@ -304,11 +308,10 @@ void Preferences::State::Open() {
 
   OpenAttempt attempt = TryOpen(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (attempt.outcome == OpenOutcome::Failed) {
-    // A store that cannot be written may still be read (a folder that cannot be written keeps
-    // SQLite from making its log beside the file): the progress in it is not lost for this
-    // run, and every save says why it fails.
-    // Read as it stands: without a folder to write in, SQLite cannot use the log beside it, and
-    // every commit is copied into the file anyway.
+    // A store that cannot be written may still be read, so that its progress is not lost for
+    // this run while every save says why it fails. It is read as the file stands: without a
+    // folder to write in SQLite cannot use the log beside it, and saves copy the log into the
+    // file anyway.
     if (TryOpen(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FileUri(file) + "?immutable=1").outcome !=
         OpenOutcome::Open) {
       return StartInMemory(WithCause(std::move(attempt.reason)));
@@ -340,8 +343,9 @@ void Preferences::State::Open() {
     readOnly = (stepCode & 0xff) == SQLITE_READONLY;
   }
   if (readOnly) {
-    Log::Error(WithCause("preferences store " + Quoted(file) + " can only be read", stepCode) +
-               "; the stored entries are read, but changes will not be saved");
+    const std::string problem = WithCause("preferences store " + Quoted(file) + " can only be read", stepCode);
+    Log::Error(problem + "; the stored entries are read, but changes will not be saved");
+    unsaved = "the " + problem + "; nothing is written to it";
   }
 }
 
@@ -682,6 +686,7 @@ void Preferences::DeleteKey(std::string_view key) {
 }
 
 void Preferences::DeleteAll() {
+  state_->kindWarned.clear();
   state_->values.clear();
   state_->pending.clear();
   state_->pendingDeleteAll = true;

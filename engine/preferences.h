@@ -67,9 +67,10 @@ class Preferences : public detail::Handled {
   // Commits that reached the file since the store opened. A backend that must copy the file
   // on to where it lasts (the browser's) looks at it after each frame.
   std::uint64_t commitCount() const;
-  // Why some writes are not in the file: the last commit's failure (while writes are still
-  // pending after it), or why a memory-only store has no file. Empty when every write made so
-  // far is in the file or simply waiting for the end of the frame.
+  // Why writes do not reach the file: the last commit's failure (while writes are still
+  // pending after it), why a memory-only store has no file, or why a store opened read-only
+  // cannot write. Empty when every write made so far is in the file or simply waiting for the
+  // end of the frame.
   const std::string& unsavedReason() const;
 
  private:

@@ -27,6 +27,9 @@ BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::
 // Copies a live object's tree through the component field tables; references inside the
 // tree point to the copies, references outside keep their targets.
 std::vector<std::unique_ptr<Object>> CopyTree(World& world, const Object& original);
+// Copies objects that are not in the world, in their order; each one's parent is listed before
+// it (or is outside the list, and then the copy has none).
+std::vector<std::unique_ptr<Object>> CopyObjects(World& world, const std::vector<std::unique_ptr<Object>>& originals);
 
 // A stored object tree with one root, read and checked once, copied any number of times.
 class Template {
@@ -43,6 +46,7 @@ class Template {
  private:
   Template() = default;
   std::string name_;
+  const AssetCache* owner_ = nullptr;  // the cache that loaded it; its world may keep a prototype
   std::unique_ptr<Data> data_;
 };
 

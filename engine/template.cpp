@@ -11,12 +11,23 @@ namespace engine {
 struct Template::Data {
   nlohmann::json document;
   std::string label;
+  // Read from the document once for the world whose asset cache holds this template; every
+  // copy after that goes through the field tables, which is several times cheaper than
+  // reading the document again.
+  std::vector<std::unique_ptr<Object>> prototype;
+  const World* prototypeWorld = nullptr;
 };
 
 Template::~Template() = default;
 
 BuiltObjects Template::Build(World& world) const {
-  return detail::ReadSceneDocument(&world, world.assets(), data_->document, data_->label, true);
+  if (data_->prototypeWorld != &world) {
+    BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), data_->document, data_->label, true);
+    if (!built.error.empty() || &world.assets() != owner_) return built;
+    data_->prototype = std::move(built.objects);
+    data_->prototypeWorld = &world;
+  }
+  return {CopyObjects(world, data_->prototype), {}};
 }
 
 namespace {
@@ -57,6 +68,7 @@ std::shared_ptr<const Template> Template::LoadAsset(AssetCache& assets, std::str
   }
   std::shared_ptr<Template> result(new Template());
   result->name_ = std::string(name);
+  result->owner_ = &assets;
   result->data_ = std::move(data);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,9 @@ class Template;
 class AssetCache;
 
 struct WorldSettings {
-  std::filesystem::path assetsDir = EMBER_ASSETS_DIR;
+  // The game's assets (build.json, scenes/, ...); the game passes the folder it found beside
+  // its binary (engine/install_layout.h) or was given.
+  std::filesystem::path assetsDir;
   // Where the preferences store and saved files live; empty: the user's data folder.
   std::filesystem::path dataDir;
   // The screen when no window reports one: portrait 1080 x 1920.
@@ -156,16 +159,45 @@ class World {
     std::int64_t frameOfWait;
   };
 
+  // Hooks with a list of their own: a component is on a list while it is live, started,
+  // awake (for the per-step hooks) and its class overrides the hook.
+ public:
+  enum HookId : std::uint8_t {
+    PHYSICS_STEP_HOOK,
+    FRAME_HOOK,
+    AFTER_FRAME_HOOK,
+    APPLICATION_PAUSE_HOOK,
+    LISTED_HOOKS,  // those below are not listed; components of an object are asked directly
+    TRIGGER_BEGIN_HOOK = LISTED_HOOKS,
+    TRIGGER_STAY_HOOK,
+  };
+  // Whether the component's class may override the hook (it has not been seen not to).
+  static bool MayOverride(const Component& component, HookId hook);
+  // The components the next pass of a listed hook calls (those on its list that still belong).
+  std::size_t hookListSize(HookId hook) const;
+
+ private:
+  // A list in callback order; entries join between passes and leave at the next pass.
+  struct HookList {
+    std::vector<Component*> entries;
+    std::vector<Component*> joining;
+    bool stale = false;  // an entry may have stopped belonging
+  };
+
   // Component lifecycle.
   void Register(Component& component);
   void CreateAndEnable(std::vector<Component*>& components);
   void Refresh(Component& component);
-  void Deliver(Component& component, bool nowLive);
   void SortForCallbacks(std::vector<Component*>& components) const;
-  void FlushNewComponents();
-  void RefreshLiveOrder();
-  template <class Hook>
-  void CallEach(Hook hook);
+  // Hook lists.
+  void HooksChanged(Component& component, bool woken = false);
+  void HookUnused(Component& component, HookId hook);
+  static bool Before(const Component* a, const Component* b);  // callback order
+  bool Belongs(const Component& component, int list) const;
+  void Prepare(int list);
+  template <class Call>
+  void CallListed(int list, Call call);
+  void StartNewComponents();
 
   // Routines.
   void Schedule(Routine::Handle handle, Component& host);
@@ -195,10 +227,11 @@ class World {
   FrameRenderer* renderer_ = nullptr;
 
   std::vector<std::unique_ptr<Object>> objects_;
-  std::vector<Component*> callbackOrder_;  // every created component, by (order, sequence)
-  std::vector<Component*> newComponents_;  // created this phase; joins callbackOrder_ next phase
-  std::vector<Component*> liveOrder_;      // the live ones of callbackOrder_, rebuilt when stale
-  bool liveOrderStale_ = true;
+  // One list per listed hook, then the live components that have not started yet.
+  static constexpr int START_LIST = LISTED_HOOKS;
+  HookList lists_[LISTED_HOOKS + 1];
+  int runningList_ = -1;         // the list a pass walks now
+  std::size_t runningIndex_ = 0;  // and where it is
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;

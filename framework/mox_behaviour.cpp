@@ -21,8 +21,9 @@ void MoxBehaviour::OnEnable() {
     MoxManager::OnDrag.Subscribe<&MoxBehaviour::OnDrag>(*this);
     MoxManager::OnSwip.Subscribe<&MoxBehaviour::ProcessInputSwipping>(*this);
   }
-  // An enabled manager answers at once by distributing itself to every enabled behaviour.
-  MoxManager::OnAddMoxBehaviour.Raise();
+  // An enabled manager answers at once: this behaviour gets the manager, its record and its
+  // state, and so does every other enabled one that may hold something else.
+  MoxManager::AnnounceNewBehaviour(*this);
 }
 
 void MoxBehaviour::OnDisable() {

@@ -13,6 +13,7 @@
 #include "engine/render/particle_effect.h"
 #include "engine/ui/ui_label.h"
 #include "engine/world.h"
+#include "framework/mox_behaviour.h"
 #include "framework/mox_tools.h"
 #include "persistence/savefile_manager.h"
 #include "utility/scene_manager.h"
@@ -52,7 +53,31 @@ void MoxManager::OnEnable() { OnAddMoxBehaviour.Subscribe<&MoxManager::AddMoxBeh
 
 void MoxManager::OnDisable() { OnAddMoxBehaviour.Unsubscribe<&MoxManager::AddMoxBehaviour>(*this); }
 
-void MoxManager::AddMoxBehaviour() { OnSelfDistributionAction.Raise(*this); }
+void MoxManager::AnnounceNewBehaviour(MoxBehaviour& newcomer) {
+  MoxBehaviour* outer = announcing_;  // announcements may nest (a hook enables another)
+  announcing_ = &newcomer;
+  OnAddMoxBehaviour.Raise();
+  announcing_ = outer;
+}
+
+// Answering every behaviour for each newcomer made setting up a level quadratic; the others
+// are answered again only when what they hold may differ from what the manager has now.
+void MoxManager::AddMoxBehaviour() {
+  if (announcing_ != nullptr && distributedToAll_.get() == this && recordToAll_ == gameplayData &&
+      stateToAll_ == gameState) {
+    announcing_->OnSelfDistributionAction(*this);
+    return;
+  }
+  DistributeToAll();
+}
+
+void MoxManager::DistributeToAll() {
+  // Noted first: a newcomer enabled by a hook of this raise is not reached by it.
+  distributedToAll_ = this;
+  recordToAll_ = gameplayData;
+  stateToAll_ = gameState;
+  OnSelfDistributionAction.Raise(*this);
+}
 
 engine::AudioSource* MoxManager::runtimeSource() const { return runtimeAudioSource.get(); }
 
@@ -71,6 +96,8 @@ engine::Routine MoxManager::ChangeState(GameState requested) {
   // Steps and their events still saw the previous state; behaviours learn the new one last.
   gameState = applied;
   OnChangeGameState.Raise(applied);
+  // Every enabled behaviour took the new state with the event.
+  if (distributedToAll_.get() == this && recordToAll_ == gameplayData) stateToAll_ = applied;
 }
 
 void MoxManager::RunStep(GameState& applied) {
@@ -97,7 +124,7 @@ void MoxManager::GameDataLoad() {
     gameplayData = saves->LoadGameData();
   }
   // Every behaviour drops the record of construction for the loaded one.
-  OnSelfDistributionAction.Raise(*this);
+  DistributeToAll();
   OnGameDataLoad.Raise();
 }
 
@@ -227,7 +254,7 @@ void MoxManager::SaveGame() {
   }
 }
 
-void MoxManager::DistributeMoxManager() { OnSelfDistributionAction.Raise(*this); }
+void MoxManager::DistributeMoxManager() { DistributeToAll(); }
 
 // ---------------------------------------------------------------------------------------
 // Level numbers.

@@ -23,6 +23,7 @@
 namespace com::bramblewick::utility {
 class MoxTools;
 }
+class MoxBehaviour;
 
 // Base of the one manager every scene holds. It owns the scene's state and the progress
 // record, applies requested states one frame later and publishes every step, state change,
@@ -104,6 +105,11 @@ class MoxManager : public engine::Component, public IHierarchyIcon {
   virtual GameState UnPauseGame(GameState requested);
   virtual void DistributeMoxManager();
 
+  // A behaviour that was just enabled announces itself (raises OnAddMoxBehaviour) through this,
+  // so that an enabled manager can answer it alone when every other enabled behaviour holds
+  // the manager's current self, record and state already.
+  static void AnnounceNewBehaviour(MoxBehaviour& newcomer);
+
   // ---- Level numbers ----
   // currentLevelNumber mod TOTAL_GAME_LEVELS: the position in the cycle of five.
   std::int32_t GetModedLevelNumber() const;
@@ -131,11 +137,21 @@ class MoxManager : public engine::Component, public IHierarchyIcon {
 
  private:
   void AddMoxBehaviour();
+  // Raises OnSelfDistributionAction and notes what every enabled behaviour now holds.
+  void DistributeToAll();
   engine::Routine ChangeState(GameState requested);
   void RunStep(GameState& applied);
 
   GameState previousState = GameState::NONE;
   engine::Ref<engine::AudioSource> runtimeAudioSource;
+
+  // The behaviour announcing itself now; null for a raise by anything else.
+  static inline MoxBehaviour* announcing_ = nullptr;
+  // What the last distribution to everyone handed out: while the manager, its record and its
+  // state are still these, a newcomer's answer is its own.
+  static inline engine::Ref<MoxManager> distributedToAll_;
+  static inline std::shared_ptr<GameplayData> recordToAll_;
+  static inline GameState stateToAll_ = GameState::NONE;
 };
 
 template <class T>

@@ -65,7 +65,7 @@ struct DeliveryWorker::State {
     std::shared_ptr<MainThreadInbox> inbox;
     std::shared_ptr<HttpTransport> transport;
     RetryState retry;
-    // Set when BuildRequest declined; cleared by Wake.
+    // Set when BuildRequest declined: the channel is looked at again once added anew.
     bool waitingForSettings = false;
     int id = 0;
   };
@@ -94,12 +94,18 @@ DeliveryWorker::DeliveryWorker() : state_(std::make_shared<State>()) {}
 DeliveryWorker::~DeliveryWorker() { Shutdown(); }
 
 std::shared_ptr<DeliveryWorker> DeliveryWorker::Shared() {
-  static const std::shared_ptr<DeliveryWorker> worker = std::make_shared<DeliveryWorker>();
-  return worker;
+  // Never destroyed: a worker stopped by ShutdownClients has nothing left to do, and one that was
+  // not stopped must not run its shutdown while the process's other statics are torn down.
+  static const auto* worker = new std::shared_ptr<DeliveryWorker>(std::make_shared<DeliveryWorker>());
+  return *worker;
 }
 
 int DeliveryWorker::Add(ChannelSettings settings, std::shared_ptr<Channel> channel,
                         std::shared_ptr<MainThreadInbox> inbox) {
+  if (!settings.outbox || !channel) {
+    RedactedLog::Error("client worker: channel \"" + settings.name + "\" has no outbox or no channel; not added");
+    return 0;
+  }
   auto entry = std::make_shared<State::Entry>();
   entry->retry = settings.outbox->retryState();
   // A backoff stored under a clock that has since jumped back waits no longer than the policy allows.
@@ -132,7 +138,6 @@ void DeliveryWorker::Remove(int channelId) {
 
 void DeliveryWorker::Wake() {
   std::lock_guard lock(state_->mutex);
-  for (auto& [id, entry] : state_->channels) entry->waitingForSettings = false;
   state_->wake.notify_one();
 }
 
@@ -191,7 +196,16 @@ void DeliveryWorker::State::Run() {
     for (auto it = channels.upper_bound(lastServed); it != channels.end(); ++it) order.push_back(it->second);
     for (auto it = channels.begin(); it != channels.upper_bound(lastServed); ++it) order.push_back(it->second);
     for (const std::shared_ptr<Entry>& entry : order) {
-      if (entry->waitingForSettings || (paused && !entry->settings.sendWhilePaused)) continue;
+      if (entry->waitingForSettings || (paused && !entry->settings.sendWhilePaused)) {
+        // Not sending, but what is queued still gets folded into the file here, off the main thread.
+        if (entry->settings.outbox->wantsCheckpoint()) {
+          lock.unlock();
+          entry->settings.outbox->Checkpoint();
+          lock.lock();
+          if (stopping) break;
+        }
+        continue;
+      }
       Outbox& outbox = *entry->settings.outbox;
       if (outbox.size() == 0) continue;
       std::int64_t at = entry->retry.nextAttemptMs;

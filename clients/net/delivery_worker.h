@@ -45,8 +45,9 @@ class Channel {
  public:
   virtual ~Channel() = default;
   // Worker thread: the request carrying these events (the oldest queued, at most batchLimit),
-  // or nothing to leave them queued (the client is not configured to send). Must read only what
-  // it guards or what does not change once the channel is added.
+  // or nothing to leave them queued (the client is not configured to send; the worker then
+  // leaves the channel alone until it is added again with new settings). Must read only what it
+  // guards or what does not change once the channel is added.
   virtual std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) = 0;
   // Main thread, platform-events phase: the result of one request.
   virtual void OnDelivered(const DeliveryReport& /*report*/) {}
@@ -78,14 +79,16 @@ class DeliveryWorker {
   DeliveryWorker(const DeliveryWorker&) = delete;
   DeliveryWorker& operator=(const DeliveryWorker&) = delete;
 
-  // The process's worker, which the game's clients share.
+  // The process's worker, which the game's clients share; it lives until the process ends
+  // (clients::ShutdownClients stops it at exit).
   static std::shared_ptr<DeliveryWorker> Shared();
 
-  // Any thread. Returns the channel's id. Reports are posted to `inbox`.
+  // Any thread. Returns the channel's id (0, with an error logged, without an outbox or a
+  // channel). Reports are posted to `inbox` (none: no reports).
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
   // The worker forgets the channel; a request in flight finishes, its report is still posted.
   void Remove(int channelId);
-  // Something was queued, or a channel's settings changed: look again.
+  // Something was queued: look again.
   void Wake();
   // Paused channels send nothing (unless they send while paused) until resumed.
   void SetApplicationPaused(bool paused);

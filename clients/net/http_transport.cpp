@@ -184,6 +184,8 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
 
   const TransportSettings& settings = state_->settings;
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  // A proxy from the environment never carries a request meant for this machine.
+  if (IsLoopback(ParseUrl(request.url).host)) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");

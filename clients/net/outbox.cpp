@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -58,13 +59,13 @@ std::string NewUuidV4() {
 struct Outbox::Database {
   sqlite3* db = nullptr;
   bool durable = true;
-  Statement begin, commit, rollback, insert, dropOldest, oldest, remove, count, oldestCreated, getRetry, setRetry;
+  Statement begin, commit, rollback, insert, dropOldest, oldest, remove, removeRange, count, oldestCreated, getRetry, setRetry;
   int appendsSinceCheckpoint = 0;
   std::string lastLoggedFailure;
 
   ~Database() {
     // Statements first, then the connection.
-    for (Statement* s : {&begin, &commit, &rollback, &insert, &dropOldest, &oldest, &remove, &count, &oldestCreated,
+    for (Statement* s : {&begin, &commit, &rollback, &insert, &dropOldest, &oldest, &remove, &removeRange, &count, &oldestCreated,
                          &getRetry, &setRetry}) {
       sqlite3_finalize(s->handle);
       s->handle = nullptr;
@@ -115,6 +116,7 @@ struct Outbox::Database {
         {&dropOldest, "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?1)"},
         {&oldest, "SELECT seq, id, created_ms, payload FROM events ORDER BY seq LIMIT ?1"},
         {&remove, "DELETE FROM events WHERE seq = ?1"},
+        {&removeRange, "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2"},
         {&count, "SELECT count(*) FROM events"},
         {&oldestCreated, "SELECT created_ms FROM events ORDER BY seq LIMIT 1"},
         {&getRetry, "SELECT failures, next_attempt_ms FROM retry WHERE one = 1"},
@@ -144,6 +146,7 @@ Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacit
 }
 
 Outbox::~Outbox() {
+  sqlite3_close(checkpointDb_);
   if (droppedByCap_ > 0) {
     RedactedLog::Warning(name_ + ": the full outbox dropped " + std::to_string(droppedByCap_) +
                          " of its oldest events this run");
@@ -289,8 +292,20 @@ void Outbox::Remove(const std::vector<std::int64_t>& sequences) {
   Database& d = *db_;
   int rc = d.Run(d.begin);
   std::size_t removed = 0;
+  // A delivered batch is a run of consecutive sequences (the oldest, and sequences are never
+  // reused): one statement removes it, so the worker holds the outbox briefly.
+  const auto [low, high] = std::minmax_element(sequences.begin(), sequences.end());
+  const bool consecutive = std::is_sorted(sequences.begin(), sequences.end()) &&
+                           std::adjacent_find(sequences.begin(), sequences.end()) == sequences.end() &&
+                           *high - *low + 1 == static_cast<std::int64_t>(sequences.size());
+  if (consecutive && rc == SQLITE_OK) {
+    sqlite3_bind_int64(d.removeRange.handle, 1, *low);
+    sqlite3_bind_int64(d.removeRange.handle, 2, *high);
+    rc = d.Run(d.removeRange);
+    removed = static_cast<std::size_t>(sqlite3_changes(d.db));
+  }
   for (std::int64_t sequence : sequences) {
-    if (rc != SQLITE_OK) break;
+    if (rc != SQLITE_OK || consecutive) break;
     sqlite3_bind_int64(d.remove.handle, 1, sequence);
     rc = d.Run(d.remove);
     removed += static_cast<std::size_t>(sqlite3_changes(d.db));
@@ -349,11 +364,30 @@ void Outbox::SetRetryState(const RetryState& state) {
   }
 }
 
-void Outbox::Checkpoint() {
+bool Outbox::wantsCheckpoint() const {
+  constexpr int WORTH_A_CHECKPOINT = 100;
   std::lock_guard lock(mutex_);
-  if (db_->appendsSinceCheckpoint == 0) return;
-  sqlite3_wal_checkpoint_v2(db_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  db_->appendsSinceCheckpoint = 0;
+  return db_->durable && db_->appendsSinceCheckpoint >= WORTH_A_CHECKPOINT;
+}
+
+void Outbox::Checkpoint() {
+  {
+    std::lock_guard lock(mutex_);
+    if (db_->appendsSinceCheckpoint == 0 || !db_->durable) return;
+    db_->appendsSinceCheckpoint = 0;
+  }
+  // On a connection of its own and outside the outbox's lock: a passive checkpoint runs beside
+  // the main thread's appends instead of holding them up while it writes the file back.
+  std::lock_guard lock(checkpointMutex_);
+  if (checkpointDb_ == nullptr) {
+    if (sqlite3_open_v2(file_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;
+    }
+  }
+  sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 }  // namespace clients::net

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3;
+
 namespace clients::net {
 
 // One queued event: its order of creation, its random id (UUID v4, sent with it so that a
@@ -64,6 +66,8 @@ class Outbox {
   // Folds the write-ahead log into the file; the worker calls it after removing, so that the
   // main thread's appends never pay for it.
   void Checkpoint();
+  // Whether enough was written since the last checkpoint to fold it now.
+  bool wantsCheckpoint() const;
 
   const std::filesystem::path& file() const { return file_; }
   const std::string& name() const { return name_; }
@@ -82,6 +86,8 @@ class Outbox {
   std::unique_ptr<Database> db_;
   std::size_t count_ = 0;
   std::size_t droppedByCap_ = 0;
+  std::mutex checkpointMutex_;
+  ::sqlite3* checkpointDb_ = nullptr;
 };
 
 // A random UUID version 4 in its usual text form ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx").

@@ -72,6 +72,7 @@ void Animator::OnEnable() {
 void Animator::OnDisable() { world().animation().Remove(*this); }
 
 void Animator::Restart() {
+  if (systemSlot_ >= 0) world().animation().Rouse(*this);
   playing_ = controller_;
   ++serial_;
   targetsBound_ = false;
@@ -137,7 +138,10 @@ void Animator::Advance(float deltaSeconds) {
   time_ += static_cast<double>(deltaSeconds) * state.speed / length;
   const bool includeStart = entered_;
   entered_ = false;
-  if (clip == nullptr) return;
+  if (clip == nullptr) {
+    if (Idle(state)) world().animation().Rest(*this);
+    return;
+  }
 
   // 3. Tracks: a looping clip wraps, any other holds its last pose.
   const std::uint32_t serial = serial_;
@@ -157,6 +161,29 @@ void Animator::EnterState(int state) {
 
 bool Animator::Holds(const AnimatorTransition& transition) const {
   if (transition.hasExitTime && time_ < transition.exitTime) return false;
+  return ConditionsHold(transition);
+}
+
+bool Animator::Idle(const AnimatorState& state) const {
+  if (state.clip >= 0 || !targetsBound_ || playing_ != controller_) return false;
+  for (const AnimatorTransition& transition : playing_->anyStateTransitions()) {
+    if (transition.target == state_ && !transition.canTransitionToSelf) continue;
+    if (ConditionsHold(transition)) return false;
+  }
+  for (const AnimatorTransition& transition : state.transitions) {
+    if (ConditionsHold(transition)) return false;
+  }
+  return true;
+}
+
+void Animator::WakeUp() {
+  if (systemSlot_ < 0 || !playing_ || state_ < 0) return;
+  double rested = world().animation().Rouse(*this);
+  // The passes it rested through would each have counted the state's time.
+  time_ += rested * playing_->states()[static_cast<std::size_t>(state_)].speed;
+}
+
+bool Animator::ConditionsHold(const AnimatorTransition& transition) const {
   const std::vector<AnimatorParameter>& parameters = playing_->parameters();
   for (const AnimatorCondition& condition : transition.conditions) {
     const std::size_t index = static_cast<std::size_t>(condition.parameter);
@@ -367,6 +394,7 @@ int Animator::ParameterId(std::string_view name) const {
 void Animator::SetBool(int id, bool value) {
   if (Check(id, AnimatorParameterType::Bool, "SetBool") < 0) return;
   SyncController();
+  WakeUp();
   values_[static_cast<std::size_t>(id)].flag = value;
 }
 void Animator::SetBool(std::string_view name, bool value) {
@@ -386,6 +414,7 @@ bool Animator::GetBool(std::string_view name) const {
 void Animator::SetTrigger(int id) {
   if (Check(id, AnimatorParameterType::Trigger, "SetTrigger") < 0) return;
   SyncController();
+  WakeUp();
   values_[static_cast<std::size_t>(id)].flag = true;
 }
 void Animator::SetTrigger(std::string_view name) {
@@ -395,6 +424,7 @@ void Animator::SetTrigger(std::string_view name) {
 void Animator::ResetTrigger(int id) {
   if (Check(id, AnimatorParameterType::Trigger, "ResetTrigger") < 0) return;
   SyncController();
+  WakeUp();
   values_[static_cast<std::size_t>(id)].flag = false;
 }
 void Animator::ResetTrigger(std::string_view name) {
@@ -405,6 +435,7 @@ void Animator::ResetTrigger(std::string_view name) {
 void Animator::SetInteger(int id, int value) {
   if (Check(id, AnimatorParameterType::Int, "SetInteger") < 0) return;
   SyncController();
+  WakeUp();
   values_[static_cast<std::size_t>(id)].integer = value;
 }
 void Animator::SetInteger(std::string_view name, int value) {
@@ -424,6 +455,7 @@ int Animator::GetInteger(std::string_view name) const {
 void Animator::SetFloat(int id, float value) {
   if (Check(id, AnimatorParameterType::Float, "SetFloat") < 0) return;
   SyncController();
+  WakeUp();
   values_[static_cast<std::size_t>(id)].real = value;
 }
 void Animator::SetFloat(std::string_view name, float value) {
@@ -448,6 +480,11 @@ const std::string& Animator::currentStateName() const {
   return controller->states()[static_cast<std::size_t>(state)].name;
 }
 
-float Animator::normalizedTime() const { return playing_ == controller_ ? static_cast<float>(time_) : 0.0f; }
+float Animator::normalizedTime() const {
+  if (playing_ != controller_) return 0.0f;
+  double rested = systemSlot_ >= 0 ? world().animation().RestedSeconds(*this) : 0;
+  if (rested == 0) return static_cast<float>(time_);
+  return static_cast<float>(time_ + rested * playing_->states()[static_cast<std::size_t>(state_)].speed);
+}
 
 }  // namespace engine

@@ -93,6 +93,11 @@ class Animator : public Component {
   void BindTargets();
   void EnterState(int state);
   bool Holds(const AnimatorTransition& transition) const;
+  bool ConditionsHold(const AnimatorTransition& transition) const;
+  // A state without a clip whose transitions all wait for a parameter change has nothing to
+  // do each pass but count its time: it rests until a parameter or the controller changes.
+  bool Idle(const AnimatorState& state) const;
+  void WakeUp();
   void ApplyTracks(const AnimationClip& clip, float clipTime);
   void FireEvents(const AnimationClip& clip, bool loop, double from, double to, bool includeStart);
 
@@ -114,6 +119,7 @@ class Animator : public Component {
   const AnimatorController* warnedTargetsFor_ = nullptr;
   std::uint32_t serial_ = 0;  // changes whenever the state or the controller does
   int systemSlot_ = -1;
+  double restingSince_ = 0;  // the animation system's elapsed time when it came to rest
   mutable std::vector<std::string> warnedNames_;
 };
 

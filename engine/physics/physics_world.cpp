@@ -24,6 +24,8 @@ namespace {
 
 constexpr float ANGULAR_DAMPING = 0.05f;
 constexpr int REBALANCE_MINIMUM = 64;
+// Up to this many new statics wait for the next step even when a ray is cast among them.
+constexpr std::size_t RAY_QUERY_PENDING_LIMIT = 256;
 
 // Bullet's bounding volume tree loses every digit of bounds far out (1e13 and beyond): its
 // sums overflow, and rebuilding the tree then frees memory it does not own. A collider whose
@@ -105,18 +107,20 @@ struct PhysicsWorld::RayQuery final : btBroadphaseRayCallback {
     m_lambda_max = length;
   }
   bool process(const btBroadphaseProxy* proxy) override {
-    auto& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
+    Consider(*static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  void Consider(btCollisionObject& object) {
     const PhysicsProxy& p = ProxyOf(&object);
-    if (p.trigger && !hitsTriggers) return true;
-    if ((layerMask >> p.collider->object().layer() & 1u) == 0) return true;
+    if (p.trigger && !hitsTriggers) return;
+    if ((layerMask >> p.collider->object().layer() & 1u) == 0) return;
     std::optional<detail::ShapeRayHit> hit = detail::ExactRayHit(object, origin, rayDirection, maxDistance);
-    if (!hit) return true;
+    if (!hit) return;
     if (best && (hit->distance > best->distance || (hit->distance == best->distance && p.serial > bestProxy->serial))) {
-      return true;
+      return;
     }
     best = hit;
     bestProxy = &p;
-    return true;
   }
   btVector3 origin;
   btVector3 rayDirection;
@@ -496,10 +500,12 @@ void PhysicsWorld::FollowStaticsOf(Node& node) {
 }
 
 // A resting static costs nothing here: only nodes that moved since the last sync are listed.
-void PhysicsWorld::SyncMoved() {
+void PhysicsWorld::SyncMoved(bool flushAllPending) {
   movedStatics_.Drain([this](Node& node) { FollowStaticsOf(node); });
-  // After the sync, so new statics enter the broadphase once, in the scrambled order.
-  FlushPendingStatics();
+  // After the sync, so new statics enter the broadphase once, in the scrambled order. A ray
+  // query tests a few waiting statics itself: flushing them one probe at a time (each new
+  // pickup's ground probe) fed the tree in spatial order again.
+  if (flushAllPending || pendingStatics_.size() >= RAY_QUERY_PENDING_LIMIT) FlushPendingStatics();
   for (Tracked& tracked : bodies_) {
     if (tracked.node->worldChangeCount() == tracked.seen) continue;
     Follow(*tracked.proxy);
@@ -525,7 +531,7 @@ void PhysicsWorld::Step(float stepSeconds) {
       if (tracked.proxy->simulated) ApplyBodySettings(*tracked.proxy);
     }
   }
-  SyncMoved();
+  SyncMoved(true);
   // Gravity goes into the velocity before Bullet applies drag, so a step is
   // v = (v + g x step) x (1 - step x drag), then x += v x step: what a trajectory preview
   // computes.
@@ -612,8 +618,11 @@ void PhysicsWorld::CallTriggerHooks(const Ref<Collider>& self, std::uint64_t sel
                                     std::uint64_t otherSerial, bool begin) {
   if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
   hookTargets_.clear();
+  const World::HookId hook = begin ? World::TRIGGER_BEGIN_HOOK : World::TRIGGER_STAY_HOOK;
   for (const auto& component : self->object().components()) {
-    if (component->live_ && !component->destroying_) hookTargets_.push_back(component.get());
+    if (component->live_ && !component->destroying_ && World::MayOverride(*component, hook)) {
+      hookTargets_.push_back(component.get());
+    }
   }
   std::sort(hookTargets_.begin(), hookTargets_.end(), [](const Component* a, const Component* b) {
     return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
@@ -638,11 +647,18 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
   float length = direction.Length();
   if (!(length > 1e-9f) || !(maxDistance >= 0) || layerMask == 0 || colliderCount() == 0) return std::nullopt;
   Vec3 unit = direction / length;
-  SyncMoved();
+  SyncMoved(false);
   // The broadphase needs a finite segment: it ends where the ray leaves the box around everything.
   btVector3 low;
   btVector3 high;
   bullet_->broadphase.getBroadphaseAabb(low, high);
+  for (const PhysicsProxy* pending : pendingStatics_) {
+    btVector3 pendingLow;
+    btVector3 pendingHigh;
+    pending->shape->getAabb(pending->object->getWorldTransform(), pendingLow, pendingHigh);
+    low.setMin(pendingLow);
+    high.setMax(pendingHigh);
+  }
   btVector3 from = ToBullet(origin);
   btVector3 farthest(std::max(std::fabs(low.x() - from.x()), std::fabs(high.x() - from.x())),
                      std::max(std::fabs(low.y() - from.y()), std::fabs(high.y() - from.y())),
@@ -651,6 +667,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
   btVector3 to = ToBullet(origin + unit * distance);
   RayQuery query(from, ToBullet(direction), distance, layerMask, queriesHitTriggers_);
   bullet_->broadphase.rayTest(from, to, query);
+  for (const PhysicsProxy* pending : pendingStatics_) query.Consider(*pending->object);
   if (!query.best) return std::nullopt;
   RaycastHit hit;
   hit.point = query.best->point;

@@ -109,7 +109,7 @@ class PhysicsWorld {
   void WarnOutOfRange(const detail::PhysicsProxy& proxy) const;
   void Follow(detail::PhysicsProxy& proxy);
   void FollowStaticsOf(Node& node);
-  void SyncMoved();
+  void SyncMoved(bool flushAllPending);
   void RebalanceAfterBursts();
   void WriteBackDynamic();
   void DispatchTriggers();

@@ -35,6 +35,7 @@ void ParticleEffect::ResolveKind() {
 
 void ParticleEffect::Play() {
   ResolveKind();
+  Wake();
   playing_ = true;
   burstPending_ = resolvedKind_ != ParticleKind::Flame;
   ++playCount_;
@@ -56,9 +57,10 @@ void ParticleEffect::OnDisable() {
 
 void ParticleEffect::OnFrame() {
   // A stopped effect with no particle left has nothing to move (what Advance would do here:
-  // drop the emission debt). Most effects in a level wait like this.
+  // drop the emission debt). Most effects in a level wait like this, out of the frame pass.
   if (!playing_ && !burstPending_ && simulation_.empty()) {
     simulation_.Clear();
+    Sleep();  // until the next Play
     return;
   }
   const Vec3 scale = node().lossyScale();

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/preferences.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,10 +31,10 @@ struct GameRun {
   std::string errors;              // stderr
 };
 
-// `runAs` goes before the binary, e.g. to run it as another user.
-GameRun RunGame(const std::string& arguments, const std::string& runAs = "") {
+// `game` is the command that starts the game: this build's binary unless another is given.
+GameRun RunGame(const std::string& arguments, const std::string& game = GameBinary().string()) {
   const fs::path errFile = fs::temp_directory_path() / ("emberchef-autoplay-err-" + std::to_string(::getpid()));
-  const std::string command = runAs + GameBinary().string() + " " + arguments + " 2>" + errFile.string();
+  const std::string command = game + " " + arguments + " 2>" + errFile.string();
   GameRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -129,6 +131,56 @@ TEST_F(Autoplay, BadCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST_F(Autoplay, AnAssetsFolderThatIsNotOneIsRefused) {
+  const fs::path notAssets = NewDataDir();
+  fs::create_directories(notAssets / "scenes");
+  const struct {
+    std::string folder;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent/assets", "--assets: \"/nonexistent/assets\" does not exist"},
+      {"/proc/self/exe", "--assets: \"/proc/self/exe\" is not a folder"},
+      {notAssets.string(), "--assets: \"" + notAssets.string() + "\" holds no build.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const GameRun run = RunGame("--headless --autoplay --assets " + c.folder + " --data-dir " + NewDataDir());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("expected a folder like the game's assets"), std::string::npos) << run.errors;
+    EXPECT_TRUE(LevelLines(run).empty());
+  }
+}
+
+TEST_F(Autoplay, AnEditedCopyOfTheAssetsIsPlayedAndItsErrorsNameTheFile) {
+  const fs::path copy = NewDataDir();
+  fs::copy(fs::canonical(GameBinary().parent_path().parent_path() / "share" / "emberchef"), copy,
+           fs::copy_options::recursive);
+  const GameRun good = RunGame("--headless --autoplay --levels 1 --seed 1 --assets " + copy.string() +
+                               " --data-dir " + NewDataDir());
+  EXPECT_EQ(good.exitCode, 0) << good.errors;
+  ASSERT_EQ(LevelLines(good).size(), 1u) << good.errors;
+
+  std::FILE* file = std::fopen((copy / "scenes" / "Level1.json").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("{\"objects\": [", file);
+  std::fclose(file);
+  const GameRun broken = RunGame("--headless --autoplay --levels 1 --seed 1 --assets " + copy.string() +
+                                 " --data-dir " + NewDataDir());
+  EXPECT_EQ(broken.exitCode, 1);
+  ASSERT_FALSE(broken.lines.empty());
+  EXPECT_TRUE(broken.lines.back().starts_with("level 1: stuck: the scene could not be loaded: ")) << broken.lines.back();
+  EXPECT_NE(broken.lines.back().find("scenes/Level1.json: malformed JSON at line 1, column 14"), std::string::npos)
+      << broken.lines.back();
+}
+
+TEST_F(Autoplay, VersionIsOneLine) {
+  const GameRun run = RunGame("--version");
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_TRUE(run.lines[0].starts_with("emberchef ")) << run.lines[0];
+}
+
 TEST_F(Autoplay, ADataDirThatIsAFileIsRefused) {
   const std::string path = NewDataDir();
   std::FILE* file = std::fopen(path.c_str(), "w");
@@ -140,13 +192,33 @@ TEST_F(Autoplay, ADataDirThatIsAFileIsRefused) {
   EXPECT_TRUE(LevelLines(run).empty());
 }
 
+constexpr const char* AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// This build's binary when nobody may run it, else a copy installed where nobody can (a build
+// tree under a private home folder, say).
+std::string BinaryNobodyCanRun() {
+  static const std::string binary = []() -> std::string {
+    if (std::system((AS_NOBODY + GameBinary().string() + " --version > /dev/null 2>&1").c_str()) == 0) {
+      return GameBinary().string();
+    }
+    static test_support::TempFolder installed("emberchef-autoplay-install");
+    fs::permissions(installed.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    const std::string install = std::string("\"") + EMBER_CMAKE_COMMAND + "\" --install \"" + EMBER_BUILD_DIR +
+                                "\" --prefix \"" + installed.path().string() + "\" > /dev/null";
+    if (std::system(install.c_str()) != 0) return GameBinary().string();
+    return (installed.path() / "bin" / "emberchef").string();
+  }();
+  return binary;
+}
+
 // Root may write anything: permission bits only apply to an ordinary user. As root the game
 // runs as nobody, who owns `dataDir`.
 std::string AsOrdinaryUser(const fs::path& dataDir) {
-  if (::geteuid() != 0) return "";
+  if (::geteuid() != 0) return GameBinary().string();
   ::chown(dataDir.c_str(), 65534, 65534);
   for (const auto& entry : fs::recursive_directory_iterator(dataDir)) ::chown(entry.path().c_str(), 65534, 65534);
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  return AS_NOBODY + BinaryNobodyCanRun();
 }
 
 TEST_F(Autoplay, ProgressThatCannotBeWrittenIsReportedAsNotSaved) {

@@ -256,6 +256,12 @@ TEST_F(PreferencesTest, DamagedStoreIsMovedAsideAndTheStoreStartsEmpty) {
          for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = '\xA5';
          WriteBytes(file, bytes);
        }},
+      {"schema format number damaged",
+       [](const fs::path& file, const fs::path& scratch) {
+         std::string bytes = SoundStoreBytes(scratch);
+         bytes.replace(44, 4, std::string("\0\0\0\x09", 4));  // the header's schema format: 1 to 4
+         WriteBytes(file, bytes);
+       }},
       {"other columns",
        [](const fs::path& file, const fs::path&) {
          WriteForeignDatabase(file, "CREATE TABLE preferences (name TEXT, value TEXT);"
@@ -492,6 +498,9 @@ TEST_F(PreferencesTest, StoreThatCannotBeWrittenSaysWhyAndKeepsTheStoredProgress
       {
         Preferences locked(store);
         if (locked.GetInt("currentLevelNumber") != 4) return "the stored progress was not read";
+        if (locked.unsavedReason().find(c.cause) == std::string::npos) {
+          return "unsavedReason before any save: \"" + locked.unsavedReason() + "\"";
+        }
         locked.SetInt("currentLevelNumber", 5);
         try {
           locked.Save();

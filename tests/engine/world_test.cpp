@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -636,6 +637,96 @@ TEST_F(SceneTest, LoadsThatCannotHappenLeaveTheCurrentScene) {
     EXPECT_TRUE(lamp) << c.what;
     EXPECT_EQ(w.lastSceneError().empty(), !c.accepted) << c.what;
   }
+}
+
+// ---- Hook lists and idle components ----
+
+struct NoHooks : Component {};
+
+// Counts its per-frame calls and goes idle when told to; `wakes` is woken from its own frame.
+struct Idler : Component {
+  explicit Idler(int order = 0) : order(order) {}
+  int order;
+  int frames = 0;
+  bool sleepNow = false;
+  Idler* wakes = nullptr;
+  int ExecutionOrder() const override { return order; }
+  void OnFrame() override {
+    ++frames;
+    if (wakes != nullptr) wakes->WakeUp();
+    if (sleepNow) {
+      sleepNow = false;
+      Sleep();
+    }
+  }
+  void WakeUp() { Wake(); }
+};
+
+TEST_F(WorldTest, HookListsHoldOnlyClassesThatOverrideTheHook) {
+  std::vector<std::string> calls;  // outlives the world
+  World world(Settings());
+  for (int i = 0; i < 50; ++i) world.CreateObject("plain").AddComponent<NoHooks>();
+  world.CreateObject("recorded").AddComponent<Recorder>(&calls, "r");
+  world.Frame(0.02f);
+  world.Frame(0.02f);
+  EXPECT_EQ(world.hookListSize(World::FRAME_HOOK), 1u);
+  EXPECT_EQ(world.hookListSize(World::AFTER_FRAME_HOOK), 1u);
+  EXPECT_EQ(world.hookListSize(World::PHYSICS_STEP_HOOK), 0u);
+  // A class seen without the hook never enters again.
+  world.CreateObject("later").AddComponent<NoHooks>();
+  world.Frame(0.02f);
+  EXPECT_EQ(world.hookListSize(World::FRAME_HOOK), 1u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.frame"), 3);
+}
+
+struct WakeCase {
+  const char* name;
+  int wakerOrder;  // the waker runs before the sleeper (-1) or after it (1)
+  int sleeperFramesAfterTheWakingFrame;
+};
+
+class WorldWakeTest : public WorldTest, public ::testing::WithParamInterface<WakeCase> {};
+
+// An idle component is out of the pass; woken by a component the pass calls before it, it is
+// called in that same pass, as it would have been had it never slept; woken after its place,
+// it waits for the next frame.
+TEST_P(WorldWakeTest, WokenComponentIsCalledWhereItWouldHaveBeen) {
+  World world(Settings());
+  Idler& sleeper = world.CreateObject("sleeper").AddComponent<Idler>();
+  sleeper.sleepNow = true;
+  world.Frame(0.02f);
+  world.Frame(0.02f);
+  EXPECT_EQ(sleeper.frames, 1);
+  EXPECT_TRUE(sleeper.isAsleep());
+  EXPECT_EQ(world.hookListSize(World::FRAME_HOOK), 0u);
+  Idler& waker = world.CreateObject("waker").AddComponent<Idler>(GetParam().wakerOrder);
+  world.Frame(0.02f);  // the waker starts; its first frame comes next
+  EXPECT_EQ(sleeper.frames, 1);
+  waker.wakes = &sleeper;
+  world.Frame(0.02f);
+  EXPECT_EQ(sleeper.frames, 1 + GetParam().sleeperFramesAfterTheWakingFrame);
+  waker.wakes = nullptr;
+  world.Frame(0.02f);
+  EXPECT_EQ(sleeper.frames, 2 + GetParam().sleeperFramesAfterTheWakingFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, WorldWakeTest,
+                         ::testing::Values(WakeCase{"WokenBeforeItsPlace", -1, 1}, WakeCase{"WokenAfterItsPlace", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorldTest, AnIdleComponentStillSwitchesOffAndOnAndWakesWhereItLeft) {
+  World world(Settings());
+  Object& o = world.CreateObject("o");
+  Idler& idler = o.AddComponent<Idler>();
+  idler.sleepNow = true;
+  world.Frame(0.02f);
+  o.SetActive(false);
+  o.SetActive(true);
+  world.Frame(0.02f);
+  EXPECT_EQ(idler.frames, 1) << "switching on does not wake it";
+  idler.WakeUp();
+  world.Frame(0.02f);
+  EXPECT_EQ(idler.frames, 2);
 }
 
 }  // namespace

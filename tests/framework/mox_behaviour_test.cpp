@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +58,9 @@ TEST_F(MoxBehaviourTest, InAFreshSceneBehavioursAreEnabledBeforeTheManagerAndMee
   EXPECT_EQ(probe.gameplayData->currentLevelNumber, 3);
 }
 
-TEST_F(MoxBehaviourTest, BehaviourEnabledWithTheManagerEnabledGetsItAtOnceAndSoDoAllOthers) {
+// The others hold the manager, its record and its state already, so only the newcomer is
+// answered: enabling N behaviours costs N answers, not N x N.
+TEST_F(MoxBehaviourTest, BehaviourEnabledWithTheManagerEnabledGetsItAtOnceAndOthersKeepWhatTheyHold) {
   MoxManager& manager = AddManager();
   ProbeBehaviour& first = SpawnProbe(*world, calls, "a");
   EXPECT_EQ(first.gameManager.get(), &manager);
@@ -64,7 +68,26 @@ TEST_F(MoxBehaviourTest, BehaviourEnabledWithTheManagerEnabledGetsItAtOnceAndSoD
   ProbeBehaviour& second = SpawnProbe(*world, calls, "b");
   EXPECT_EQ(second.gameManager.get(), &manager);
   EXPECT_EQ(second.gameplayData, manager.gameplayData);
+  EXPECT_EQ(first.gameplayData, manager.gameplayData);
+  EXPECT_EQ(calls, (std::vector<std::string>{"b.OnSelfDistributionAction"}));
+  for (int i = 0; i < 100; ++i) SpawnProbe(*world, calls, "n");
+  EXPECT_EQ(first.distributions, 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "n.OnSelfDistributionAction"), 100);
+}
+
+// A record or state the others may not hold yet (the manager's field replaced, its state set
+// by hand) makes the next answer reach everyone again.
+TEST_F(MoxBehaviourTest, AnAnswerReachesEveryoneWhenTheManagerHoldsSomethingNew) {
+  MoxManager& manager = AddManager();
+  ProbeBehaviour& a = SpawnProbe(*world, calls, "a");
+  manager.gameState = GameState::GAME_INITIALIZED;
+  calls.clear();
+  SpawnProbe(*world, calls, "b");
   EXPECT_EQ(calls, (std::vector<std::string>{"a.OnSelfDistributionAction", "b.OnSelfDistributionAction"}));
+  EXPECT_EQ(a.gameState, GameState::GAME_INITIALIZED);
+  calls.clear();
+  SpawnProbe(*world, calls, "c");
+  EXPECT_EQ(calls, (std::vector<std::string>{"c.OnSelfDistributionAction"}));
 }
 
 TEST_F(MoxBehaviourTest, SwitchingOffAndOnHandsItTheCurrentRecordAndStateAgain) {

@@ -396,7 +396,9 @@ TEST_F(MoxManagerTest, OnlyAnEnabledManagerAnswersAnnouncementsButDistributionRe
   calls.clear();
   ProbeBehaviour& b = SpawnProbe(*world, calls, "b");
   EXPECT_EQ(b.gameManager.get(), &manager);
-  EXPECT_EQ(calls, (std::vector<std::string>{"a.OnSelfDistributionAction", "b.OnSelfDistributionAction"}));
+  // a holds the manager from the distribution above; only the newcomer is answered.
+  EXPECT_EQ(calls, (std::vector<std::string>{"b.OnSelfDistributionAction"}));
+  EXPECT_EQ(a.gameManager.get(), &manager);
 }
 
 TEST_F(MoxManagerTest, LogLineNamesEachAppliedStateAsTheEnumerationWritesIt) {

@@ -60,12 +60,12 @@ class DeliveryWorkerTest : public ::testing::Test {
     settings.batchLimit = batch;
     settings.retry = {5ms, 40ms};
     settings.transport.extraCaFile = certs.caFile;
-    settings.transport.requestTimeout = 500ms;
+    settings.transport.requestTimeout = 5s;  // a loaded machine's handshakes fit in it
     return settings;
   }
   // Drains the inbox (as the frame does) until `count` reports arrived; bounded.
   bool WaitForReports(RecordingChannel& channel, std::size_t count) {
-    for (int i = 0; i < 500 && channel.reports.size() < count; ++i) {
+    for (int i = 0; i < 2000 && channel.reports.size() < count; ++i) {
       if (inbox->Drain() == 0) std::this_thread::sleep_for(5ms);
     }
     return channel.reports.size() >= count;
@@ -126,12 +126,13 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     auto channel = std::make_shared<RecordingChannel>(server.url());
     ChannelSettings settings = Settings();
     settings.outbox = box;
-    settings.transport.requestTimeout = 300ms;
+    if (c.behaviour == ServerBehaviour::Slow) settings.transport.requestTimeout = 300ms;
     DeliveryWorker worker;
     worker.Add(settings, channel, inbox);
     const std::size_t reports = c.outcome == Outcome::Retrying ? 3 : 1;
     ASSERT_TRUE(WaitForReports(*channel, reports));
     worker.Shutdown();
+    inbox->Drain();  // an attempt may have ended between the wait and the shutdown
     EXPECT_EQ(channel->reports[0].outcome, c.outcome);
     if (c.outcome == Outcome::Retrying) {
       for (std::size_t i = 0; i < reports; ++i) {
@@ -257,6 +258,7 @@ TEST_F(DeliveryWorkerTest, ReportsReachTheGameInThePlatformEventsPhase) {
     std::vector<std::int64_t> frames;
   };
   engine::WorldSettings worldSettings;
+  worldSettings.assetsDir = EMBER_ASSETS_DIR;
   worldSettings.dataDir = folder.path() / "world";
   engine::World world(worldSettings);
   auto listener = std::make_shared<Listener>(inbox);

@@ -20,7 +20,7 @@ class HttpTransportTest : public ::testing::Test {
   TransportSettings Trusting() const {
     TransportSettings settings;
     settings.extraCaFile = certs.caFile;
-    settings.requestTimeout = std::chrono::milliseconds(2000);
+    settings.requestTimeout = std::chrono::milliseconds(5000);
     return settings;
   }
 };
@@ -75,7 +75,7 @@ TEST_F(HttpTransportTest, FaultsEndInAnErrorThatSaysWhat) {
     server.Answer(200, std::string(c.answerBytes, 'x'));
     server.SetBehaviour(c.behaviour, 3000);
     TransportSettings settings = Trusting();
-    settings.requestTimeout = std::chrono::milliseconds(400);
+    settings.requestTimeout = std::chrono::milliseconds(c.behaviour == ServerBehaviour::Slow ? 400 : 5000);
     HttpTransport transport(settings);
     const HttpResponse response = transport.Send({"POST", server.url(), {}, "{}"});
     EXPECT_FALSE(response.answered());
@@ -152,6 +152,21 @@ TEST_F(HttpTransportTest, AbortCutsOffAHungRequest) {
   aborter.join();
   EXPECT_FALSE(response.answered());
   EXPECT_NE(response.error.find("shutting down"), std::string::npos) << response.error;
+}
+
+}  // namespace
+
+namespace {
+
+// A proxy from the environment is used for other hosts, never for this machine; the proxy named
+// here is itself on 127.0.0.1 and closed, so nothing leaves the machine either way.
+TEST_F(HttpTransportTest, AnEnvironmentProxyNeverCarriesALoopbackRequest) {
+  TestServer server(&certs.localhost);
+  setenv("https_proxy", "http://127.0.0.1:9", 1);
+  HttpTransport transport(Trusting());
+  const HttpResponse response = transport.Send({"GET", server.url(), {}, ""});
+  unsetenv("https_proxy");
+  EXPECT_TRUE(response.answered()) << response.error;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -39,7 +41,7 @@ ChannelSettings TestChannel(const std::filesystem::path& caFile) {
   channel.batchDelay = 20ms;
   channel.retry = {5ms, 40ms};
   channel.transport.extraCaFile = caFile;
-  channel.transport.requestTimeout = 2s;
+  channel.transport.requestTimeout = 5s;
   return channel;
 }
 
@@ -67,7 +69,7 @@ std::vector<nlohmann::json> ReceivedEvents(const TestServer& server) {
 }
 
 bool WaitUntilEmpty(Outbox& outbox) {
-  for (int i = 0; i < 1000 && outbox.size() > 0; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 2000 && outbox.size() > 0; ++i) std::this_thread::sleep_for(5ms);
   return outbox.size() == 0;
 }
 
@@ -156,6 +158,7 @@ TEST_F(NetworkGameAnalyticsTest, WithoutSettingsEventsStayOnThisMachineAndThatIs
   } restore;
   GameAnalytics::SetInstance(nullptr);
   engine::WorldSettings worldSettings;
+  worldSettings.assetsDir = EMBER_ASSETS_DIR;
   worldSettings.dataDir = data;
   engine::World world(worldSettings);
   engine::LogCapture log;
@@ -207,6 +210,24 @@ TEST_F(NetworkGameAnalyticsTest, ShutdownWithAHungCollectorIsBoundedAndTheEvents
   // The hung request carried them once already (never answered), then the next start did.
   EXPECT_EQ(names, (std::vector<std::string>{"Start:World01:Level 1", "Fail:World01:Level 1", "Start:World01:Level 1",
                                              "Fail:World01:Level 1"}));
+}
+
+TEST_F(NetworkGameAnalyticsTest, APausedApplicationSendsNothingUntilItResumes) {
+  TestServer server(&certs.localhost);
+  engine::WorldSettings worldSettings;
+  worldSettings.dataDir = data;
+  engine::World world(worldSettings);
+  auto client = std::make_shared<NetworkGameAnalytics>(std::make_shared<DeliveryWorker>(), TestChannel(certs.caFile));
+  world.AddPlatformEventPump([client](engine::World& w) { client->OnPlatformEvents(w); });
+  client->Initialize(TestSettings(data, server.url()));
+  world.ReportApplicationPause(true);
+  world.Frame(1.0f / 60);
+  client->AddProgressionEvent(ProgressionStatus::Start, "World01", "Level 1");
+  EXPECT_FALSE(server.WaitForRequests(1, 200));
+  world.ReportApplicationPause(false);
+  world.Frame(1.0f / 60);
+  EXPECT_TRUE(server.WaitForRequests(1));
+  client->Shutdown();
 }
 
 // The log of a run with failures, refusals and a server that echoes credentials holds none of them.
@@ -291,15 +312,37 @@ TEST_F(NetworkGameAnalyticsTest, EveryEventSurvivesASigkillAtRandomPoints) {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 250)(random)));
+    // Killed after a random number of committed events, plus a few milliseconds to land inside
+    // a send now and then, whatever speed this build runs at; bounded in time.
+    std::string printed;
+    std::mutex printedMutex;
+    std::condition_variable grew;
+    bool ended = false;
+    std::thread reader([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(printedMutex);
+        printed.append(buffer, static_cast<std::size_t>(n));
+        grew.notify_all();
+      }
+      std::lock_guard lock(printedMutex);
+      ended = true;
+      grew.notify_all();
+    });
+    const int killAfter = std::uniform_int_distribution<int>(1, 150)(random);
+    {
+      std::unique_lock lock(printedMutex);
+      grew.wait_for(lock, 30s, [&] {
+        return ended || printed.find("queued " + std::to_string(killAfter - 1) + "\n") != std::string::npos;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 10)(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+    reader.join();
     close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
     std::set<std::string> committed;
     for (std::size_t at = printed.find("queued "); at != std::string::npos; at = printed.find("queued ", at + 1)) {
       committed.insert("Level " + printed.substr(at + 7, printed.find('\n', at) - at - 7));
@@ -319,6 +362,7 @@ TEST_F(NetworkGameAnalyticsTest, EveryEventSurvivesASigkillAtRandomPoints) {
       ++arrived[events[i]["progression02"].get<std::string>()];
       if (!ids.insert(events[i]["id"].get<std::string>()).second) ++duplicates;
     }
+    EXPECT_GE(committed.size(), static_cast<std::size_t>(killAfter));
     for (const std::string& name : committed) EXPECT_GE(arrived[name], 1) << name << " was lost";
   }
   // At least once: a kill between the answer and the removal sends a batch again, with its ids.

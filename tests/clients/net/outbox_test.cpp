@@ -43,6 +43,18 @@ TEST_F(OutboxTest, KeepsEventsInOrderAcrossReopenUntilRemoved) {
   EXPECT_EQ(again.size(), 3u);
 }
 
+TEST_F(OutboxTest, RemovesExactlyTheEventsNamedConsecutiveOrNot) {
+  Outbox outbox(file, "Test");
+  for (int i = 0; i < 6; ++i) outbox.Append("e" + std::to_string(i));
+  const std::vector<OutboxEvent> events = outbox.Oldest(6);
+  outbox.Remove({events[0].sequence, events[2].sequence});  // not consecutive: e1 stays
+  outbox.Remove({events[3].sequence, events[4].sequence});  // consecutive
+  std::vector<std::string> left;
+  for (const OutboxEvent& e : outbox.Oldest(10)) left.push_back(e.payload);
+  EXPECT_EQ(left, (std::vector<std::string>{"e1", "e5"}));
+  EXPECT_EQ(outbox.size(), 2u);
+}
+
 TEST_F(OutboxTest, IdsAreRandomUuidsVersion4) {
   const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;

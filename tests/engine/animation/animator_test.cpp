@@ -147,6 +147,37 @@ TEST_F(AnimatorTest, TriggerIsConsumedAndExitTimeWaitsForTheClipEnd) {
   EXPECT_EQ(animator.currentStateName(), "Closed");
 }
 
+// A state without a clip waiting for a parameter rests out of the pass; its time still counts,
+// and any parameter change wakes it in time for the transition it allows.
+TEST_F(AnimatorTest, AClipLessStateWaitingForAParameterRestsUntilOneChanges) {
+  auto controller = FromText(R"({"parameters": [{"name": "Cooked", "type": "trigger"}, {"name": "Heat", "type": "float"}],
+    "clips": {"Sear": {"length": 0.5, "tracks": [{"path": "", "property": "scale",
+      "keys": [{"time": 0, "value": [1, 1, 1]}, {"time": 0.5, "value": [2, 2, 2]}]}]}},
+    "defaultState": "Raw",
+    "states": [{"name": "Raw", "transitions": [{"to": "Cooked", "conditions": [{"parameter": "Cooked"}]}]},
+               {"name": "Cooked", "clip": "Sear"}]})");
+  Object& steak = world().CreateObject("steak");
+  Animator& animator = AddAnimator(steak, controller);
+  Advance(0.125f);
+  EXPECT_EQ(world().animation().restingCount(), 1);
+  Advance(0.125f, 3);
+  EXPECT_FLOAT_EQ(animator.normalizedTime(), 0.5f) << "its time counts while it rests";
+  animator.SetFloat("Heat", 3);  // wakes it; nothing fires
+  Advance(0.125f);
+  EXPECT_EQ(animator.currentStateName(), "Raw");
+  EXPECT_FLOAT_EQ(animator.normalizedTime(), 0.625f);
+  EXPECT_EQ(world().animation().restingCount(), 1);
+  animator.SetTrigger("Cooked");
+  Advance(0.125f);
+  EXPECT_EQ(animator.currentStateName(), "Cooked");
+  EXPECT_FLOAT_EQ(steak.node().localScale().x, 1.25f);
+  EXPECT_EQ(world().animation().restingCount(), 0) << "a state with a clip keeps playing";
+  steak.SetActive(false);
+  steak.SetActive(true);
+  EXPECT_EQ(animator.currentStateName(), "Raw");
+  EXPECT_FLOAT_EQ(animator.normalizedTime(), 0.0f);
+}
+
 TEST_F(AnimatorTest, ClipEventCallsTheNamedMethodOnceDuringWorldFrames) {
   Object& chef = world().CreateObject("chef");
   AnimatorTestProbe& probe = chef.AddComponent<AnimatorTestProbe>();

@@ -594,6 +594,30 @@ TEST_F(PhysicsWorldTest, DynamicBodyComesToRestOnStaticGround) {
   EXPECT_NEAR(ball.GetComponent<RigidBody>()->velocity().y, 0, 0.05f);
 }
 
+// Statics made one by one, each with a ground probe at creation: the probes see the statics
+// still waiting to enter the broadphase (the nearest is hit, below and beyond the number that
+// a query leaves waiting), and everything is in the broadphase after the step.
+TEST_F(PhysicsWorldTest, RaysSeeStaticsMadeSinceTheLastStep) {
+  Box(Make("ground", {0, -0.5f, 500}, 10), {4, 1, 1000});
+  Step();
+  std::vector<GroundProbeAtCreation*> probes;
+  for (int i = 0; i < 300; ++i) {
+    Object& shelf = Make("shelf", {0, 1, 3.0f * static_cast<float>(i)});
+    Box(shelf, {1, 0.2f, 1});
+    Object& prober = Make("prober", {0, 3, 3.0f * static_cast<float>(i)});
+    probes.push_back(&prober.AddComponent<GroundProbeAtCreation>());
+  }
+  for (const GroundProbeAtCreation* probe : probes) {
+    ASSERT_TRUE(probe->hit.has_value());
+    EXPECT_EQ(probe->hit->collider->name(), "shelf");
+    EXPECT_NEAR(probe->hit->point.y, 1.1f, 1e-4f);
+  }
+  Step();
+  std::optional<RaycastHit> hit = world_.physics().Raycast({0, 3, 897}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider->name(), "shelf");
+}
+
 TEST_F(PhysicsWorldTest, ComponentsCreatedWithABatchFindItsCollidersInRayCasts) {
   // The prober comes first in the batch, as a placement listed before the ground in a scene.
   std::vector<std::unique_ptr<Object>> batch;

@@ -136,6 +136,24 @@ TEST_F(ParticleEffectTest, ABurstComesOutOnTheFrameAfterPlayAndEachPlayAddsOne) 
   EXPECT_EQ(burst.particles().size(), 60u);
 }
 
+TEST_F(ParticleEffectTest, AStoppedEmptyEffectLeavesTheFramePassAndPlayBringsItBack) {
+  ParticleEffect& burst = Effect("burst", false);
+  ParticleEffect& flame = Effect("flame", true);
+  world_->Frame(FRAME);
+  world_->Frame(FRAME);
+  EXPECT_TRUE(burst.isAsleep());
+  EXPECT_FALSE(flame.isAsleep());
+  EXPECT_EQ(world_->hookListSize(World::FRAME_HOOK), 1u);
+  flame.Stop();
+  for (int i = 0; i < 60 && !flame.particles().empty(); ++i) world_->Frame(FRAME);
+  world_->Frame(FRAME);
+  EXPECT_TRUE(flame.isAsleep()) << "its last particles are gone";
+  EXPECT_EQ(world_->hookListSize(World::FRAME_HOOK), 0u);
+  burst.Play();
+  world_->Frame(FRAME);
+  EXPECT_EQ(burst.particles().size(), 30u);
+}
+
 TEST_F(ParticleEffectTest, AnUnknownKindIsReportedOnceAndPlaysAsABurst) {
   LogCapture log;
   ParticleEffect& effect = Effect("sparkles", true);

@@ -1,0 +1,36 @@
+#include "engine/install_layout.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <system_error>
+
+namespace engine {
+
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program.parent_path();
+}
+
+std::filesystem::path InstalledDataFolder(std::string_view name) {
+  const std::filesystem::path program = ProgramFolder();
+  if (program.empty()) return {};
+  return (program.parent_path() / "share" / std::string(name)).lexically_normal();
+}
+
+std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& folder) {
+  const std::string quoted = "\"" + folder.string() + "\"";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (!std::filesystem::exists(status)) return quoted + " does not exist";
+  if (!std::filesystem::is_directory(status)) return quoted + " is not a folder";
+  const std::filesystem::path buildList = folder / "build.json";
+  if (!std::filesystem::is_regular_file(buildList, error)) {
+    return quoted + " holds no build.json (the list of scenes; an assets folder holds it beside scenes/)";
+  }
+  if (!std::ifstream(buildList).is_open()) return "\"" + buildList.string() + "\" cannot be read";
+  return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Where an installed program finds its data: the FHS layout of a prefix, with the program in
+// <prefix>/bin and its data in <prefix>/share/<name>. The build tree mirrors it (the program in
+// <build>/app, a link <build>/share/<name> to the source assets), so the same lookup serves a
+// checkout and an installed copy, wherever either is moved.
+
+// The folder of the running program, from /proc/self/exe; empty when that cannot be read.
+std::filesystem::path ProgramFolder();
+
+// <program folder>/../share/<name>, made absolute and without "..".
+std::filesystem::path InstalledDataFolder(std::string_view name);
+
+// What keeps `folder` from being a game's assets folder (missing, not a folder, no readable
+// build.json in it), or nothing when it is one.
+std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& folder);
+
+}  // namespace engine
