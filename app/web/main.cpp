@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
   static Game game;  // as long as the page
   engine::WorldSettings settings;
+  settings.assetsDir = engine::WebPlatform::AssetsFolder();
   settings.dataDir = engine::WebPlatform::DataFolder();
   game.world = std::make_unique<engine::World>(settings);
   std::string error;
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   // The built-in player plays with the fixed frame time of the headless runs, so that a seed
   // repeats a run; ?speed=N plays N frames an animation frame.
   game.playerSettings.levels = options.levels;
+  game.playerSettings.assetsDir = settings.assetsDir;
   game.platform->SetFixedStep(game.playerSettings.frameSeconds, SpeedFromPage());
   std::printf("emberchef autoplay: %d level(s), stored currentLevelNumber %d\n", options.levels,
               game.world->preferences().GetInt(ConstantManager::currentLevelNumber));

@@ -18,7 +18,9 @@ set_property(TARGET engine_platform APPEND PROPERTY INTERFACE_LINK_DEPENDS
 # The label font is copied beside the build like on the desktop and goes into the page's data.
 set(EMBER_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE INTERNAL "")
 set(EMBER_WEB_FONT /fonts/DejaVuSans.ttf CACHE INTERNAL "")
-target_compile_definitions(engine_platform PRIVATE EMBER_WEB_FONT="${EMBER_WEB_FONT}")
+# Where the page's data file puts the game's assets.
+set(EMBER_WEB_ASSETS /assets CACHE INTERNAL "")
+target_compile_definitions(engine_platform PRIVATE EMBER_WEB_FONT="${EMBER_WEB_FONT}" EMBER_WEB_ASSETS="${EMBER_WEB_ASSETS}")
 
 # ember_web_page(<target>): the page around the game's module in ${CMAKE_BINARY_DIR}/site:
 # index.html, the module's .js and .wasm, its .data (assets and font), the web app manifest,
@@ -33,8 +35,8 @@ function(ember_web_page target)
   endforeach()
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
   target_link_options(${target} PRIVATE
-    "SHELL:--preload-file ${EMBER_SOURCE_ASSETS}@/assets"
+    "SHELL:--preload-file ${EMBER_ASSETS_DIR}@${EMBER_WEB_ASSETS}"
     "SHELL:--preload-file ${EMBER_FONT_SOURCE}@${EMBER_WEB_FONT}")
-  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${EMBER_SOURCE_ASSETS}/*)
+  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${EMBER_ASSETS_DIR}/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asset_files})
 endfunction()

@@ -18,6 +18,11 @@ namespace engine {
 namespace {
 
 constexpr const char* DATA_FOLDER = "/data";
+#ifdef EMBER_WEB_ASSETS
+constexpr const char* ASSETS_FOLDER = EMBER_WEB_ASSETS;
+#else
+constexpr const char* ASSETS_FOLDER = "/assets";
+#endif
 #ifdef EMBER_WEB_FONT
 constexpr const char* FONT_FILE = EMBER_WEB_FONT;
 #else
@@ -52,6 +57,8 @@ Vec2 FingerPoint(const EmscriptenTouchPoint& t, Vec2 css) {
 }  // namespace
 
 std::filesystem::path WebPlatform::DataFolder() { return DATA_FOLDER; }
+
+std::filesystem::path WebPlatform::AssetsFolder() { return ASSETS_FOLDER; }
 
 WebPlatform::WebPlatform(World& world) : world_(world) {}
 

@@ -32,6 +32,8 @@ class WebPlatform {
   // Where the data folder lives in the page's file system. The page's script loads it from
   // IndexedDB before main runs, so the store opens with what was saved.
   static std::filesystem::path DataFolder();
+  // Where the page's data file puts the game's assets.
+  static std::filesystem::path AssetsFolder();
 
   // Null, with the reason, when the canvas has no WebGL 2.
   static std::unique_ptr<WebPlatform> Open(World& world, const WebPlatformSettings& settings, std::string& error);
