@@ -124,6 +124,10 @@ test('a level played to its end by the built-in player keeps its progress across
   assert.match(line, /success .* stored currentLevelNumber 1$/);
   // The commit of the success is on its way to IndexedDB; the reload waits for it.
   await page.waitForFunction(() => Module.emberDataWrites > 0 && !Module.emberDataBusy(), null, { timeout: 10000 });
+  // A rollback journal, not a write-ahead log: the browser's file system has no shared memory.
+  const files = await page.evaluate(() => FS.readdir('/data'));
+  assert.ok(files.includes('preferences.db'), files.join(' '));
+  assert.deepEqual(files.filter((name) => /-(wal|shm)$/.test(name)), []);
 
   // Offline from here on: the service worker serves the page it kept on the first visit.
   await page.evaluate(() => navigator.serviceWorker.ready);
