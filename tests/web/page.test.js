@@ -62,11 +62,18 @@ test('the start screen is drawn at the pixel ratio; a tap starts play and a held
   await finger.move(120, 600);
   await finger.up();
   const view = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+  // A long press shows no menu: the page refuses the context menu the browser would open.
+  const menuRefused = await page.evaluate(() => {
+    const press = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.getElementById('canvas').dispatchEvent(press);
+    return press.defaultPrevented && getComputedStyle(document.getElementById('canvas')).touchAction === 'none';
+  });
 
   t.diagnostic(`flame region yellow-hot: ${(unlit.hot * 100).toFixed(1)}% unlit, ${(burning.hot * 100).toFixed(1)}% held`);
   assert.ok(unlit.hot < 0.02, `no flame on the start screen (${(unlit.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.ok(burning.hot > 0.08, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(view, [0, 0, 1]);
+  assert.equal(menuRefused, true, 'the canvas takes no context menu and no touch gesture of the browser');
   assert.deepEqual(console.errors, []);
   await phone.context.close();
 });
