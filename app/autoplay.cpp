@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "clients/service_clients.h"
 #include "engine/animation/animator.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
@@ -494,6 +495,7 @@ int RunAutoplay(const AutoplaySettings& settings, std::FILE* out) {
                settings.seed ? "" : " (drawn; --seed repeats it)", dataDir.string().c_str(),
                world.preferences().GetInt(ConstantManager::currentLevelNumber));
   std::fflush(out);
+  const clients::ServiceClients services(world);
   Autoplay autoplay(settings, out, world);
   return autoplay.Run();
 }

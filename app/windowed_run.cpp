@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/autoplay.h"
+#include "clients/service_clients.h"
 #include "engine/input_script.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/png.h"
@@ -138,6 +139,7 @@ int RunWindowed(const Options& options) {
     settings.assetsDir = options.assetsDir;
     settings.dataDir = options.dataDir;
     engine::World world(settings);
+    const clients::ServiceClients services(world);
     engine::PlatformSettings platformSettings;
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {

@@ -7,7 +7,7 @@
 include(GNUInstallDirs)
 
 set(EMBER_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/emberchef)
-set(ember_libraries engine engine_platform clients persistence framework gameplay)
+set(ember_libraries engine engine_platform clients persistence framework services gameplay)
 # Relative run paths, so that the installed tree still runs wherever it is moved.
 set_target_properties(emberchef PROPERTIES INSTALL_RPATH "$ORIGIN/../${EMBER_INSTALL_LIBDIR}")
 set_target_properties(${ember_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")

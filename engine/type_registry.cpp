@@ -58,6 +58,14 @@ std::optional<FieldReader> FieldReader::Member(std::string_view name) const {
   return FieldReader(&*it);
 }
 
+std::vector<std::string> FieldReader::MemberNames() const {
+  std::vector<std::string> names;
+  const auto& j = Json(value_);
+  if (!j.is_object()) return names;
+  for (auto it = j.begin(); it != j.end(); ++it) names.push_back(it.key());
+  return names;
+}
+
 std::string FieldReader::Kind() const {
   const auto& j = Json(value_);
   if (j.is_number()) return "a number";

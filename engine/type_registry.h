@@ -35,6 +35,8 @@ class FieldReader {
   FieldReader Element(int index) const;
   bool IsObject() const;
   std::optional<FieldReader> Member(std::string_view name) const;
+  // The member names of an object, in file order; empty for anything else.
+  std::vector<std::string> MemberNames() const;
   // "a number", "text", "a list", "an object", "true or false", "null", for error messages.
   std::string Kind() const;
 

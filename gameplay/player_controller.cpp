@@ -6,6 +6,8 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/random.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_system.h"
 #include "engine/world.h"
 #include "framework/constant_manager.h"
 #include "framework/mox_manager.h"
@@ -15,6 +17,15 @@
 #include "utility/mox_extensions.h"
 
 namespace {
+
+// Whether a press at the position lands on a button or on something inside one.
+bool IsOnAButton(engine::World& world, engine::Vec2 position) {
+  engine::UiElement* topmost = world.ui().TopmostAt(position);
+  for (engine::Node* n = topmost != nullptr ? &topmost->node() : nullptr; n != nullptr; n = n->parent()) {
+    if (n->object().GetComponent<engine::UiButton>() != nullptr) return true;
+  }
+  return false;
+}
 
 using gameplay_detail::ReportMissing;
 
@@ -64,8 +75,10 @@ void PlayerController::OnGameDataLoad() {
 
 void PlayerController::OnFrame() {
   const engine::Input& input = world().input();
-  // Only a new press starts play: a finger already down before now starts nothing.
-  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager) {
+  // Only a new press starts play: a finger already down before now starts nothing, and a press
+  // on a button of the start screen (the account control) is the button's.
+  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager &&
+      !IsOnAButton(world(), input.position())) {
     gameManager->ChangeGameState(GameState::GAME_PLAY_STARTED);
     // Run at once, without waiting for the manager's broadcast next frame.
     gameState = GameState::GAME_PLAY_STARTED;

@@ -834,7 +834,42 @@ def build_screens(f, level):
     shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
     label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.62], [1000, 80], 52, "#ffe3e3")
     button(f, "RetryButton", panel, "TRY AGAIN", "#f76707", "#a33f00", manager["component"], "ReloadLevel", [0.5, 0.3])
+    service_controls(f)
     return out
+
+
+def child_named(f, parent_name, child_name):
+    parent = next(o["id"] for o in f.objects if o.get("name") == parent_name)
+    return next(o["id"] for o in f.objects if o.get("name") == child_name and o.get("parent") == parent)
+
+
+def service_controls(f):
+    """The outside services' part of a level: the account control on the start screen, the
+    Share button on the success screen and the relay of the level's events. The controls show
+    only when the boot scene's FacebookManager is configured (docs/services.md)."""
+    start = child_named(f, "StartScreen", "Panel")
+    control = f.comp("FacebookAccountControl", with_id=True)
+    f.obj("AccountControl", start, layer=UI_LAYER, components=[control])
+    account = f.obj("Account", start, layer=UI_LAYER, components=[rect(f, [0.5, 0.93], [700, 120])])
+    picture = image(f, "Picture", account, "#ffffff", [0.08, 0.5], [110, 110])
+    login = f.obj("LogInButton", account, layer=UI_LAYER, components=[
+        rect(f, [0.6, 0.5], [540, 110]), f.comp("UiImage", {"color": "#1877f2"}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "LogIn"}]})])
+    status = label(f, "Label", login, "Log in", STRETCH, [0, 0], 40)
+    control["fields"] = {"content": ref(account), "statusLabel": ref(status), "picture": ref(picture)}
+
+    success = child_named(f, "SuccessScreen", "Panel")
+    control = f.comp("FacebookShareControl", with_id=True)
+    f.obj("ShareControl", success, layer=UI_LAYER, components=[control])
+    share = f.obj("Share", success, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0])])
+    shared = label(f, "ShareResult", share, "", [0.5, 0.33], [1000, 60], 40)
+    button_object = f.obj("ShareButton", share, layer=UI_LAYER, components=[
+        rect(f, [0.5, 0.27], [480, 130]), f.comp("UiImage", {"color": "#1877f2"}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "ShareOnFacebook"}]})])
+    label(f, "Label", button_object, "Share", STRETCH, [0, 0], 64)
+    control["fields"] = {"content": ref(share), "resultLabel": ref(shared)}
+
+    f.obj("ServiceEventRelay", components=[f.comp("ServiceEventRelay")])
 
 
 # ---------------------------------------------------------------------------------------------

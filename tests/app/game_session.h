@@ -42,7 +42,9 @@ class GameSession {
   // The longest track at the start speed, with room to spare.
   static constexpr float RUN_SECONDS = 60.0f;
 
-  GameSession() : world_(EMBER_ASSETS_DIR) { engine::Random::Seed(SEED); }
+  explicit GameSession(std::filesystem::path assets = EMBER_ASSETS_DIR) : world_(assets), assets_(assets) {
+    engine::Random::Seed(SEED);
+  }
 
   engine::World& world() { return *world_; }
   const std::filesystem::path& dataDir() const { return world_.dataDir(); }
@@ -51,7 +53,7 @@ class GameSession {
   // Ends this run and boots the next on the same data folder, as the player's next launch.
   void Relaunch() {
     down_ = false;
-    world_.Reopen(EMBER_ASSETS_DIR);
+    world_.Reopen(assets_);
     engine::Random::Seed(SEED);
     Boot();
   }
@@ -182,6 +184,7 @@ class GameSession {
   engine::Vec2 Spot() { return {world_->screenSize().x * 0.5f, world_->screenSize().y * 0.45f}; }
 
   spine_testing::SpineWorld world_;
+  std::filesystem::path assets_;
   engine::Vec2 at_{};
   bool down_ = false;
 };

@@ -11,6 +11,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/random.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_rect.h"
 #include "gameplay/pickups_item.h"
 #include "gameplay_rig.h"
 
@@ -174,6 +178,30 @@ TEST(PlayerControllerRun, AFingerDownBeforeTheStartScreenStartsNothingUntilPress
   level.Release();
   level.world.Frames(1);
   level.Press();
+  level.world.Frames(1);
+  EXPECT_EQ(level.lighter->gameState, GameState::GAME_PLAY_STARTED);
+}
+
+TEST(PlayerControllerRun, APressOnAButtonOfTheStartScreenIsTheButtonsAndStartsNothing) {
+  Level level;
+  engine::Object& canvas = level.world->CreateObject("Canvas");
+  canvas.AddComponent<engine::UiCanvas>();
+  engine::Object& account = level.world->CreateObject("AccountButton", &canvas.node());
+  engine::UiRect& rect = account.AddComponent<engine::UiRect>();
+  rect.SetAnchor(engine::UiAnchor::Point({0.5f, 0.5f}));
+  rect.SetSize({200, 100});
+  account.AddComponent<engine::UiImage>();
+  int clicks = 0;
+  account.AddComponent<engine::UiButton>().AddListener([&clicks] { ++clicks; });
+  level.rig.RunToStartScreen();
+  level.Press();
+  level.world.Frames(1);
+  level.Release();
+  level.world.Frames(1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(level.lighter->gameState, GameState::GAME_INITIALIZED);
+  // A press beside it starts play as always.
+  level.world->input().ReportPress({540, 1500});
   level.world.Frames(1);
   EXPECT_EQ(level.lighter->gameState, GameState::GAME_PLAY_STARTED);
 }

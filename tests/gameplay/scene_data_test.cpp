@@ -35,6 +35,8 @@
 #include "framework/mox_tools.h"
 #include "framework/spine_test_world.h"
 #include "gameplay/finishing_manager.h"
+#include "gameplay/facebook_account_control.h"
+#include "gameplay/facebook_share_control.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/pickups_controller.h"
 #include "gameplay/pickups_item.h"
@@ -59,7 +61,8 @@ bool MayStayEmpty(std::string_view type, std::string_view field) {
   if (type == "MeshRenderer") return field == "texture";
   if (type == "AudioSource") return field == "clip";
   if (type == "TextureAnimation") return field == "_renderer";
-  return type == "BootManager";
+  // Every UI element of the social login manager is optional.
+  return type == "BootManager" || type == "FacebookManager";
 }
 
 bool IsReferenceField(const engine::FieldInfo& field) {
@@ -220,7 +223,16 @@ TEST_F(SceneDataTest, BootSceneLoadsWithItsManagerAndTheToolbox) {
   EXPECT_TRUE(com::bramblewick::utility::MoxTools::Instance);
   ExpectEveryReferenceSet();
   ExpectAnimatorsFindTheirTargets();
-  EXPECT_TRUE(LogIsQuiet()) << LogText();
+  // With no service configured, each client says once that it sends nothing and the social
+  // manager reports its uninitialised client; nothing else is above info.
+  std::vector<std::string> loud;
+  for (const engine::LogLine& line : log.lines()) {
+    if (line.level != engine::LogLevel::Info) loud.push_back(line.text);
+  }
+  ASSERT_EQ(loud.size(), 3u) << LogText();
+  EXPECT_TRUE(loud[0].starts_with("AttributionClient: ")) << loud[0];
+  EXPECT_TRUE(loud[1].starts_with("SocialClient: ")) << loud[1];
+  EXPECT_EQ(loud[2], "Failed to Initialize the Facebook SDK");
 }
 
 class LevelSceneTest : public SceneDataTest, public ::testing::WithParamInterface<int> {
@@ -422,11 +434,16 @@ TEST_P(LevelSceneTest, ScreensHideThroughTheirAnimatorsAndEndButtonsReachTheMana
   for (const engine::UiButton* button : AllComponents<engine::UiButton>(*world)) {
     for (const engine::MethodCall& call : button->onClick()) {
       std::string whyNot;
-      EXPECT_EQ(call.FindReceiver(&whyNot), manager) << PathOf(button->object()) << ": " << whyNot;
+      // The end screens' buttons call the manager; the service buttons their controls, which
+      // reach the managers of the boot scene.
+      const engine::Component* receiver = call.FindReceiver(&whyNot);
+      const bool serviceControl = dynamic_cast<const FacebookAccountControl*>(receiver) != nullptr ||
+                                  dynamic_cast<const FacebookShareControl*>(receiver) != nullptr;
+      EXPECT_TRUE(receiver == manager || serviceControl) << PathOf(button->object()) << ": " << whyNot;
       methods.insert(call.method);
     }
   }
-  EXPECT_EQ(methods, (std::set<std::string>{"NextLevel", "ReloadLevel"}));
+  EXPECT_EQ(methods, (std::set<std::string>{"LogIn", "NextLevel", "ReloadLevel", "ShareOnFacebook"}));
 
   // Hidden until the manager shows the start screen two frames in.
   for (const auto* screen : {&manager->gameStartingUI, &manager->gamePlayUI, &manager->gameSuccessUI,
@@ -436,6 +453,10 @@ TEST_P(LevelSceneTest, ScreensHideThroughTheirAnimatorsAndEndButtonsReachTheMana
   ASSERT_TRUE(RunUntil([&] { return manager->gameState == GameState::GAME_INITIALIZED; }, 1.0f));
   EXPECT_TRUE(PanelShown(manager->gameStartingUI));
   EXPECT_FALSE(PanelShown(manager->gamePlayUI));
+  // Without a configured social manager the start screen has no account control.
+  const engine::Object* account = manager->gameStartingUI->object().FindChild("Panel/Account");
+  ASSERT_NE(account, nullptr);
+  EXPECT_FALSE(account->activeSelf());
 }
 
 // The lane is clear: a player who taps once and never lights the flame again always reaches the

@@ -1,0 +1,447 @@
+#include "clients/net/networked_social_client.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "clients/net/form_encoding.h"
+#include "clients/net/loopback_redirect_listener.h"
+#include "clients/net/picture_decoder.h"
+#include "clients/net/private_file.h"
+#include "clients/net/redaction.h"
+#include "engine/world.h"
+
+extern char** environ;
+
+namespace clients::net {
+namespace {
+constexpr const char* NAME = "SocialClient";
+constexpr int PENDING_SUBCODE = 1349174;
+constexpr int SLOW_DOWN_SUBCODE = 1349172;
+constexpr int EXPIRED_CODE_SUBCODE = 1349152;
+constexpr int SHARE_CANCELLED_CODE = 4201;
+// A bound on the polls of one device login, whatever interval and lifetime the service gives.
+constexpr int POLL_LIMIT = 2000;
+constexpr std::size_t APP_EVENTS_PER_REQUEST = 20;
+
+using Json = nlohmann::json;
+
+Json ParseObject(const std::string& body) {
+  Json json = Json::parse(body, nullptr, false);
+  return json.is_object() ? json : Json::object();
+}
+
+// The service's error in an answer: its message, code and subcode.
+struct ServiceError {
+  std::string message;
+  int code = 0;
+  int subcode = 0;
+};
+std::optional<ServiceError> ErrorOf(const Json& answer) {
+  if (!answer.contains("error") || !answer["error"].is_object()) return std::nullopt;
+  const Json& error = answer["error"];
+  ServiceError out;
+  out.message = error.value("message", std::string("the service refused the request"));
+  if (error.contains("code") && error["code"].is_number_integer()) out.code = error["code"].get<int>();
+  if (error.contains("error_subcode") && error["error_subcode"].is_number_integer()) {
+    out.subcode = error["error_subcode"].get<int>();
+  }
+  return out;
+}
+
+std::string TextOf(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Why an answer is not a usable one, for error texts (never with the request's secrets).
+std::string Failure(const HttpResponse& response, const Json& answer) {
+  if (!response.answered()) return Redact(response.error);
+  if (std::optional<ServiceError> error = ErrorOf(answer)) return Redact(error->message);
+  return "the service answered status " + std::to_string(response.status);
+}
+
+bool OpenWithXdgOpen(const std::string& address) {
+  // No shell: the address is one argument and cannot run anything.
+  std::string program = "xdg-open";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(address.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string WithoutLeadingSlash(const std::string& query) {
+  return !query.empty() && query.front() == '/' ? query.substr(1) : query;
+}
+}  // namespace
+
+// Builds the app-event requests on the worker; waits while the client has no app id.
+class NetworkedSocialClient::AppEventSender : public Channel {
+ public:
+  std::mutex mutex;
+  std::string appId, clientToken, graphAddress, anonymousId;
+
+  std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) override {
+    std::lock_guard lock(mutex);
+    if (appId.empty() || clientToken.empty()) return std::nullopt;
+    Json custom = Json::array();
+    for (const OutboxEvent& event : events) {
+      Json one = Json::parse(event.payload, nullptr, false);
+      if (one.is_object()) custom.push_back(std::move(one));
+    }
+    HttpRequest request;
+    request.url = graphAddress + "/" + appId + "/activities";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = FormEncode({{"event", "CUSTOM_APP_EVENTS"},
+                               {"custom_events", custom.dump(-1, ' ', false, Json::error_handler_t::replace)},
+                               {"anon_id", anonymousId},
+                               {"application_tracking_enabled", "1"},
+                               {"advertiser_tracking_enabled", "0"},
+                               {"access_token", appId + "|" + clientToken}});
+    return request;
+  }
+};
+
+std::shared_ptr<NetworkedSocialClient> NetworkedSocialClient::Create(NetworkedSocialSettings settings) {
+  std::shared_ptr<NetworkedSocialClient> client(new NetworkedSocialClient(std::move(settings)));
+  ChannelSettings channel;
+  channel.name = NAME;
+  channel.outbox = client->outbox_;
+  channel.batchLimit = APP_EVENTS_PER_REQUEST;
+  channel.sendWhilePaused = false;
+  channel.retry = client->settings_.retry;
+  channel.transport = client->settings_.transport;
+  client->channelId_ = client->worker_->Add(std::move(channel), client->sender_, client->inbox_);
+  return client;
+}
+
+NetworkedSocialClient::NetworkedSocialClient(NetworkedSocialSettings settings) : settings_(std::move(settings)) {
+  if (!settings_.openBrowser) settings_.openBrowser = OpenWithXdgOpen;
+  anonymousId_ = PersistentRandomId(settings_.dataFolder / "social-anonymous-id", "XZ");
+  outbox_ = std::make_shared<Outbox>(settings_.dataFolder / "social-app-events.db", NAME);
+  worker_ = settings_.worker ? settings_.worker : DeliveryWorker::Shared();
+  sender_ = std::make_shared<AppEventSender>();
+  sender_->anonymousId = anonymousId_;
+  graphAddress_ = settings_.graphAddress;
+  shareDialogAddress_ = settings_.shareDialogAddress;
+}
+
+NetworkedSocialClient::~NetworkedSocialClient() {
+  worker_->Remove(channelId_);
+  stop_ = true;
+  stopping_.notify_all();
+  std::vector<std::thread> jobs;
+  {
+    std::lock_guard lock(jobsMutex_);
+    for (const auto& transport : transports_) transport->Abort();
+    jobs.swap(jobs_);
+  }
+  for (std::thread& job : jobs) job.join();
+}
+
+void NetworkedSocialClient::AttachTo(engine::World& world) { PumpEachFrame(world, weak_from_this()); }
+
+void NetworkedSocialClient::OnPlatformEvents(engine::World&) { inbox_->Drain(); }
+
+void NetworkedSocialClient::Run(std::function<void()> job) {
+  std::lock_guard lock(jobsMutex_);
+  if (stop_) return;
+  jobs_.emplace_back(std::move(job));
+}
+
+bool NetworkedSocialClient::Sleep(std::chrono::milliseconds wait) {
+  std::unique_lock lock(jobsMutex_);
+  return !stopping_.wait_for(lock, wait, [this] { return stop_.load(); });
+}
+
+HttpResponse NetworkedSocialClient::Send(HttpRequest request) {
+  auto transport = std::make_shared<HttpTransport>(settings_.transport);
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (stop_) return HttpResponse{0, {}, {}, "the client is shutting down", false};
+    transports_.push_back(transport);
+  }
+  HttpResponse response = transport->Send(request);
+  std::lock_guard lock(jobsMutex_);
+  std::erase(transports_, transport);
+  return response;
+}
+
+void NetworkedSocialClient::Init(const SocialAppSettings& settings, InitDelegate onInitComplete, HideDelegate,
+                                 std::optional<std::string>) {
+  appId_ = settings.appId;
+  clientToken_ = settings.clientToken;
+  if (!settings.graphAddress.empty()) graphAddress_ = settings.graphAddress;
+  if (!settings.shareDialogAddress.empty()) shareDialogAddress_ = settings.shareDialogAddress;
+  RegisterSecret(clientToken_);
+  initialized_ = !appId_.empty() && !clientToken_.empty();
+  if (!initialized_ && !missingSaid_) {
+    missingSaid_ = true;
+    RedactedLog::Warning(std::string(NAME) + ": no app id or client token is set (FacebookManager.appId and "
+                                             "clientToken in the boot scene); login, sharing and app events are off");
+  }
+  if (initialized_) {
+    LoadLogin();
+    {
+      std::lock_guard lock(sender_->mutex);
+      sender_->appId = appId_;
+      sender_->clientToken = clientToken_;
+      sender_->graphAddress = graphAddress_;
+    }
+    worker_->Wake();
+  }
+  // Answered later, as the service would, on the main thread.
+  if (onInitComplete) Post(std::move(onInitComplete));
+}
+
+void NetworkedSocialClient::ActivateApp() { LogAppEvent("fb_mobile_activate_app", std::nullopt, {}); }
+
+void NetworkedSocialClient::LogAppEvent(const std::string& logEvent, std::optional<float> valueToSum,
+                                        const AppEventParameters& parameters) {
+  // Before Init an event waits for it; after an Init without ids nothing would ever send it.
+  if (missingSaid_ && !initialized_) return;
+  Json event = {{"_eventName", logEvent}, {"_logTime", NowUnixMs() / 1000}};
+  if (valueToSum) event["_valueToSum"] = *valueToSum;
+  for (const auto& [name, value] : parameters) {
+    if (!name.empty() && name.front() != '_') event[name] = value;
+  }
+  outbox_->Append(event.dump(-1, ' ', false, Json::error_handler_t::replace));
+  worker_->Wake();
+}
+
+std::optional<AccessTokenInfo> NetworkedSocialClient::CurrentAccessToken() const {
+  if (!login_) return std::nullopt;
+  return AccessTokenInfo{login_->userId, login_->permissions};
+}
+
+void NetworkedSocialClient::LoadLogin() {
+  std::optional<std::string> stored = ReadWholeFile(loginFile());
+  if (!stored) return;
+  Json json = ParseObject(*stored);
+  Login login;
+  login.accessToken = json.value("access_token", "");
+  login.userId = json.value("user_id", "");
+  login.expiresAtMs = json.value("expires_at_ms", std::int64_t{0});
+  if (json.contains("permissions") && json["permissions"].is_array()) {
+    for (const Json& p : json["permissions"]) {
+      if (p.is_string()) login.permissions.push_back(p.get<std::string>());
+    }
+  }
+  if (login.accessToken.empty() || login.userId.empty()) {
+    RedactedLog::Warning(std::string(NAME) + ": the stored login in " + loginFile().string() +
+                         " is incomplete; logged out");
+    return;
+  }
+  RegisterSecret(login.accessToken);
+  if (login.expiresAtMs != 0 && login.expiresAtMs <= NowUnixMs()) {
+    LogOut("the stored login has expired");
+    return;
+  }
+  login_ = std::move(login);
+}
+
+void NetworkedSocialClient::StoreLogin(const Login& login) {
+  Json json = {{"access_token", login.accessToken},
+               {"user_id", login.userId},
+               {"permissions", login.permissions},
+               {"expires_at_ms", login.expiresAtMs}};
+  std::string error;
+  if (!WritePrivateFile(loginFile(), json.dump(), &error)) {
+    RedactedLog::Warning(std::string(NAME) + ": " + error + "; the login lasts for this run only");
+  }
+}
+
+void NetworkedSocialClient::LogOut(const std::string& why) {
+  login_.reset();
+  std::error_code ignored;
+  std::filesystem::remove(loginFile(), ignored);
+  RedactedLog::Warning(std::string(NAME) + ": " + why + "; logged out");
+}
+
+void NetworkedSocialClient::LogInWithReadPermissions(const std::vector<std::string>& permissions,
+                                                     std::function<void(const LoginResult&)> callback) {
+  if (!initialized_) {
+    Post([callback] { callback(LoginResult{false, std::string("the client is not initialised")}); });
+    return;
+  }
+  if (prompt_) {
+    Post([callback] { callback(LoginResult{false, std::string("a login is already waiting")}); });
+    return;
+  }
+  std::string scope;
+  for (const std::string& permission : permissions) scope += (scope.empty() ? "" : ",") + permission;
+  prompt_ = DeviceLoginPrompt{};
+  Run([this, scope, callback] { DeviceLogin(scope, callback); });
+}
+
+void NetworkedSocialClient::DeviceLogin(std::string scope, std::function<void(const LoginResult&)> callback) {
+  auto finish = [this, callback](std::optional<Login> login, LoginResult result) {
+    Post([this, callback, login = std::move(login), result] {
+      prompt_.reset();
+      if (login) {
+        RegisterSecret(login->accessToken);
+        login_ = *login;
+        StoreLogin(*login);
+      }
+      callback(result);
+    });
+  };
+  HttpRequest ask;
+  ask.url = graphAddress_ + "/device/login";
+  ask.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  ask.body = FormEncode({{"access_token", AppAccessToken()}, {"scope", scope}});
+  HttpResponse asked = Send(ask);
+  Json answer = ParseObject(asked.body);
+  const std::string code = answer.value("code", "");
+  const std::string userCode = answer.value("user_code", "");
+  const std::string address = answer.value("verification_uri", "");
+  if (asked.status != 200 || code.empty() || userCode.empty() || address.empty()) {
+    finish(std::nullopt, {false, "the device login could not start: " + Failure(asked, answer)});
+    return;
+  }
+  RegisterSecret(code);
+  Post([this, prompt = DeviceLoginPrompt{userCode, address}] {
+    if (prompt_) prompt_ = prompt;
+  });
+  const std::int64_t expiresIn = std::clamp<std::int64_t>(answer.value("expires_in", std::int64_t{420}), 0, 3600);
+  std::int64_t intervalMs = std::clamp<std::int64_t>(answer.value("interval", std::int64_t{5}), 0, 60) * 1000;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(expiresIn);
+  for (int poll = 0; poll < POLL_LIMIT; ++poll) {
+    if (!Sleep(std::chrono::milliseconds(intervalMs))) return;  // shutting down: nobody waits
+    if (std::chrono::steady_clock::now() > end) break;
+    HttpRequest status;
+    status.url = graphAddress_ + "/device/login_status";
+    status.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    status.body = FormEncode({{"access_token", AppAccessToken()}, {"code", code}});
+    HttpResponse polled = Send(status);
+    Json result = ParseObject(polled.body);
+    if (polled.status == 200 && result.contains("access_token") && result["access_token"].is_string()) {
+      Login login;
+      login.accessToken = result["access_token"].get<std::string>();
+      RegisterSecret(login.accessToken);
+      const std::int64_t lifetime = result.value("expires_in", std::int64_t{0});
+      if (lifetime > 0) login.expiresAtMs = NowUnixMs() + lifetime * 1000;
+      HttpRequest me;
+      me.method = "GET";
+      me.url = graphAddress_ + "/me?fields=id,permissions";
+      me.headers = {{"Authorization", "Bearer " + login.accessToken}};
+      HttpResponse who = Send(me);
+      Json person = ParseObject(who.body);
+      login.userId = person.contains("id") ? TextOf(person["id"]) : "";
+      if (person.contains("permissions") && person["permissions"].contains("data")) {
+        for (const Json& granted : person["permissions"]["data"]) {
+          if (granted.is_object() && granted.value("status", "") == "granted") {
+            login.permissions.push_back(granted.value("permission", ""));
+          }
+        }
+      }
+      if (who.status != 200 || login.userId.empty()) {
+        finish(std::nullopt, {false, "the login was approved but the user is unknown: " + Failure(who, person)});
+        return;
+      }
+      finish(std::move(login), {});
+      return;
+    }
+    std::optional<ServiceError> error = ErrorOf(result);
+    if (!polled.answered() || (error && error->subcode == PENDING_SUBCODE)) continue;
+    if (error && error->subcode == SLOW_DOWN_SUBCODE) {
+      intervalMs += 5000;
+      continue;
+    }
+    if (error && error->subcode == EXPIRED_CODE_SUBCODE) break;
+    finish(std::nullopt, {true, "the login was declined: " + Failure(polled, result)});
+    return;
+  }
+  finish(std::nullopt, {true, std::string("the login code expired before it was entered")});
+}
+
+void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
+                                std::function<void(const GraphResult&)> callback) {
+  if (method != HttpMethod::GET) {
+    Post([callback] { callback(GraphResult{std::string("only GET requests are made"), {}, std::nullopt}); });
+    return;
+  }
+  if (!login_) {
+    Post([callback] { callback(GraphResult{std::string("nobody is logged in"), {}, std::nullopt}); });
+    return;
+  }
+  const std::string token = login_->accessToken;
+  Run([this, query, token, callback] {
+    HttpRequest request;
+    request.method = "GET";
+    request.url = graphAddress_ + "/" + WithoutLeadingSlash(query);
+    request.headers = {{"Authorization", "Bearer " + token}};
+    request.maxResponseBytes = IMAGE_BODY_LIMIT;
+    HttpResponse response = Send(request);
+    GraphResult result;
+    bool expired = false;
+    const std::string type(response.Header("Content-Type").value_or(""));
+    if (response.status == 200 && type.rfind("image/", 0) == 0) {
+      std::string why;
+      result.texture = DecodePicture(response.body, &why);
+      if (!result.texture) result.error = why;
+    } else {
+      Json answer = ParseObject(response.body);
+      std::optional<ServiceError> error = ErrorOf(answer);
+      if (response.status == 200 && !error) {
+        for (const auto& [name, value] : answer.items()) result.resultDictionary[name] = TextOf(value);
+      } else {
+        result.error = Failure(response, answer);
+        expired = error && error->code == EXPIRED_TOKEN_CODE;
+      }
+    }
+    Post([this, callback, result = std::move(result), expired] {
+      if (expired && login_) LogOut("the login has expired or was revoked");
+      callback(result);
+    });
+  });
+}
+
+void NetworkedSocialClient::ShareLink(const std::string& contentURL, const std::string&, const std::string&,
+                                      const std::string&, std::function<void(const ShareResult&)> callback) {
+  if (!initialized_) {
+    Post([callback] { callback(ShareResult{false, std::string("the client is not initialised"), {}}); });
+    return;
+  }
+  Run([this, contentURL, callback] {
+    auto finish = [this, callback](ShareResult result) { Post([callback, result] { callback(result); }); };
+    std::string error;
+    std::unique_ptr<LoopbackRedirectListener> listener = LoopbackRedirectListener::Open(&error);
+    if (!listener) {
+      finish({false, error, {}});
+      return;
+    }
+    const std::string dialog = shareDialogAddress_ + "?" +
+                               FormEncode({{"app_id", appId_},
+                                           {"display", "page"},
+                                           {"href", contentURL},
+                                           {"redirect_uri", listener->address()}});
+    if (!settings_.openBrowser(dialog)) {
+      finish({false, std::string("the system browser could not be opened for the share dialog"), {}});
+      return;
+    }
+    std::optional<std::string> query = listener->WaitForRedirect(settings_.shareTimeout, stop_);
+    if (!query) {
+      if (!stop_) finish({true, std::nullopt, {}});
+      return;
+    }
+    const FormFields fields = ParseForm(*query);
+    const std::string postId = FormValue(fields, "post_id");
+    const std::string errorCode = FormValue(fields, "error_code");
+    const std::string message = FormValue(fields, "error_message");
+    if (errorCode == std::to_string(SHARE_CANCELLED_CODE)) {
+      finish({true, std::nullopt, {}});
+    } else if (!errorCode.empty() || !message.empty()) {
+      finish({false, Redact(message.empty() ? "the share failed (error " + errorCode + ")" : message), {}});
+    } else {
+      finish({false, std::nullopt, postId});
+    }
+  });
+}
+
+}  // namespace clients::net
