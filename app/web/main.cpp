@@ -9,6 +9,7 @@
 
 #include "app/autoplay.h"
 #include "app/options.h"
+#include "clients/service_clients.h"
 #include "engine/platform/web/web_platform.h"
 #include "engine/preferences.h"
 #include "engine/random.h"
@@ -19,6 +20,8 @@ namespace {
 
 struct Game {
   std::unique_ptr<engine::World> world;
+  // The browser build has no networked clients: these are the ones that send nothing.
+  std::unique_ptr<clients::ServiceClients> services;
   std::unique_ptr<engine::WebPlatform> platform;
   std::unique_ptr<emberchef::AutoplayPlayer> player;
   emberchef::AutoplaySettings playerSettings;
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
   settings.assetsDir = engine::WebPlatform::AssetsFolder();
   settings.dataDir = engine::WebPlatform::DataFolder();
   game.world = std::make_unique<engine::World>(settings);
+  game.services = std::make_unique<clients::ServiceClients>(*game.world);
   std::string error;
   game.platform = engine::WebPlatform::Open(*game.world, engine::WebPlatformSettings{}, error);
   if (!game.platform) return Fail(error);

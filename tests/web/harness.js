@@ -70,7 +70,12 @@ async function frames(page, count) {
   await page.waitForFunction((target) => window.testFrames >= target, target, { timeout: 120000, polling: 50 });
 }
 
-// Every console line and page error of a page, and a way to wait for a line.
+// Errors the game logs on every start of a build without service credentials (none is ever
+// shipped), the desktop's as well: the social service cannot start without its app id.
+const EXPECTED_ERRORS = [/^error: Failed to Initialize the Facebook SDK$/];
+
+// Every console line and page error of a page (errors but the expected ones), and a way to
+// wait for a line.
 function watchConsole(page) {
   const lines = [];
   const errors = [];
@@ -78,7 +83,7 @@ function watchConsole(page) {
   page.on('console', (message) => {
     const text = message.text();
     lines.push(text);
-    if (message.type() === 'error') errors.push(text);
+    if (message.type() === 'error' && !EXPECTED_ERRORS.some((expected) => expected.test(text))) errors.push(text);
     for (const w of waiters.slice()) {
       if (!w.pattern.test(text)) continue;
       waiters.splice(waiters.indexOf(w), 1);
