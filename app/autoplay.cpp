@@ -34,6 +34,7 @@
 #include "persistence/savefile_manager.h"
 
 namespace emberchef {
+
 namespace {
 
 using com::bramblewick::utility::MoxTools;
@@ -146,6 +147,8 @@ std::string Fixed1(float value) {
   return text;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The run: boot, then one level after another until enough have been played.
 
@@ -162,13 +165,13 @@ class Autoplay {
   int Run() {
     world_.Start();
     levelClockStart_ = world_.time().time();
-    while (BeforeFrame()) world_.Frame(settings_.frameSeconds);
+    while (Step()) world_.Frame(settings_.frameSeconds);
     return result_;
   }
 
   // Takes in what the last frame did and sets the finger for the next one; false once every
   // level is played or the run is stuck (result() says which).
-  bool BeforeFrame() {
+  bool Step() {
     if (finished_) return false;
     CheckSceneLoad();
     if (played_ < settings_.levels) {
@@ -200,6 +203,10 @@ class Autoplay {
   bool finished() const { return finished_; }
   int result() const { return result_; }
 
+  // For a world stepped by someone else.
+  void BeforeFrame() { Decide(); }
+  void AfterFrame() { CheckSceneLoad(); }
+
  private:
   bool Finish(int result) {
     finished_ = true;
@@ -223,6 +230,7 @@ class Autoplay {
     lighterCollider_ = engine::Ref<engine::Collider>(
         lighter_ ? lighter_->object().GetComponentInChildren<engine::Collider>() : nullptr);
     ScanTrack();
+    chefTapsMade_ = 0;
     phase_ = Phase::StartScreen;
   }
 
@@ -255,6 +263,8 @@ class Autoplay {
         // Only a press made once the start screen waits for it starts play.
         if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
           levelNumber_ = manager_->gameplayData->currentLevelNumber;
+          // Again: the torch gates have found their places since the scene loaded.
+          ScanTrack();
           finger_.Press(FreeSpot(world_));
           phase_ = Phase::Playing;
         }
@@ -285,8 +295,10 @@ class Autoplay {
           EnterEndScreen(now, "NextLevel");
           return;
         }
-        // As fast as frames allow: down one frame, up the next.
-        if (finishing_ && finishing_->isTapping() && !finger_.down()) {
+        // As fast as frames allow: down one frame, up the next; no more than asked.
+        if (finishing_ && finishing_->isTapping() && !finger_.down() &&
+            (settings_.chefTaps < 0 || chefTapsMade_ < settings_.chefTaps)) {
+          ++chefTapsMade_;
           finger_.Press(FreeSpot(world_));
         } else {
           finger_.Lift();
@@ -390,8 +402,10 @@ class Autoplay {
     } else {
       line += " | stored currentLevelNumber " + StoredLevel();
     }
-    std::fprintf(out_, "%s\n", line.c_str());
-    std::fflush(out_);
+    if (out_ != nullptr) {
+      std::fprintf(out_, "%s\n", line.c_str());
+      std::fflush(out_);
+    }
     ++played_;
     levelClockStart_ = world_.time().time();
   }
@@ -443,10 +457,21 @@ class Autoplay {
   int successes_ = 0;
   bool finished_ = false;
   int result_ = AUTOPLAY_DONE;
+
+  int chefTapsMade_ = 0;
   bool anyUnsaved_ = false;
 };
 
-}  // namespace
+BuiltinPlayer::BuiltinPlayer(engine::World& world, const AutoplaySettings& settings)
+    : settings_(settings), autoplay_(std::make_unique<Autoplay>(settings_, nullptr, world)) {
+  autoplay_->AfterFrame();
+}
+
+BuiltinPlayer::~BuiltinPlayer() = default;
+
+void BuiltinPlayer::BeforeFrame() { autoplay_->BeforeFrame(); }
+
+void BuiltinPlayer::AfterFrame() { autoplay_->AfterFrame(); }
 
 struct AutoplayPlayer::State {
   State(const AutoplaySettings& s, std::FILE* out, engine::World& world) : settings(s), autoplay(settings, out, world) {}
@@ -459,7 +484,7 @@ AutoplayPlayer::AutoplayPlayer(const AutoplaySettings& settings, std::FILE* out,
 
 AutoplayPlayer::~AutoplayPlayer() = default;
 
-bool AutoplayPlayer::BeforeFrame() { return state_->autoplay.BeforeFrame(); }
+bool AutoplayPlayer::BeforeFrame() { return state_->autoplay.Step(); }
 
 bool AutoplayPlayer::finished() const { return state_->autoplay.finished(); }
 

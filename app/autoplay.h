@@ -25,6 +25,8 @@ struct AutoplaySettings {
   // Game time one level may take, from the end of the one before (scene change, start
   // screen, run, chef) before the run gives up on it.
   float levelTimeLimit = 60.0f;
+  // Most taps the player makes in each chef scene; negative: as fast as frames allow.
+  int chefTaps = -1;
 };
 
 // Exit codes of RunAutoplay.
@@ -67,6 +69,25 @@ class AutoplayPlayer {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+class Autoplay;
+
+// The same player for a world that something else steps, such as a screenshot run in a
+// window: call BeforeFrame() before each of the world's frames and AfterFrame() after it. It
+// writes nothing.
+class BuiltinPlayer {
+ public:
+  BuiltinPlayer(engine::World& world, const AutoplaySettings& settings);
+  ~BuiltinPlayer();
+  BuiltinPlayer(const BuiltinPlayer&) = delete;
+  BuiltinPlayer& operator=(const BuiltinPlayer&) = delete;
+  void BeforeFrame();
+  void AfterFrame();
+
+ private:
+  AutoplaySettings settings_;
+  std::unique_ptr<Autoplay> autoplay_;
 };
 
 }  // namespace emberchef

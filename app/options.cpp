@@ -81,6 +81,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (name == "--demo") flag = &options.demo;
     if (name == "--headless") flag = &options.headless;
     if (name == "--autoplay") flag = &options.autoplay;
+    if (name == "--trace") flag = &options.trace;
     if (flag != nullptr) {
       if (args.HasUnusedValue()) return fail(std::string(name) + " takes no value");
       *flag = true;
@@ -88,7 +89,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
 
     const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--assets" ||
-                       name == "--screenshot" || name == "--frames" || name == "--input";
+                       name == "--screenshot" || name == "--frames" || name == "--input" ||
+                       name == "--chef-taps";
     if (!known) return fail("unknown option " + Quoted(name) + " (see --help)");
     const std::optional<std::string_view> value = args.TakeValue();
     if (!value) return fail(std::string(name) + " needs a value");
@@ -111,6 +113,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         return fail("--frames " + Quoted(*value) + ": expected a whole number of frames, 1 or more");
       }
       options.frames = frames;
+    } else if (name == "--chef-taps") {
+      int taps = 0;
+      if (!ReadNumber(*value, 0, std::numeric_limits<int>::max(), taps)) {
+        return fail("--chef-taps " + Quoted(*value) + ": expected a whole number of taps, 0 or more");
+      }
+      options.chefTaps = taps;
     } else {
       if (value->empty()) return fail(std::string(name) + " needs a path, not empty text");
       std::filesystem::path path{std::string(*value)};
@@ -141,6 +149,9 @@ const char* UsageText() {
          "  --screenshot F   save the last frame as a PNG (window or offscreen runs)\n"
          "  --frames N       frames to run before the screenshot\n"
          "  --input F        scripted pointer presses and releases for the screenshot run\n"
+         "                   (or --autoplay: the built-in player plays it)\n"
+         "  --chef-taps N    with --screenshot --autoplay: at most N taps in each chef scene\n"
+         "  --trace          with --screenshot: print where the run stands after every frame\n"
          "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
          "  --version        the version\n"
          "  --help           this text\n";

@@ -34,6 +34,12 @@ struct Options {
   std::filesystem::path screenshot;
   std::optional<int> frames;
   std::filesystem::path input;
+  // Screenshot runs: at most this many taps in each chef scene of the built-in player (with
+  // --autoplay); unset: as fast as frames allow.
+  std::optional<int> chefTaps;
+  // Screenshot runs: one line per frame on stdout saying where the run stands, so a script can
+  // pick the frames worth saving.
+  bool trace = false;
 };
 
 struct ParsedOptions {

@@ -17,6 +17,12 @@
 #include "engine/png.h"
 #include "engine/random.h"
 #include "engine/world.h"
+#include "framework/constant_manager.h"
+#include "gameplay/finishing_manager.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/lane_gate.h"
+#include "gameplay/player_controller.h"
+#include "gameplay/run_tally.h"
 #include "gameplay/unsaved_progress_notice.h"
 
 namespace emberchef {
@@ -29,6 +35,34 @@ constexpr std::uint64_t SCREENSHOT_SEED = 1;
 bool OffscreenAsked() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   return driver != nullptr && std::string_view(driver) == "offscreen";
+}
+
+bool PanelShown(const engine::Ref<engine::Animator>& screen) {
+  const engine::Object* panel = screen ? screen->object().FindChild("Panel") : nullptr;
+  return panel != nullptr && panel->activeInHierarchy();
+}
+
+// One line saying where the run stands after `frame`, for scripts that pick frames to save:
+//   trace 412 Level1 state 3 z 14.20 flame 1 gates 0 broken 0 bomb 0 tapping 0 fail 0 success 0 verdict ""
+void Trace(int frame, engine::World& world) {
+  const GameManager* manager = world.FindComponent<GameManager>();
+  const PlayerController* lighter = world.FindComponent<PlayerController>();
+  const FinishingManager* finishing = world.FindComponent<FinishingManager>();
+  const RunTally* tally = world.FindComponent<RunTally>();
+  int litGates = 0;
+  for (const LaneGate* gate : world.FindComponents<LaneGate>()) {
+    const engine::Object* torch = gate->object().FindChild("TorchL");
+    const engine::Object* fire = torch != nullptr ? torch->FindChild("Fire") : nullptr;
+    litGates += fire != nullptr && fire->activeSelf();
+  }
+  std::printf("trace %d %s state %d z %.2f flame %d gates %d broken %d bomb %d tapping %d fail %d success %d verdict \"%s\"\n",
+              frame, world.activeScene().name.c_str(), manager ? static_cast<int>(manager->gameState) : -1,
+              lighter ? static_cast<double>(lighter->node().position().z) : 0.0,
+              lighter && lighter->flameAnim && lighter->flameAnim->GetBool("On") ? 1 : 0, litGates,
+              lighter && lighter->brokenPlayerVFX && lighter->brokenPlayerVFX->activeSelf() ? 1 : 0,
+              tally && tally->bombSetOff() ? 1 : 0, finishing && finishing->isTapping() ? 1 : 0,
+              manager && PanelShown(manager->gameFaildUI) ? 1 : 0, manager && PanelShown(manager->gameSuccessUI) ? 1 : 0,
+              manager && manager->chefFeedbackText ? manager->chefFeedbackText->text().c_str() : "");
 }
 
 // A folder of its own for runs that must not read or change the player's progress.
@@ -88,16 +122,27 @@ int RunScreenshot(const Options& options) {
 
   UnsavedProgressNotice::AddTo(world);
   world.Start();
+  // The built-in player instead of a script, when asked.
+  std::optional<BuiltinPlayer> player;
+  if (options.autoplay) {
+    AutoplaySettings playerSettings;
+    playerSettings.frameSeconds = SCRIPTED_FRAME_SECONDS;
+    playerSettings.chefTaps = options.chefTaps.value_or(-1);
+    player.emplace(world, playerSettings);
+  }
   // Only the saved frame is drawn; the frames before it run the game alone.
   platform->SetDrawing(false);
   engine::Image frame;
   for (int i = 1; i <= *options.frames; ++i) {
     if (script) script->Report(i, world.input(), world.screenSize());
+    if (player) player->BeforeFrame();
     if (i < *options.frames) {
       platform->Step(SCRIPTED_FRAME_SECONDS);
     } else {
       frame = platform->StepAndCapture(SCRIPTED_FRAME_SECONDS);
     }
+    if (player) player->AfterFrame();
+    if (options.trace) Trace(i, world);
     if (world.quitRequested()) break;
   }
   if (frame.rgba.empty()) {

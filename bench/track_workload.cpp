@@ -124,11 +124,12 @@ void BM_TrackWorkload(benchmark::State& state) {
     std::int64_t frames = 0;
     const std::int64_t frameCap = static_cast<std::int64_t>(length / 5 / FRAME) + 600;
     while (!runner.finished && frames < frameCap) {
-      auto start = std::chrono::steady_clock::now();
+      // The CPU clock is a system call: read outside the wall-clock window.
       double cpuStart = ThreadCpuMicros();
+      auto start = std::chrono::steady_clock::now();
       world.Frame(FRAME);
-      double cpu = ThreadCpuMicros() - cpuStart;
       double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      double cpu = ThreadCpuMicros() - cpuStart;
       cpuTotal += cpu;
       cpuWorst = std::max(cpuWorst, cpu);
       total += us;

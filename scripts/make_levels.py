@@ -12,11 +12,12 @@ Layout every level shares (world units, +z down the track):
   - the track: ground on layer 10, top at y = 0, 4 wide, from z = -5 to at least 25 past the
     finish, in tiles of 25 carrying a chevron texture that scrolls toward the finish;
     the lane is x = 0 (the lighter never steers, pickups sit on the centre line);
-  - enemies (layer 9) stand beside the track at x = +-3.3, outside the lane: the lighter
-    cannot dodge, so anything solid in the lane would end every run. Their bodies lunge
-    toward the lane but stay clear of it; their colliders stay put;
-  - torch gates (sensors, layer 16) span the lane and light up when the burning flame
-    passes through them;
+  - torch gates (sensors, layer 16) span the lane, each with an enemy (layer 9) standing in
+    the lane behind it. Passed with the flame burning, the gate lights up and drives its enemy
+    off the lane in time; passed unlit, the enemy stays and breaks the lighter. Before the
+    first frame each gate moves to the nearest spot with no bomb close before or after it
+    (LaneGate), so lighting it is a decision but never impossible; later levels have more
+    gates and leave less room before them;
   - the finish area (layer 13) and the finish line at z = length; the chef's table 10 past it.
 """
 
@@ -48,19 +49,27 @@ TRACK_CHEVRONS_PER_TILE = 10
 # Texture coordinates per second (v runs along +z over one tile): 1.5 m/s toward the finish.
 TRACK_SCROLL = -0.06
 TRACK_TEXTURE = "textures/track.png"
-ENEMY_X = 3.3
+# Each torch gate's enemy stands this far behind it in the lane: at the fastest level's top
+# speed the lit gate has well over half a second to drive it off.
+GATE_ENEMY_DISTANCE = 9.0
+# The gate keeps bombs this far past its centre, so the flame can go out before the next one.
+GATE_CLEARANCE_AFTER = 2.2
+GATE_SEARCH_RANGE = 10.0
 CHEF_TABLE_DISTANCE = 10.0
 TABLE_TOP = 1.17
 # The chef-scene camera keeps the play camera's rotation, so it stands back along that view
 # from the point between bowl and chef.
-CHEF_VIEW_POINT_HEIGHT = 2.3
-CHEF_VIEW_DISTANCE = 8.0
+CHEF_VIEW_POINT_HEIGHT = 2.9
+CHEF_VIEW_DISTANCE = 8.5
 
 # Glowing parts (flames, lamps): channels over 1 stay at full colour after lighting, so they
 # read as light on the night levels as well as in the sun. The outer flame lets the core show.
 FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
 FLAME_CORE = [2.8, 2.5, 1.1, 1]
 LAMP_GLOW = [2.4, 2.0, 0.7, 1]
+STEAM = [1, 1, 1, 0.8]
+# The lighter's distance before a bomb from which its ring shows: a second or more of warning.
+BOMB_WARNING_REACH = 12.0
 
 # Spice bottles: name (shown to the player), glass colour, cap colour.
 SPICES = {
@@ -84,8 +93,8 @@ LEVELS = [
         "speed": (5, 5), "gaps": (6, 12),
         "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25",
         "decor": ["Stall", "Crate", "Tree"],
-        "enemies": 2, "sensors": [55],
-        "camera": {"offset": (0, 5, -8.5), "pitch": 24, "fov": 55, "smooth": 0.12},
+        "gates": [45, 90], "gate_room": 5.0,
+        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Paprika", "Pepper", "Oregano", "Chili", "Saffron"],
         "sun": {"color": "#fff4e0", "intensity": 1.0, "ambient": "#8a93a6", "rotation": (50, -30, 0)},
     },
@@ -94,8 +103,8 @@ LEVELS = [
         "speed": (5.5, 5), "gaps": (5.5, 11),
         "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e",
         "decor": ["Tree", "Bush", "Tree"],
-        "enemies": 4, "sensors": [50, 115],
-        "camera": {"offset": (0, 5, -8), "pitch": 25, "fov": 55, "smooth": 0.12},
+        "gates": [40, 85, 130], "gate_room": 4.5,
+        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Basil", "Garlic", "Pepper", "Paprika", "Thyme"],
         "sun": {"color": "#ffffff", "intensity": 1.05, "ambient": "#8c9aa8", "rotation": (55, 20, 0)},
     },
@@ -104,8 +113,8 @@ LEVELS = [
         "speed": (6, 5.5), "gaps": (5, 10),
         "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b",
         "decor": ["Lantern", "Crate", "Lantern"],
-        "enemies": 6, "sensors": [45, 100, 155],
-        "camera": {"offset": (0, 4.5, -7.5), "pitch": 22, "fov": 58, "smooth": 0.1},
+        "gates": [40, 80, 120, 165], "gate_room": 4.0,
+        "camera": {"offset": (0, 8, -6), "pitch": 41, "fov": 58, "smooth": 0.1},
         "spices": ["Chili", "Cumin", "Pepper", "Garlic", "Curry"],
         "sun": {"color": "#b8c4ff", "intensity": 0.7, "ambient": "#4a4f75", "rotation": (40, 40, 0)},
     },
@@ -114,18 +123,18 @@ LEVELS = [
         "speed": (6.5, 6), "gaps": (4.5, 9),
         "sky": "#ffd6a5", "field": "#e9b872", "track": "#b07d56", "edge": "#6f4518",
         "decor": ["Cactus", "Rock", "Cactus"],
-        "enemies": 8, "sensors": [60, 130, 195],
-        "camera": {"offset": (0, 5.5, -9), "pitch": 26, "fov": 55, "smooth": 0.12},
+        "gates": [40, 80, 120, 160, 200], "gate_room": 3.5,
+        "camera": {"offset": (0, 9, -7), "pitch": 43, "fov": 55, "smooth": 0.12},
         "spices": ["Cumin", "Chili", "Paprika", "Cinnamon", "Saffron"],
         "sun": {"color": "#fff0d0", "intensity": 1.15, "ambient": "#a08c78", "rotation": (60, -45, 0)},
     },
     {
         "number": 5, "title": "Volcano Kitchen", "length": 300,
         "speed": (7, 6), "gaps": (4, 8),
-        "sky": "#3d0c11", "field": "#2b2024", "track": "#ff7b00", "edge": "#9d0208",
+        "sky": "#3d0c11", "field": "#2b2024", "track": "#6a4a44", "edge": "#ff5400",
         "decor": ["Rock", "LavaPool", "Rock"],
-        "enemies": 11, "sensors": [50, 120, 190, 255],
-        "camera": {"offset": (0, 6, -9.5), "pitch": 28, "fov": 55, "smooth": 0.1},
+        "gates": [40, 75, 110, 145, 180, 215, 250], "gate_room": 3.0,
+        "camera": {"offset": (0, 9.5, -7.5), "pitch": 44, "fov": 55, "smooth": 0.1},
         "spices": ["Chili", "Pepper", "Curry", "Sesame", "Saffron"],
         "sun": {"color": "#ffb38a", "intensity": 0.9, "ambient": "#6b3a3a", "rotation": (45, 10, 0)},
     },
@@ -316,21 +325,32 @@ def pickup_template():
     f = File()
     root = f.obj("Pickup", layer=PICKUPS_LAYER, components=[
         f.comp("BoxCollider", {"center": [0, 0.7, 0], "size": [1.0, 1.4, 0.9], "isTrigger": True}),
-        f.comp("PickupsItem", {"pickupsType": 0, "ckickenClip": "tone:sizzle", "steakClip": "tone:chime",
-                               "popcornClip": "tone:pop"}),
+        f.comp("PickupsItem", {"pickupsType": 0, "ckickenClip": "sounds/cook_chicken.wav",
+                               "steakClip": "sounds/cook_steak.wav", "popcornClip": "sounds/cook_popcorn.wav"}),
     ])
 
-    def model(name, controller, effect):
-        return f.obj(name, root, layer=PICKUPS_LAYER, components=[animator(f, controller), effect])
+    def model(name, controller, effect, kind, extra=None):
+        return f.obj(name, root, layer=PICKUPS_LAYER, components=[animator(f, controller), effect,
+                                                                  f.comp("PickupReport", {"kind": kind})] + (extra or []))
+
+    def steam(m, height):
+        """Cooked food steams: soft wisps rising from it, off until the flame has cooked it."""
+        f.obj("Steam", m, pos=(0, height, 0), active=False, components=[particles(f, "steam", STEAM, 14, 1.4)])
+
+    def sparks():
+        # The moment of cooking: a few hot sparks, the steam goes on after them.
+        return particles(f, "burst", "#ffc078", 8, 0.5, play=False)
 
     # Chicken: a drumstick, meat on a bone.
-    m = model("Chicken", "PickupChicken", particles(f, "burst", "#fff8e7", 14, 0.8, play=False))
+    m = model("Chicken", "PickupChicken", sparks(), 0)
+    steam(m, 0.8)
     part(f, "Meat", m, "sphere", "#f7c6a3", pos=(0, 0.5, 0), scale=(0.85, 0.7, 0.7))
     part(f, "Bone", m, "cylinder", "#fbf6ea", pos=(0.42, 0.78, 0), rot=(0, 0, -50), scale=(0.13, 0.22, 0.13))
     part(f, "Knob", m, "sphere", "#fbf6ea", pos=(0.62, 0.95, 0), scale=(0.24, 0.24, 0.24))
 
     # Steak: a flat red slab with a rim of fat; grill marks appear when seared.
-    m = model("Steak", "PickupSteak", particles(f, "burst", "#fff8e7", 14, 0.8, play=False))
+    m = model("Steak", "PickupSteak", sparks(), 1)
+    steam(m, 0.5)
     part(f, "Meat", m, "sphere", "#d63a3f", pos=(0, 0.32, 0), rot=(0, 15, 0), scale=(1.0, 0.32, 0.72))
     part(f, "Fat", m, "sphere", "#fbe9dd", pos=(-0.08, 0.33, 0.3), rot=(0, 15, 0), scale=(0.9, 0.24, 0.2))
     part(f, "Marks", m, "box", "#2b1a10", pos=(0, 0.49, 0), rot=(0, 60, 0), scale=(0.08, 0.02, 0.6), active=False)
@@ -339,15 +359,38 @@ def pickup_template():
     part(f, "BoneStem", m, "box", "#fbf6ea", pos=(0.1, 0.47, -0.16), rot=(0, 15, 0), scale=(0.1, 0.06, 0.34))
 
     # Popcorn: a red bucket topped with kernels that pop white.
-    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 20, 0.6, play=False))
+    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 16, 0.6, play=False), 2)
+    steam(m, 0.9)
     part(f, "Bucket", m, "cylinder", "#e03131", pos=(0, 0.35, 0), scale=(0.62, 0.35, 0.62))
     for i, y in enumerate((0.2, 0.42)):
         part(f, "Stripe%d" % (i + 1), m, "cylinder", "#ffffff", pos=(0, y, 0), scale=(0.63, 0.06, 0.63), shadow=False)
     part(f, "Kernels", m, "sphere", "#f2c14e", pos=(0, 0.72, 0), scale=(0.62, 0.3, 0.62))
     part(f, "Puff", m, "sphere", "#f2c14e", pos=(0.1, 0.78, -0.05), scale=(0.3, 0.3, 0.3))
 
+    def bomb_model(name, controller, effect, kind, size):
+        """A bomb announces itself while the lighter is close (a pulsing ring on the track and a
+        beep) and goes off with a blast that fills the moment: a bigger fireball, a flash and the
+        boom."""
+        warning = f.new_id()
+        m = model(name, controller, effect, kind, extra=[f.comp("BombWarning", {"warning": ref(warning),
+                                                                                 "reach": BOMB_WARNING_REACH})])
+        f.obj("Warning", m, oid=warning, active=False, components=[
+            animator(f, "BombRing"),
+            f.comp("AudioSource", {"clip": "sounds/bomb_warning.wav", "volume": 1})])
+        part(f, "Ring", warning, "cylinder", [1.6, 0.15, 0.1, 0.9], pos=(0, 0.06, 0), scale=(1.1, 0.02, 1.1),
+             shadow=False)
+        blast = f.obj("Blast", m, pos=(0, 0.5, 0), active=False, components=[
+            particles(f, "explosion", "#ff6a00", 260, 1.4),
+            f.comp("AudioSource", {"clip": "sounds/boom.wav", "volume": 1})])
+        f.obj("Smoke", blast, pos=(0, 0.6, 0), components=[particles(f, "steam", [0.2, 0.18, 0.17, 1], 30, 1.8)])
+        f.obj("Debris", blast, components=[particles(f, "burst", "#2b2b2b", 24, 1.0)])
+        flash = f.obj("Flash", blast, scale=(2.6 * size, 2.0 * size, 2.6 * size))
+        part(f, "Fireball", flash, "sphere", [2.2, 0.6, 0.08, 0.75], shadow=False)
+        part(f, "Core", flash, "sphere", [2.4, 2.0, 0.7, 0.9], scale=(0.55, 0.55, 0.55), shadow=False)
+        return m
+
     # Small bomb: a black ball with a red band and a lit fuse.
-    m = model("SmallBomb", "PickupSmallBomb", particles(f, "explosion", "#ff8c1a", 110, 0.9, play=False))
+    m = bomb_model("SmallBomb", "PickupSmallBomb", particles(f, "explosion", "#ff8c1a", 110, 0.9, play=False), 3, 1.0)
     body = f.obj("Body", m)
     part(f, "Shell", body, "sphere", "#1f1f24", pos=(0, 0.4, 0), scale=(0.75, 0.75, 0.75))
     part(f, "Band", body, "cylinder", "#e03131", pos=(0, 0.4, 0), scale=(0.77, 0.05, 0.77))
@@ -355,7 +398,7 @@ def pickup_template():
     part(f, "Spark", body, "sphere", "#ffd43b", pos=(0, 1.0, 0), scale=(0.16, 0.16, 0.16), shadow=False)
 
     # Big bomb: larger, dark red, with a skull facing the player.
-    m = model("BigBomb", "PickupBigBomb", particles(f, "explosion", "#ff5a1a", 160, 1.1, play=False))
+    m = bomb_model("BigBomb", "PickupBigBomb", particles(f, "explosion", "#ff5a1a", 160, 1.1, play=False), 4, 1.3)
     body = f.obj("Body", m)
     part(f, "Shell", body, "sphere", "#3b0d0d", pos=(0, 0.55, 0), scale=(1.1, 1.1, 1.1))
     part(f, "Skull", body, "sphere", "#f8f9fa", pos=(0, 0.66, -0.47), scale=(0.4, 0.38, 0.2))
@@ -369,8 +412,9 @@ def pickup_template():
 
 
 def enemy_template(kind):
-    """A water enemy standing beside the track, its face toward its local -z (turned to the
-    lane in the level). The collider stays where it stands; only the body lunges."""
+    """A water enemy standing in the lane, its face toward its local -z, the way the lighter
+    comes. Its collider stays where it stands; only the body lunges. The torch gate in front of
+    it carries it off the lane when lit."""
     f = File()
     if kind == "WaterDrop":
         collider = f.comp("BoxCollider", {"center": [0, 0.8, 0], "size": [1.1, 1.6, 1.1]})
@@ -392,17 +436,24 @@ def enemy_template(kind):
              shadow=False)
     part(f, "Brow", body, "box", "#1c1c1c", pos=(0, eye_y + 0.2, -0.5), rot=(0, 0, 0), scale=(0.55, 0.06, 0.04),
          shadow=False)
+    # Shown by the torch gate as it drives the enemy off the lane: a squeak and a splash.
+    f.obj("Flee", root, pos=(0, 1.0, 0), active=False, components=[
+        particles(f, "burst", "#74c0fc", 18, 0.7),
+        f.comp("AudioSource", {"clip": "sounds/enemy_flee.wav", "volume": 1})])
     return f
 
 
-def torch_gate_template():
-    """A sensor across the lane: entered with the flame burning, its torches catch fire and the
-    pad on the track lights up. Nothing spans the lane overhead: the camera, behind and above
-    the lighter, would lose the lighter behind it."""
-    f = File()
-    root = f.obj("TorchGate", layer=SENSOR_LAYER, components=[
+def torch_gate(f, parent, name, z, enemy_kind, clearance_before):
+    """A sensor across the lane with its enemy in the lane GATE_ENEMY_DISTANCE behind it:
+    entered with the flame burning, its torches catch fire, the pad lights up and the enemy is
+    driven off the lane; entered with the flame out, the enemy stays and breaks the lighter.
+    Nothing spans the lane overhead: the camera, behind and above the lighter, would lose the
+    lighter behind it."""
+    root = f.obj(name, parent, pos=(0, 0, z), layer=SENSOR_LAYER, components=[
         f.comp("BoxCollider", {"center": [0, 1.5, 0], "size": [4.4, 3, 0.8], "isTrigger": True}),
         animator(f, "Sensor"),
+        f.comp("LaneGate", {"clearanceBefore": clearance_before, "clearanceAfter": GATE_CLEARANCE_AFTER,
+                            "searchRange": GATE_SEARCH_RANGE}),
     ])
     for side, x in (("L", -2.5), ("R", 2.5)):
         torch = f.obj("Torch" + side, root, pos=(x, 0, 0))
@@ -410,8 +461,10 @@ def torch_gate_template():
         part(f, "Pole", torch, "cylinder", "#8d5b3a", pos=(0, 1.1, 0), scale=(0.18, 1.0, 0.18))
         part(f, "Basket", torch, "cone", "#343a40", pos=(0, 2.35, 0), rot=(180, 0, 0), scale=(0.6, 0.35, 0.6))
         part(f, "Coals", torch, "sphere", "#5c2a12", pos=(0, 2.5, 0), scale=(0.5, 0.14, 0.5), shadow=False)
-        fire = f.obj("Fire", torch, pos=(0, 2.55, 0), active=False,
-                     components=[particles(f, "flame", "#ff922b", 40, 0.55)])
+        fire_parts = [particles(f, "flame", "#ff922b", 40, 0.55)]
+        if side == "L":
+            fire_parts.append(f.comp("AudioSource", {"clip": "sounds/gate_lit.wav", "volume": 1}))
+        fire = f.obj("Fire", torch, pos=(0, 2.55, 0), active=False, components=fire_parts)
         part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.4, 0), scale=(0.5, 0.8, 0.5), shadow=False)
         part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.28, 0), scale=(0.26, 0.5, 0.26), shadow=False)
     # The pad across the lane: dull until the flame passes, then bright gold.
@@ -420,7 +473,8 @@ def torch_gate_template():
         part(f, "Mark" + side, root, "box", "#495057", pos=(x, 0.045, 0), rot=(0, 45, 0), scale=(0.45, 0.02, 0.45),
              shadow=False)
     f.obj("Sparks", root, pos=(0, 0.4, 0), active=False, components=[particles(f, "burst", "#ffd43b", 50, 0.8)])
-    return f
+    f.instance(enemy_kind, name="Enemy", parent=root, pos=(0, 0, GATE_ENEMY_DISTANCE))
+    return root
 
 
 def decor_template(kind):
@@ -477,23 +531,6 @@ DECOR = ["Tree", "Bush", "Crate", "Stall", "Lantern", "Cactus", "Rock", "LavaPoo
 def chef_camera_position(point, pitch_degrees, distance):
     pitch = math.radians(pitch_degrees)
     return (point[0], point[1] + distance * math.sin(pitch), point[2] - distance * math.cos(pitch))
-
-
-def enemy_spots(level):
-    """Spread along the track, alternating sides, kept away from the torch gates."""
-    length = level["length"]
-    count = level["enemies"]
-    spots = []
-    first, last = 20.0, length - 15.0
-    for i in range(count):
-        z = first + (last - first) * (i + 0.5) / count
-        for gate in level["sensors"]:
-            if abs(z - gate) < 5:
-                z = gate + 5 if z >= gate else gate - 5
-        side = -1 if i % 2 == 0 else 1
-        kind = "WaterDrop" if i % 3 != 2 else "IceCube"
-        spots.append((z, side, kind))
-    return spots
 
 
 def level_scene(level):
@@ -555,26 +592,51 @@ def level_scene(level):
         lighter_comp,
     ])
     f.obj("Model", lighter, layer=PLAYER_LAYER, oid=model)
-    for name, body, window in (("LookRed", "#e03131", "#ffa8a8"), ("LookBlue", "#1c7ed6", "#a5d8ff"),
-                               ("LookLime", "#74b816", "#d8f5a2")):
+    # A lighter at a glance: a coloured body with rounded sides, a steel chimney with its holes,
+    # the striker wheel and the thumb lever beside it; the flame comes out of the chimney.
+    for name, body, shade in (("LookRed", "#e03131", "#a61e1e"), ("LookBlue", "#1c7ed6", "#135ca3"),
+                              ("LookLime", "#74b816", "#4f7f0e")):
         look = f.obj(name, model, layer=PLAYER_LAYER)
-        part(f, "Body", look, "box", body, pos=(0, 0.55, 0), scale=(0.7, 1.1, 0.4))
-        part(f, "Window", look, "box", window, pos=(0, 0.55, -0.205), scale=(0.36, 0.75, 0.02), shadow=False)
-        part(f, "Hood", look, "box", "#ced4da", pos=(0, 1.25, 0), scale=(0.72, 0.3, 0.42))
-        part(f, "Wheel", look, "cylinder", "#495057", pos=(0.2, 1.45, 0), rot=(90, 0, 0), scale=(0.14, 0.08, 0.14))
+        part(f, "Body", look, "box", body, pos=(0, 0.5, 0), scale=(0.62, 1.0, 0.34))
+        for side, x in (("L", -0.31), ("R", 0.31)):
+            part(f, "Side" + side, look, "cylinder", body, pos=(x, 0.5, 0), scale=(0.17, 0.5, 0.34))
+        part(f, "Base", look, "box", shade, pos=(0, 0.04, 0), scale=(0.8, 0.08, 0.36))
+        part(f, "Shine", look, "box", "#ffffff", pos=(-0.18, 0.55, -0.175), scale=(0.07, 0.7, 0.01), shadow=False)
+        part(f, "Collar", look, "box", "#adb5bd", pos=(0, 1.03, 0), scale=(0.8, 0.06, 0.38))
+        part(f, "Chimney", look, "box", "#dee2e6", pos=(-0.12, 1.27, 0), scale=(0.5, 0.42, 0.34))
+        for row, y in enumerate((1.18, 1.36)):
+            for col, x in enumerate((-0.28, -0.12, 0.04)):
+                part(f, "Hole%d%d" % (row, col), look, "box", "#343a40", pos=(x, y, -0.172), scale=(0.07, 0.07, 0.01),
+                     shadow=False)
+        part(f, "Wheel", look, "cylinder", "#495057", pos=(0.26, 1.24, 0), rot=(0, 0, 90), scale=(0.24, 0.09, 0.24))
+        part(f, "WheelRim", look, "cylinder", "#868e96", pos=(0.26, 1.24, 0), rot=(0, 0, 90), scale=(0.25, 0.05, 0.25),
+             shadow=False)
+        part(f, "Lever", look, "box", "#212529", pos=(0.24, 1.09, 0), scale=(0.2, 0.07, 0.3))
         looks.append(look)
     broken = f.obj("Broken", model, layer=PLAYER_LAYER, active=False,
-                   components=[particles(f, "burst", "#495057", 25, 1.2)])
-    part(f, "Body", broken, "box", "#3b3030", pos=(0.35, 0.2, 0), rot=(0, 20, 80), scale=(0.7, 1.1, 0.4))
-    part(f, "Hood", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.72, 0.3, 0.42))
-    part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.14, 0.08, 0.14))
+                   components=[particles(f, "burst", "#495057", 25, 1.2),
+                               f.comp("AudioSource", {"clip": "sounds/lighter_break.wav", "volume": 1}),
+                               f.comp("ImpactFeedback", {"shakeDuration": 0.5, "shakeMagnitude": 0.35,
+                                                          "slowMotionDuration": 1.2, "slowMotionScale": 0.3})])
+    part(f, "Body", broken, "box", "#3b3030", pos=(0.35, 0.2, 0), rot=(0, 20, 80), scale=(0.62, 1.0, 0.34))
+    part(f, "Chimney", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.5, 0.42, 0.34))
+    part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.24, 0.09, 0.24))
+    f.obj("Smoke", broken, pos=(0, 0.4, 0), components=[particles(f, "steam", "#5c5c5c", 12, 1.6)])
     # Larger than life, so a phone shows at a glance whether it burns.
-    f.obj("Flame", model, pos=(-0.15, 1.42, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
+    f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
           components=[f.comp("Animator", {"controller": "Flame"})])
+    # The burning roar loops while the fire is shown; the strike plays each time it catches.
     fire = f.obj("Fire", flame, layer=PLAYER_LAYER, active=False,
-                 components=[particles(f, "flame", "#ff922b", 45, 0.4)])
+                 components=[particles(f, "flame", "#ff922b", 45, 0.4),
+                             f.comp("AudioSource", {"clip": "sounds/flame_loop.wav", "loop": True, "volume": 1})])
+    f.obj("Strike", fire, layer=PLAYER_LAYER, components=[
+        f.comp("AudioSource", {"clip": "sounds/flame_ignite.wav", "volume": 1})])
     part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
     part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
+    # A wisp and a soft puff when the flame goes out.
+    f.obj("Smoke", flame, layer=PLAYER_LAYER, active=False, components=[
+        particles(f, "steam", "#9a9a9a", 16, 0.9),
+        f.comp("AudioSource", {"clip": "sounds/flame_out.wav", "volume": 1})])
     lighter_comp["fields"] = {
         "finishLine": ref(finish_line),
         "defaultSpeed": level["speed"][0],
@@ -603,14 +665,9 @@ def level_scene(level):
         "pickupMinimumGap": gap_min, "pickupsMaximumGap": gap_max})
     f.obj("Pickups", components=[template_pickup])
 
-    enemies = f.obj("Enemies")
-    for i, (z, side, kind) in enumerate(enemy_spots(level)):
-        # Turned half toward the lane, half toward the camera behind the lighter.
-        f.instance(kind, name="Enemy %d" % (i + 1), parent=enemies, pos=(side * ENEMY_X, 0, z),
-                   rot=(0, 45 * side, 0))
     gates = f.obj("Sensors")
-    for i, z in enumerate(level["sensors"]):
-        f.instance("TorchGate", name="TorchGate %d" % (i + 1), parent=gates, pos=(0, 0, z))
+    for i, z in enumerate(level["gates"]):
+        torch_gate(f, gates, "TorchGate %d" % (i + 1), z, "WaterDrop" if i % 3 != 2 else "IceCube", level["gate_room"])
     scenery = f.obj("Scenery")
     z = -4.0
     index = 0
@@ -631,12 +688,32 @@ def level_scene(level):
         part(f, name, table, "cylinder", "#7f5539", pos=(x, 0.45, zz), scale=(0.15, 0.45, 0.15))
     part(f, "Rug", table, "box", "#d9a066", pos=(0, 0.01, 0.5), scale=(7, 0.02, 5), shadow=False)
     bowl_point = f.obj("BowlPoint", pos=(0, TABLE_TOP, table_z))
-    bowl = f.obj("Bowl", pos=(0, TABLE_TOP, table_z))
+    # The bowl holds what was cooked: one piece per cooked item, filled after the run (ChefBowl).
+    bowl = f.new_id()
+    bowl_sound = f.comp("AudioSource", {"clip": "sounds/bowl_land.wav", "volume": 1}, with_id=True)
+    bowl_fill = f.comp("ChefBowl", {})
+    f.obj("Bowl", pos=(0, TABLE_TOP, table_z), oid=bowl, components=[bowl_fill, bowl_sound])
     part(f, "Dish", bowl, "sphere", "#f8f9fa", pos=(0, 0.28, 0), scale=(1.5, 0.56, 1.5))
     part(f, "Rim", bowl, "cylinder", "#74c0fc", pos=(0, 0.5, 0), scale=(1.46, 0.03, 1.46))
-    for i, (x, zz, color) in enumerate(((-0.3, -0.1, "#c0702a"), (0.25, 0.05, "#6b3418"), (0.0, 0.3, "#fffbea"),
-                                       (-0.1, -0.35, "#d9a15a"), (0.35, -0.3, "#fffbea"))):
-        part(f, "Food%d" % (i + 1), bowl, "sphere", color, pos=(x, 0.55, zz), scale=(0.38, 0.28, 0.38))
+    part(f, "Broth", bowl, "cylinder", "#e9c46a", pos=(0, 0.5, 0), scale=(1.3, 0.02, 1.3), shadow=False)
+    f.obj("Steam", bowl, pos=(0, 0.8, 0), components=[particles(f, "steam", STEAM, 10, 1.6)])
+    slots = [(-0.35, -0.2), (0.3, -0.25), (0.0, 0.3), (-0.4, 0.25), (0.42, 0.2), (0.05, -0.45), (-0.05, 0.0),
+             (0.3, 0.45), (-0.25, -0.5), (0.5, -0.05), (-0.55, -0.0)]
+    pieces = {"chicken": [], "steak": [], "popcorn": []}
+    for i, (x, zz) in enumerate(slots):
+        kind = ("chicken", "steak", "popcorn")[i % 3]
+        piece = f.obj("%s%d" % (kind.capitalize(), len(pieces[kind]) + 1), bowl, pos=(x, 0.55, zz),
+                      rot=(0, (i * 47) % 360, 0), active=False)
+        if kind == "chicken":
+            part(f, "Meat", piece, "sphere", "#c0702a", scale=(0.34, 0.26, 0.28))
+            part(f, "Bone", piece, "cylinder", "#fbf6ea", pos=(0.2, 0.08, 0), rot=(0, 0, -60), scale=(0.06, 0.1, 0.06))
+        elif kind == "steak":
+            part(f, "Meat", piece, "sphere", "#6b3418", scale=(0.42, 0.12, 0.3))
+            part(f, "Mark", piece, "box", "#2b1a10", pos=(0, 0.06, 0), rot=(0, 45, 0), scale=(0.05, 0.02, 0.3))
+        else:
+            for j, (px, pz) in enumerate(((0, 0), (0.1, 0.08), (-0.09, 0.07))):
+                part(f, "Kernel%d" % (j + 1), piece, "sphere", "#fffbea", pos=(px, 0.02 * j, pz), scale=(0.16, 0.14, 0.16))
+        pieces[kind].append(piece)
     holder = f.obj("SpiceBottles", pos=(0.85, TABLE_TOP + 1.25, table_z - 0.1))
     for spice in level["spices"]:
         glass, cap = SPICES[spice]
@@ -650,7 +727,7 @@ def level_scene(level):
     # The chef carries the finishing sequence: the bite event of its animator calls
     # BiteComplete on a component of the same object.
     chef = f.new_id()
-    finishing = f.comp("FinishingManager", {})
+    finishing = f.comp("FinishingManager", {}, with_id=True)
     chef_anim = animator(f, "Chef", with_id=True)
     f.obj("Chef", pos=(0, 0, table_z + 1.7), oid=chef, components=[chef_anim, finishing])
     rig = f.obj("Rig", chef)
@@ -675,10 +752,16 @@ def level_scene(level):
 
     view_point = (0, CHEF_VIEW_POINT_HEIGHT, table_z)
     cooking_camera = f.obj("CookingCameraPoint", pos=chef_camera_position(view_point, cam["pitch"], CHEF_VIEW_DISTANCE))
-    confetti = f.obj("Confetti", pos=(0, 3.4, table_z),
-                     components=[f.comp("ParticleEffect", {"kind": "burst", "color": "#ffd43b", "rate": 120,
-                                                           "lifetime": 1.6, "playOnCreation": False}, with_id=True)])
-    confetti_effect = f.objects[-1]["components"][0]["id"]
+    # The bite itself gives crumbs for every verdict; confetti only for a verdict worth it.
+    crumbs = f.comp("ParticleEffect", {"kind": "burst", "color": "#d9a15a", "rate": 24, "lifetime": 0.8,
+                                       "playOnCreation": False}, with_id=True)
+    f.obj("Crumbs", pos=(0, 2.0, table_z + 1.2), components=[crumbs])
+    confetti = f.comp("ParticleEffect", {"kind": "burst", "color": "#ffd43b", "rate": 120, "lifetime": 1.6,
+                                         "playOnCreation": False}, with_id=True)
+    f.obj("Confetti", pos=(0, 3.4, table_z), components=[confetti])
+    spice_puff = f.comp("ParticleEffect", {"kind": "burst", "color": "#e8590c", "rate": 10, "lifetime": 0.5,
+                                           "playOnCreation": False}, with_id=True)
+    f.obj("SpicePuff", pos=(0.4, TABLE_TOP + 1.0, table_z - 0.1), components=[spice_puff])
 
     # --- Screens ---
     ui = build_screens(f, level)
@@ -699,20 +782,56 @@ def level_scene(level):
     # --- The manager ---
     manager = ui["manager"]
     f.obj("GameManager", oid=manager["object"], components=[f.comp("GameManager", {
-        "gameOverEffect": ref(confetti_effect),
+        "gameOverEffect": ref(crumbs["id"]),
         "gameStartingUI": ref(ui["start"]),
         "gamePlayUI": ref(ui["play"]),
         "gameSuccessUI": ref(ui["success"]),
         "gameFaildUI": ref(ui["fail"]),
         "gameCustomUI": ref(ui["cooking"]),
         "levelText": ref(ui["levelText"]),
-        "gameWinAudioClip": "tone:win",
-        "gameLoseFailAudioClip": "tone:lose",
+        # The bite; the verdict's own sound follows it (VerdictReaction).
+        "gameWinAudioClip": "sounds/chomp.wav",
+        "gameLoseFailAudioClip": "sounds/lose.wav",
         # The frame-rate display and other debug aids: only for a level marked "debug" in the table.
         "debugModeOn": level.get("debug", False),
         "chefFeedbackText": ref(ui["verdict"]),
     }, with_id=False)])
     f.objects[-1]["components"][0]["id"] = manager["component"]
+
+    # --- Feedback: the run's tally, the bowl, the chef's taps, the verdict, sounds and music ---
+    tally = f.comp("RunTally", {"counterText": ref(ui["counter"]), "summaryText": ref(ui["summary"]),
+                                "adviceText": ref(ui["advice"])}, with_id=True)
+    f.obj("RunTally", components=[tally])
+    bowl_fill["fields"] = {
+        "tally": ref(tally["id"]),
+        "chickenPieces": [ref(p) for p in pieces["chicken"]],
+        "steakPieces": [ref(p) for p in pieces["steak"]],
+        "popcornPieces": [ref(p) for p in pieces["popcorn"]],
+        "bowlPoint": ref(bowl_point),
+        "landingSource": ref(bowl_sound["id"]),
+    }
+    f.obj("BombWarnings", components=[f.comp("BombWarningWatch", {"runner": ref(lighter)})])
+    f.obj("Progress", components=[f.comp("TrackProgress", {"runner": ref(lighter), "finishLine": ref(finish_line),
+                                                           "fill": ref(ui["progress"])})])
+    tap_source = f.comp("AudioSource", {"clip": "sounds/tap.wav", "playOnCreation": False}, with_id=True)
+    bottle_source = f.comp("AudioSource", {"playOnCreation": False}, with_id=True)
+    f.obj("TapFeedback", components=[tap_source, bottle_source, f.comp("TapFeedback", {
+        "finishing": ref(finishing["id"]), "puff": ref(spice_puff["id"]), "bar": ref(ui["bar"]),
+        "ticks": [ref(t) for t in ui["ticks"]], "tapSource": ref(tap_source["id"]),
+        "bottleSource": ref(bottle_source["id"]),
+        "bottleClips": ["sounds/bottle%d.wav" % n for n in range(1, 6)]})])
+    verdict_source = f.comp("AudioSource", {"playOnCreation": False}, with_id=True)
+    f.obj("VerdictReaction", components=[verdict_source, f.comp("VerdictReaction", {
+        "verdictText": ref(ui["verdict"]), "confetti": ref(confetti["id"]), "source": ref(verdict_source["id"]),
+        "yuckClip": "sounds/verdict_yuck.wav", "trashClip": "sounds/verdict_trash.wav",
+        "coolClip": "sounds/verdict_cool.wav", "nomNomClip": "sounds/verdict_nomnom.wav"})])
+    event_source = f.comp("AudioSource", {"playOnCreation": False}, with_id=True)
+    f.obj("EventSounds", components=[event_source, f.comp("GameEventSounds", {
+        "source": ref(event_source["id"]), "startClip": "sounds/start.wav", "finishClip": "sounds/finish.wav"})])
+    music = f.comp("AudioSource", {"clip": "sounds/music_level%d.wav" % level["number"], "loop": True,
+                                   "volume": 1}, with_id=True)
+    f.obj("Music", components=[music, f.comp("MusicDucking", {"music": ref(music["id"]), "fullVolume": 1,
+                                                              "duckedVolume": 0.4})])
     return f
 
 
@@ -755,10 +874,11 @@ def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None
     return f.obj(name, parent, layer=UI_LAYER, components=components + (extra or []))
 
 
-def screen(f, name, parent):
+def screen(f, name, parent, controller="Screen"):
     """A screen: its animator's bool "Hide" switches the Panel below it; the screen object
-    itself stays active so its animator keeps running."""
-    anim = animator(f, "Screen", with_id=True)
+    itself stays active so its animator keeps running. "ScreenPop" pops the panel in,
+    "ScreenAfterBlast" waits for the explosion before it slams in."""
+    anim = animator(f, controller, with_id=True)
     obj = f.obj(name, parent, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0]), anim])
     panel = f.obj("Panel", obj, layer=UI_LAYER, active=False, components=[rect(f, STRETCH, [0, 0])])
     return anim["id"], panel
@@ -770,10 +890,13 @@ BUTTON_SIZE = [680, 180]
 def button(f, name, parent, text, color, shade, manager_component, method, anchor):
     """A big flat button with a darker edge below it, as if it stood off the screen."""
     image(f, name + "Edge", parent, shade, anchor, BUTTON_SIZE, pos=[0, -14])
+    click = f.comp("AudioSource", {"clip": "sounds/button.wav", "playOnCreation": False}, with_id=True)
     obj = f.obj(name, parent, layer=UI_LAYER, components=[
         rect(f, anchor, BUTTON_SIZE),
         f.comp("UiImage", {"color": color}),
         f.comp("UiButton", {"onClick": [{"target": ref(manager_component), "method": method}]}),
+        click,
+        f.comp("ButtonFeel", {"clickSource": ref(click["id"])}),
     ])
     label(f, "Label", obj, text, STRETCH, [0, 0], 78)
     return obj
@@ -791,9 +914,16 @@ def build_screens(f, level):
     out["start"], panel = screen(f, "StartScreen", canvas)
     # Nothing dims the track: the lighter and the first pickups are the picture. Above and
     # below the lighter, which stands a little under the middle of the screen.
+    image(f, "TitlePlate", panel, [0.08, 0.03, 0.0, 0.6], [0.5, 0.8], [1000, 190])
     shadowed_label(f, "Title", panel, "EMBER CHEF", [0.5, 0.8], [1000, 170], 140, "#ffd43b")
-    image(f, "LevelPlate", panel, PLATE, [0.5, 0.72], [760, 96])
-    label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72], [740, 90], 58)
+    image(f, "LevelPlate", panel, PLATE, [0.5, 0.72], [820, 96])
+    # The player's own level number, which goes on growing after the fifth level (LevelPlate).
+    level_name = label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72],
+                       [800, 90], 58)
+    # On the screen object, which is active from the start: the panel shows only after the
+    # record has been loaded, and the plate is written then.
+    start_screen = next(o for o in f.objects if o.get("name") == "StartScreen")
+    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
     image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
     label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
@@ -802,38 +932,65 @@ def build_screens(f, level):
           [1020, 110], 42, "#f1f3f5")
 
     out["play"], panel = screen(f, "PlayScreen", canvas)
-    image(f, "TopBar", panel, [0, 0, 0, 0.3], [[0, 1], [1, 1]], [0, 170], pivot=[0.5, 1])
-    out["levelText"] = label(f, "LevelText", panel, "Level - %d" % level["number"], [0.5, 1], [900, 120], 72,
-                             pos=[0, -85])
-    shadowed_label(f, "HoldHint", panel, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 44, [1, 1, 1, 0.9])
+    # Everything on it goes when play ends (HideOnGameOver): the chef scene and the end screens
+    # have the screen to themselves. The top 110 pixels stay clear for the phone's status bar.
+    hud = f.obj("Hud", panel, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0])])
+    f.objects[-3]["components"].append(f.comp("HideOnGameOver", {"target": ref(hud)}))  # on PlayScreen
+    image(f, "TopBar", hud, [0, 0, 0, 0.35], [[0, 1], [1, 1]], [0, 250], pos=[0, -110], pivot=[0.5, 1])
+    out["levelText"] = label(f, "LevelText", hud, "Level - %d" % level["number"], [0.5, 1], [600, 90], 60,
+                             pos=[-230, -160])
+    image(f, "FoodPlate", hud, [1, 0.57, 0.17, 0.95], [0.5, 1], [300, 96], pos=[300, -160])
+    label(f, "FoodLabel", hud, "FOOD", [0.5, 1], [120, 60], 36, "#3b1d00", pos=[205, -160])
+    out["counter"] = label(f, "FoodCounter", hud, "0 / 0", [0.5, 1], [190, 90], 64, "#ffffff", pos=[335, -160])
+    bar = image(f, "ProgressBack", hud, [0, 0, 0, 0.55], [0.5, 1], [960, 40], pos=[0, -300])
+    out["progress"] = image(f, "ProgressFill", bar, "#ffd43b", STRETCH, [-10, -10], fill=0)
+    label(f, "ProgressFlag", hud, "FINISH", [0.5, 1], [200, 40], 30, "#ffffff", pos=[400, -340])
+    shadowed_label(f, "HoldHint", hud, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 44, [1, 1, 1, 0.9])
 
     out["cooking"], panel = screen(f, "CookingScreen", canvas)
     # Under the play screen's top bar, which stays up until the verdict, and over the chef's
     # head: the chef and the bowl fill the middle of the screen.
-    image(f, "Plate", panel, PLATE, [0.5, 0.805], [820, 300])
-    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.865], [600, 80], 60)
-    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.815], [600, 130], 124, "#ff922b")
-    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.76], [800, 80], 64)
-    bar = image(f, "BarBack", panel, [0, 0, 0, 0.6], [0.5, 0.7], [760, 70])
-    out["fill"] = image(f, "BarFill", bar, "#ffa94d", STRETCH, [-14, -14], fill=0)
-    image(f, "TapPlate", panel, PLATE, [0.5, 0.16], [800, 150])
-    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.16], [780, 130], 92, "#ffd43b")
+    # The countdown large at the top, under the status bar; the multiplier and the bottle's name
+    # below it; the bar, with the ticks that rise from it at each tap.
+    image(f, "Plate", panel, [0, 0, 0, 0.5], [0.5, 0.8], [900, 400])
+    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.89], [800, 150], 136, "#ffffff")
+    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.8], [600, 130], 124, "#ff922b")
+    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.74], [800, 80], 64)
+    out["bar"] = image(f, "BarBack", panel, [0, 0, 0, 0.6], [0.5, 0.68], [760, 70])
+    out["fill"] = image(f, "BarFill", out["bar"], "#ffa94d", STRETCH, [-14, -14], fill=0)
+    out["ticks"] = []
+    for i, x in enumerate((-240, -80, 80, 240)):
+        tick = label(f, "Tick%d" % (i + 1), panel, "+", [0.5, 0.68], [120, 120], 110, "#ffe066", pos=[x, 60],
+                     extra=[animator(f, "TapTick", with_id=True)])
+        out["ticks"].append(f.objects[-1]["components"][-1]["id"])
+    image(f, "TapPlate", panel, [0.1, 0.05, 0.0, 0.75], [0.5, 0.16], [820, 160])
+    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.16], [780, 130], 92, "#ffffff",
+          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.6, "speed": 8})])
 
-    out["success"], panel = screen(f, "SuccessScreen", canvas)
+    out["success"], panel = screen(f, "SuccessScreen", canvas, "ScreenPop")
     # Light, and clear of the chef, whose reaction goes with the verdict.
     image(f, "Backdrop", panel, [0, 0, 0, 0.2], STRETCH, [0, 0])
-    image(f, "Plate", panel, PLATE, [0.5, 0.86], [1000, 330])
-    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.93], [980, 120], 88, "#ffffff")
-    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.835], [980, 190], 156)
+    image(f, "Plate", panel, PLATE, [0.5, 0.82], [1000, 420])
+    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.89], [980, 110], 84, "#ffffff")
+    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.81], [980, 190], 156)
+    out["summary"] = label(f, "FoodSummary", panel, "", [0.5, 0.745], [980, 80], 56, "#ffe8cc")
     button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel", [0.5, 0.16])
 
-    out["fail"], panel = screen(f, "FailScreen", canvas)
-    # A light tint: the bomb's blast and the broken lighter stay in sight behind the words.
-    image(f, "Backdrop", panel, [0.35, 0, 0, 0.22], STRETCH, [0, 0])
+    out["fail"], panel = screen(f, "FailScreen", canvas, "ScreenAfterBlast")
+    # A light tint: the bomb's blast and the broken lighter stay in sight behind the words. The
+    # tint takes a tap anywhere as a retry; the button is there for those who look for one.
+    f.obj("Backdrop", panel, layer=UI_LAYER, components=[
+        rect(f, STRETCH, [0, 0]),
+        f.comp("UiImage", {"color": [0.35, 0, 0, 0.22], "raycastTarget": True}),
+        f.comp("UiButton", {"onClick": [{"target": ref(manager["component"]), "method": "ReloadLevel"}]})])
     image(f, "Plate", panel, [0.3, 0, 0, 0.55], [0.5, 0.67], [1040, 260])
     shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
-    label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.62], [1000, 80], 52, "#ffe3e3")
-    button(f, "RetryButton", panel, "TRY AGAIN", "#f76707", "#a33f00", manager["component"], "ReloadLevel", [0.5, 0.3])
+    out["advice"] = label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.61], [1040, 80], 46,
+                          "#ffe3e3")
+    # Blue: apart from the orange lava and tracks of every level.
+    button(f, "RetryButton", panel, "TRY AGAIN", "#1c7ed6", "#0b4a8a", manager["component"], "ReloadLevel", [0.5, 0.3])
+    image(f, "AnywherePlate", panel, PLATE, [0.5, 0.21], [700, 70])
+    label(f, "TapAnywhere", panel, "or tap anywhere", [0.5, 0.21], [680, 64], 44, "#ffffff")
     service_controls(f)
     return out
 
@@ -879,7 +1036,6 @@ def outputs():
         "templates/Pickup.json": pickup_template(),
         "templates/WaterDrop.json": enemy_template("WaterDrop"),
         "templates/IceCube.json": enemy_template("IceCube"),
-        "templates/TorchGate.json": torch_gate_template(),
     }
     for kind in DECOR:
         files["templates/%s.json" % kind] = decor_template(kind)

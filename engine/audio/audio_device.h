@@ -25,6 +25,9 @@ class AudioDevice {
   // Called once per frame with the real time elapsed. A device with a clock of its own (a
   // sound card asking for more) ignores it.
   virtual void Advance(float seconds) { (void)seconds; }
+  // Told of every clip a source starts, by its asset name, on the main thread. A device that
+  // keeps a record (the silent one, for tests and headless runs) keeps it here.
+  virtual void Started(const std::string& clipName) { (void)clipName; }
 
   virtual int sampleRate() const = 0;
   virtual int channels() const = 0;

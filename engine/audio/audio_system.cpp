@@ -151,6 +151,7 @@ void AudioSystem::AddInto(Voice& voice, float* out, int frames, bool& ended) con
 
 void AudioSystem::Play(const AudioSource& source, std::shared_ptr<const AudioClip> clip, float volume,
                        bool loop) {
+  device_->Started(clip->name);
   std::lock_guard lock(mutex_);
   if (Voice* voice = Find(source)) {
     // From the start: whatever the source still plays is cut off.

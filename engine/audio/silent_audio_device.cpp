@@ -18,7 +18,15 @@ bool SilentAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std:
   paused_ = true;
   secondsPlayed_ = 0.0;
   framesPulled_ = 0;
+  played_.clear();
   return true;
+}
+
+void SilentAudioDevice::Started(const std::string& clipName) {
+  if (played_.size() >= MAX_RECORDED) {
+    played_.erase(played_.begin(), played_.begin() + static_cast<std::ptrdiff_t>(MAX_RECORDED / 2));
+  }
+  played_.push_back(clipName);
 }
 
 void SilentAudioDevice::Close() {

@@ -2,6 +2,9 @@
 #include "engine/platform/desktop_platform.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +72,25 @@ bool StartVideoOnce(std::string& reason) {
   }
   up = true;
   return true;
+}
+
+// The GL driver allocates and frees the same working memory for every draw (a software
+// renderer its transformed vertices and binned triangles). With the C library's defaults the
+// freed top of the heap goes back to the system each time and comes back as fresh pages,
+// faulted in one by one: that measured half of a software-rendered frame's main-thread time.
+// Kept for reuse instead; the heap then stays at its high-water mark.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  static bool done = false;
+  if (done) return;
+  done = true;
+  constexpr int TRIM_ABOVE_BYTES = 64 << 20;
+  // Setting the trim threshold fixes the mmap threshold too, which would then stay at its
+  // 128 KiB start; large blocks come from the heap as well, up to the most it would grow to.
+  constexpr int MAP_FROM_BYTES = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, TRIM_ABOVE_BYTES);
+  mallopt(M_MMAP_THRESHOLD, MAP_FROM_BYTES);
+#endif
 }
 
 void KeepGlDriverLoaded() {
@@ -156,6 +178,7 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
     height = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * shrink)));
   }
 
+  KeepFreedMemoryForReuse();
   KeepGlDriverLoaded();
   std::string contextError;
   // Plain first: that tells whether the GPU is a real one. On the CPU anti-aliasing would cost

@@ -8,20 +8,35 @@
 namespace engine {
 namespace {
 
-constexpr int SEGMENTS = 32;         // around the y axis
-constexpr int SPHERE_RINGS = 16;     // pole to pole
-constexpr int HEMISPHERE_RINGS = 8;  // pole to equator, for the capsule
+// How finely round shapes are cut: segments around the y axis, and rings from a pole to the
+// equator for the sphere's and capsule's round parts.
+struct Roundness {
+  int segments;
+  int quarterRings;
+};
+
+struct MeshDetailLevel {
+  float belowPixels;
+  Roundness roundness;
+};
+
+// The full detail, and the coarser stand-ins with the on-screen radius (of the mesh's bounding
+// sphere, in pixels) under which each is drawn. A circle of radius R cut into N segments
+// strays R (1 - cos(pi / N)) from the true outline: 16 segments stay within about half a pixel
+// of it up to a bounding radius of 50 pixels (a sphere of radius 29), 8 up to 14.
+constexpr Roundness FULL{32, 8};
+constexpr MeshDetailLevel COARSER[] = {{50.0f, {16, 4}}, {14.0f, {8, 2}}};
 
 // Around the y axis; at angle 0 it points to +z and turns toward -x, so texture u grows to
 // the right of someone looking at the shape from outside.
-Vec3 Around(int segment) {
-  const float angle = 2.0f * PI * static_cast<float>(segment) / SEGMENTS;
+Vec3 Around(int segment, int segments) {
+  const float angle = 2.0f * PI * static_cast<float>(segment) / static_cast<float>(segments);
   return {-std::sin(angle), 0.0f, std::cos(angle)};
 }
 
 class MeshBuilder {
  public:
-  explicit MeshBuilder(std::string name) { mesh_->name = std::move(name); }
+  MeshBuilder(std::string name, int segments) : segments_(segments) { mesh_->name = std::move(name); }
 
   std::uint32_t Vertex(Vec3 position, Vec3 normal, Vec2 uv) {
     mesh_->positions.push_back(position);
@@ -61,15 +76,15 @@ class MeshBuilder {
     for (std::size_t i = 0; i < rings.size(); ++i) {
       const Ring& ring = rings[i];
       std::vector<std::uint32_t> row;
-      for (int s = 0; s <= SEGMENTS; ++s) {
-        const Vec3 out = Around(s);
+      for (int s = 0; s <= segments_; ++s) {
+        const Vec3 out = Around(s, segments_);
         row.push_back(Vertex(out * ring.radius + Vec3{0, ring.y, 0}, out * ring.normal.x + Vec3{0, ring.normal.y, 0},
-                             {static_cast<float>(s) / SEGMENTS, ring.v}));
+                             {static_cast<float>(s) / static_cast<float>(segments_), ring.v}));
       }
       if (i > 0) {
         const bool topIsPoint = rings[i - 1].radius <= 0.0f;
         const bool bottomIsPoint = ring.radius <= 0.0f;
-        for (std::size_t s = 0; s < static_cast<std::size_t>(SEGMENTS); ++s) {
+        for (std::size_t s = 0; s < static_cast<std::size_t>(segments_); ++s) {
           if (!topIsPoint) Triangle(previous[s], previous[s + 1], row[s]);
           if (!bottomIsPoint) Triangle(previous[s + 1], row[s + 1], row[s]);
         }
@@ -83,11 +98,11 @@ class MeshBuilder {
     const Vec3 normal = facingUp ? Vec3::Up() : Vec3::Down();
     const std::uint32_t centre = Vertex({0, y, 0}, normal, {0.5f, 0.5f});
     std::vector<std::uint32_t> rim;
-    for (int s = 0; s <= SEGMENTS; ++s) {
-      const Vec3 out = Around(s);
+    for (int s = 0; s <= segments_; ++s) {
+      const Vec3 out = Around(s, segments_);
       rim.push_back(Vertex(out * radius + Vec3{0, y, 0}, normal, {0.5f + out.x * 0.5f, 0.5f + out.z * 0.5f}));
     }
-    for (std::size_t s = 0; s < static_cast<std::size_t>(SEGMENTS); ++s) {
+    for (std::size_t s = 0; s < static_cast<std::size_t>(segments_); ++s) {
       if (facingUp) {
         Triangle(centre, rim[s + 1], rim[s]);
       } else {
@@ -96,9 +111,10 @@ class MeshBuilder {
     }
   }
 
-  std::shared_ptr<const Mesh> Finish() { return std::move(mesh_); }
+  std::shared_ptr<Mesh> Finish() { return std::move(mesh_); }
 
  private:
+  int segments_;
   std::shared_ptr<Mesh> mesh_ = std::make_shared<Mesh>();
 };
 
@@ -115,8 +131,8 @@ void AddSphereRings(std::vector<MeshBuilder::Ring>& rings, float centreY, float 
   }
 }
 
-std::shared_ptr<const Mesh> Box() {
-  MeshBuilder b("box");
+std::shared_ptr<Mesh> Box(Roundness) {
+  MeshBuilder b("box", 0);
   b.Quad({0.5f, 0, 0}, Vec3::Right(), Vec3::Up(), 0.5f);
   b.Quad({-0.5f, 0, 0}, -Vec3::Right(), Vec3::Up(), 0.5f);
   b.Quad({0, 0.5f, 0}, Vec3::Up(), Vec3::Forward(), 0.5f);
@@ -126,39 +142,39 @@ std::shared_ptr<const Mesh> Box() {
   return b.Finish();
 }
 
-std::shared_ptr<const Mesh> Plane() {
-  MeshBuilder b("plane");
+std::shared_ptr<Mesh> Plane(Roundness) {
+  MeshBuilder b("plane", 0);
   b.Quad({0, 0, 0}, Vec3::Up(), Vec3::Forward(), 0.5f);
   return b.Finish();
 }
 
-std::shared_ptr<const Mesh> Sphere() {
-  MeshBuilder b("sphere");
+std::shared_ptr<Mesh> Sphere(Roundness round) {
+  MeshBuilder b("sphere", round.segments);
   std::vector<MeshBuilder::Ring> rings;
-  AddSphereRings(rings, 0.0f, 0.0f, PI, SPHERE_RINGS, -0.5f, 0.5f);
+  AddSphereRings(rings, 0.0f, 0.0f, PI, round.quarterRings * 2, -0.5f, 0.5f);
   b.Lathe(rings);
   return b.Finish();
 }
 
-std::shared_ptr<const Mesh> Capsule() {
-  MeshBuilder b("capsule");
+std::shared_ptr<Mesh> Capsule(Roundness round) {
+  MeshBuilder b("capsule", round.segments);
   std::vector<MeshBuilder::Ring> rings;
-  AddSphereRings(rings, 0.5f, 0.0f, PI * 0.5f, HEMISPHERE_RINGS, -1.0f, 1.0f);
-  AddSphereRings(rings, -0.5f, PI * 0.5f, PI, HEMISPHERE_RINGS, -1.0f, 1.0f);
+  AddSphereRings(rings, 0.5f, 0.0f, PI * 0.5f, round.quarterRings, -1.0f, 1.0f);
+  AddSphereRings(rings, -0.5f, PI * 0.5f, PI, round.quarterRings, -1.0f, 1.0f);
   b.Lathe(rings);
   return b.Finish();
 }
 
-std::shared_ptr<const Mesh> Cylinder() {
-  MeshBuilder b("cylinder");
+std::shared_ptr<Mesh> Cylinder(Roundness round) {
+  MeshBuilder b("cylinder", round.segments);
   b.Lathe({{0.5f, 1.0f, {1, 0}, 1.0f}, {0.5f, -1.0f, {1, 0}, 0.0f}});
   b.Disc(0.5f, 1.0f, true);
   b.Disc(0.5f, -1.0f, false);
   return b.Finish();
 }
 
-std::shared_ptr<const Mesh> Cone() {
-  MeshBuilder b("cone");
+std::shared_ptr<Mesh> Cone(Roundness round) {
+  MeshBuilder b("cone", round.segments);
   // The side rises 1 over a radius of 0.5, so its normal leans (1, 0.5) outward.
   const Vec2 slant{1.0f, 0.5f};
   b.Lathe({{0.0f, 0.5f, slant, 1.0f}, {0.5f, -0.5f, slant, 0.0f}});
@@ -168,23 +184,29 @@ std::shared_ptr<const Mesh> Cone() {
 
 struct Primitive {
   std::string_view name;
-  std::shared_ptr<const Mesh> (*make)();
+  std::shared_ptr<Mesh> (*make)(Roundness);
+  bool round;  // gets coarser stand-ins
 };
 
 constexpr std::array<Primitive, 6> PRIMITIVES{{
-    {"box", Box},
-    {"sphere", Sphere},
-    {"cylinder", Cylinder},
-    {"capsule", Capsule},
-    {"plane", Plane},
-    {"cone", Cone},
+    {"box", Box, false},
+    {"sphere", Sphere, true},
+    {"cylinder", Cylinder, true},
+    {"capsule", Capsule, true},
+    {"plane", Plane, false},
+    {"cone", Cone, true},
 }};
 
 }  // namespace
 
 std::shared_ptr<const Mesh> MakePrimitiveMesh(std::string_view name) {
   for (const Primitive& primitive : PRIMITIVES) {
-    if (primitive.name == name) return primitive.make();
+    if (primitive.name != name) continue;
+    std::shared_ptr<Mesh> mesh = primitive.make(FULL);
+    if (primitive.round) {
+      for (const MeshDetailLevel& level : COARSER) mesh->coarser.push_back({level.belowPixels, primitive.make(level.roundness)});
+    }
+    return mesh;
   }
   return nullptr;
 }

@@ -37,7 +37,7 @@ void ParticleEffect::Play() {
   ResolveKind();
   Wake();
   playing_ = true;
-  burstPending_ = resolvedKind_ != ParticleKind::Flame;
+  burstPending_ = !IsContinuous(resolvedKind_);
   ++playCount_;
 }
 

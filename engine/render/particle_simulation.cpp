@@ -9,7 +9,7 @@ namespace {
 constexpr struct {
   const char* name;
   ParticleKind kind;
-} KINDS[] = {{"flame", ParticleKind::Flame}, {"explosion", ParticleKind::Explosion}, {"burst", ParticleKind::Burst}};
+} KINDS[] = {{"flame", ParticleKind::Flame}, {"explosion", ParticleKind::Explosion}, {"burst", ParticleKind::Burst}, {"steam", ParticleKind::Steam}};
 
 constexpr Color WHITE_HOT{1.0f, 0.97f, 0.8f, 1.0f};
 constexpr float GRAVITY = 9.81f;
@@ -53,7 +53,7 @@ std::string ParticleKindNames() {
 }
 
 ParticleBlend BlendOf(ParticleKind kind) {
-  return kind == ParticleKind::Burst ? ParticleBlend::Alpha : ParticleBlend::Additive;
+  return kind == ParticleKind::Burst || kind == ParticleKind::Steam ? ParticleBlend::Alpha : ParticleBlend::Additive;
 }
 
 ParticleSimulation::ParticleSimulation() { particles_.reserve(MAX_PARTICLES); }
@@ -99,6 +99,14 @@ bool ParticleSimulation::Emit(const Emitter& emitter, Vec3 origin) {
       direction.y = std::fabs(direction.y);
       p.position = origin + direction * (0.1f * s * NextRandom());
       p.velocity = direction * ((2.0f + 3.0f * NextRandom()) * s);
+      break;
+    }
+    case ParticleKind::Steam: {
+      const float angle = NextRandom() * 2.0f * PI;
+      const float radius = 0.25f * s * std::sqrt(NextRandom());
+      p.position = origin + Vec3{std::cos(angle) * radius, 0.0f, std::sin(angle) * radius};
+      p.velocity = Vec3{(NextRandom() - 0.5f) * 0.3f, 0.5f + 0.4f * NextRandom(), (NextRandom() - 0.5f) * 0.3f} * s;
+      p.rotation = NextRandom() * 2.0f * PI;
       break;
     }
     case ParticleKind::Burst: {
@@ -151,6 +159,18 @@ void ParticleSimulation::Age(Particle& p, const Emitter& emitter, float seconds)
       p.color = WithAlpha(body, emitter.color.a * 0.5f * (1.0f - t) * (1.0f - t));
       break;
     }
+    case ParticleKind::Steam: {
+      // Soft puffs that drift up, swell and thin out: wisps, not flakes.
+      p.velocity.y += 0.2f * s * seconds;
+      p.velocity.x *= std::exp(-1.0f * seconds);
+      p.velocity.z *= std::exp(-1.0f * seconds);
+      p.position += p.velocity * seconds;
+      p.rotation += (p.variation - 0.5f) * 1.5f * seconds;
+      p.size = Lerp(0.2f, 0.75f, std::sqrt(t)) * s * (0.8f + 0.4f * p.variation);
+      const float fadeIn = std::min(1.0f, t / 0.2f);
+      p.color = WithAlpha(emitter.color, emitter.color.a * 0.45f * fadeIn * (1.0f - t));
+      break;
+    }
     case ParticleKind::Burst: {
       p.velocity.y -= GRAVITY * 0.6f * s * seconds;
       p.velocity *= std::exp(-1.0f * seconds);
@@ -168,7 +188,7 @@ void ParticleSimulation::Advance(float seconds, const Emitter& emitter, Vec3 ori
   if (!(seconds >= 0.0f) || !std::isfinite(seconds)) seconds = 0.0f;
   for (Particle& p : particles_) Age(p, emitter, seconds);
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-  if (!emitting || emitter.kind != ParticleKind::Flame) {
+  if (!emitting || !IsContinuous(emitter.kind)) {
     emitDebt_ = 0;
     return;
   }

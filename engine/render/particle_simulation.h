@@ -17,9 +17,14 @@ namespace engine {
 //   Explosion: emits `rate` particles at once when played; they fly outward, slow down,
 //              swell and fade.
 //   Burst:     emits `rate` particles at once when played; confetti thrown up and falling.
-enum class ParticleKind { Flame, Explosion, Burst };
+//   Steam:     emits `rate` particles a second while playing; soft puffs that drift up,
+//              swell and thin out.
+enum class ParticleKind { Flame, Explosion, Burst, Steam };
 
-// Flames and explosions glow (they add light to what lies behind); confetti covers it.
+// Kinds that emit for as long as they play, rather than all at once.
+constexpr bool IsContinuous(ParticleKind kind) { return kind == ParticleKind::Flame || kind == ParticleKind::Steam; }
+
+// Flames and explosions glow (they add light to what lies behind); confetti and steam cover it.
 enum class ParticleBlend { Additive, Alpha };
 
 struct Particle {

@@ -10,13 +10,34 @@ ENGINE_REGISTER_COMPONENT(UiRect);
 namespace {
 constexpr Vec2 Times(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 
-Rect LayoutRectAt(const Object& object, float scale, Vec2 screenSize) {
+bool IsCanvas(const Object& object) {
   const UiCanvas* canvas = object.GetComponent<UiCanvas>();
-  if (canvas != nullptr && canvas->enabled()) return {{0, 0}, screenSize};
+  return canvas != nullptr && canvas->enabled();
+}
+
+struct Layout {
+  Rect rect;
+  Vec2 scale;  // the node scales above and at this object, multiplied
+};
+
+Layout LayoutAt(const Object& object, float pixels, Vec2 screenSize) {
+  if (IsCanvas(object)) return {{{0, 0}, screenSize}, {1, 1}};
   const Node* parent = object.node().parent();
-  Rect parentRect = parent != nullptr ? LayoutRectAt(parent->object(), scale, screenSize) : Rect{{0, 0}, screenSize};
+  const Layout outer =
+      parent != nullptr ? LayoutAt(parent->object(), pixels, screenSize) : Layout{{{0, 0}, screenSize}, {1, 1}};
   const UiRect* rect = object.GetComponent<UiRect>();
-  return rect != nullptr ? rect->Place(parentRect, scale) : parentRect;
+  const Vec3 local = object.node().localScale();
+  const Vec3 offset = object.node().localPosition();
+  const Vec2 own{local.x, local.y};
+  Rect placed = rect != nullptr ? rect->Place(outer.rect, outer.scale * pixels) : outer.rect;
+  if (own.x != 1 || own.y != 1 || offset.x != 0 || offset.y != 0) {
+    const Vec2 pivot = rect != nullptr ? rect->pivot() : Vec2{0.5f, 0.5f};
+    const Vec2 size = placed.size();
+    const Vec2 pivotAt = placed.min + Times(size, pivot) + Times(Vec2{offset.x, offset.y}, outer.scale * pixels);
+    const Vec2 scaled = Times(size, own);
+    placed = Rect::FromMinSize(pivotAt - Times(scaled, pivot), scaled);
+  }
+  return {placed, Times(outer.scale, own)};
 }
 }  // namespace
 
@@ -38,18 +59,29 @@ std::string FieldCodec<UiAnchor>::Read(UiAnchor& out, const FieldReader& value, 
   return {};
 }
 
-Rect UiRect::Place(const Rect& parent, float scale) const {
+Rect UiRect::Place(const Rect& parent, float scale) const { return Place(parent, Vec2{scale, scale}); }
+
+Rect UiRect::Place(const Rect& parent, Vec2 scale) const {
   Vec2 low = parent.min + Times(parent.size(), anchor_.min);
   Vec2 high = parent.min + Times(parent.size(), anchor_.max);
-  Vec2 size = (high - low) + size_ * scale;
-  Vec2 pivotAt = low + Times(high - low, pivot_) + position_ * scale;
+  Vec2 size = (high - low) + Times(size_, scale);
+  Vec2 pivotAt = low + Times(high - low, pivot_) + Times(position_, scale);
   return Rect::FromMinSize(pivotAt - Times(size, pivot_), size);
 }
 
 Rect UiRect::ScreenRect() const { return UiLayoutRect(object()); }
 
 Rect UiLayoutRect(const Object& object) {
-  return LayoutRectAt(object, UiScaleFactor(object), object.world().screenSize());
+  return LayoutAt(object, UiScaleFactor(object), object.world().screenSize()).rect;
+}
+
+Vec2 UiNodeScale(const Object& object) {
+  Vec2 scale{1, 1};
+  for (const Node* n = &object.node(); n != nullptr && !IsCanvas(n->object()); n = n->parent()) {
+    const Vec3 local = n->localScale();
+    scale = Times(scale, Vec2{local.x, local.y});
+  }
+  return scale;
 }
 
 float UiScaleFactor(const Object& object) {

@@ -29,7 +29,10 @@ struct FieldCodec<UiAnchor> {
 };
 
 // The layout rectangle of a UI object, in the reference pixels of its canvas; children of the
-// object lay out inside it. The node's pose plays no part in UI layout.
+// object lay out inside it. The node's local scale (x, y) grows or shrinks the rectangle about
+// its pivot, and everything inside it with it; the node's local position (x, y) moves it by
+// that many reference pixels. Rotation plays no part. So animations and tweens of a node's
+// scale and position pop, pulse and slide UI as they do objects in the scene.
 class UiRect : public Component {
  public:
   const UiAnchor& anchor() const { return anchor_; }
@@ -50,6 +53,8 @@ class UiRect : public Component {
   // The rectangle inside a parent's screen rectangle at `scale` screen pixels per reference
   // pixel.
   Rect Place(const Rect& parent, float scale) const;
+  // The same with a separate scale for x and y.
+  Rect Place(const Rect& parent, Vec2 scale) const;
 
   static void Describe(TypeBuilder<UiRect>& t) {
     t.Field<&UiRect::anchor_>("anchor")
@@ -72,5 +77,8 @@ Rect UiLayoutRect(const Object& object);
 // Screen pixels per reference pixel for the object's canvas (the default resolution when its
 // tree has no canvas).
 float UiScaleFactor(const Object& object);
+// The product of the local scales of the object's node and its parents' up to its canvas: how
+// much larger than laid out its contents (a label's text) are drawn.
+Vec2 UiNodeScale(const Object& object);
 
 }  // namespace engine

@@ -113,19 +113,31 @@ class GameSession {
     Frames();
   }
 
-  // The live button that calls `method`, pressed and released over its centre as a finger
-  // would; fails when there is none or something else takes the press.
+  // A live button that calls `method`, pressed and released over its centre as a finger
+  // would, once one is shown (the failure screen waits out the explosion); fails when none
+  // shows within a few seconds or something else takes the press at every one's centre.
   ::testing::AssertionResult ClickButton(std::string_view method) {
-    for (engine::UiButton* button : world_->FindComponents<engine::UiButton>()) {
-      const auto& calls = button->onClick();
-      if (std::none_of(calls.begin(), calls.end(), [&](const engine::MethodCall& c) { return c.method == method; })) {
-        continue;
+    const auto calls = [method](const engine::UiButton& button) {
+      const auto& onClick = button.onClick();
+      return std::any_of(onClick.begin(), onClick.end(), [&](const engine::MethodCall& c) { return c.method == method; });
+    };
+    const auto anyShown = [&] {
+      for (engine::UiButton* button : world_->FindComponents<engine::UiButton>()) {
+        if (calls(*button)) return true;
       }
+      return false;
+    };
+    if (auto shown = RunUntil(anyShown, 5.0f, std::string("live button calling ") + std::string(method)); !shown) {
+      return shown;
+    }
+    std::string covered;
+    for (engine::UiButton* button : world_->FindComponents<engine::UiButton>()) {
+      if (!calls(*button)) continue;
       const engine::Vec2 centre = button->ScreenRect().center();
       engine::UiElement* topmost = world_->ui().TopmostAt(centre);
       if (topmost == nullptr || topmost->object().GetComponentInParent<engine::UiButton>() != button) {
-        return ::testing::AssertionFailure() << "the " << method << " button \"" << button->object().name()
-                                             << "\" is covered at its centre";
+        covered += " \"" + button->object().name() + "\"";
+        continue;
       }
       Press(centre);
       Frames();
@@ -133,8 +145,7 @@ class GameSession {
       Frames();
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "no live button calls " << method << " in \""
-                                         << world_->activeScene().name << "\"";
+    return ::testing::AssertionFailure() << "every " << method << " button is covered at its centre:" << covered;
   }
 
   // Plays the waiting level to its success screen: enemies cleared, the flame out after the

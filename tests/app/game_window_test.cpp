@@ -218,7 +218,9 @@ TEST_F(GameWindow, PlaysHundredsOfDrawnFramesWithoutAnError) {
   Frames(60);
   EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_STARTED);
   EXPECT_EQ(platform->renderer().glErrorCount(), 0);
-  EXPECT_GT(platform->renderer().lastFrame().meshes, 50);
+  // The track, its pickups, the lighter and the scenery in view: the steep play camera frames
+  // the lane closely, so fewer than the whole roadside.
+  EXPECT_GT(platform->renderer().lastFrame().meshes, 25);
   EXPECT_GT(platform->renderer().lastFrame().uiElements, 0);
   for (const engine::LogLine& line : log.lines()) {
     EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;

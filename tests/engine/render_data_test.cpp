@@ -55,55 +55,73 @@ TEST(PrimitiveMesh, EveryPrimitiveIsWellFormedOutwardFacingAndOfItsSize) {
     const char* name;
     Vec3 min, max;
     float volume;  // of the closed shape; 0 for the open plane
+    bool round;    // has coarser stand-ins
   } cases[] = {
-      {"box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f},
-      {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 4.0f / 3.0f * PI * 0.125f},
-      {"cylinder", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, PI * 0.25f * 2.0f},
-      {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, PI * 0.25f + 4.0f / 3.0f * PI * 0.125f},
-      {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0.0f},
-      {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, PI * 0.25f / 3.0f},
+      {"box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, false},
+      {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 4.0f / 3.0f * PI * 0.125f, true},
+      {"cylinder", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, PI * 0.25f * 2.0f, true},
+      {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, PI * 0.25f + 4.0f / 3.0f * PI * 0.125f, true},
+      {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0.0f, false},
+      {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, PI * 0.25f / 3.0f, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::shared_ptr<const Mesh> mesh = MakePrimitiveMesh(c.name);
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(mesh->name, c.name);
-    ASSERT_FALSE(mesh->positions.empty());
-    ASSERT_EQ(mesh->normals.size(), mesh->positions.size());
-    ASSERT_EQ(mesh->uvs.size(), mesh->positions.size());
-    ASSERT_EQ(mesh->indices.size() % 3, 0u);
-    ASSERT_GT(mesh->triangleCount(), 0);
+    // The mesh and each coarser stand-in: the same shape and size, fewer triangles each.
+    std::vector<const Mesh*> levels{mesh.get()};
+    for (const MeshDetail& detail : mesh->coarser) levels.push_back(detail.mesh.get());
+    EXPECT_EQ(levels.size() > 1, c.round);
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+      SCOPED_TRACE("level " + std::to_string(level));
+      const Mesh& shape = *levels[level];
+      if (level > 0) {
+        EXPECT_LT(shape.triangleCount(), levels[level - 1]->triangleCount());
+        EXPECT_TRUE(shape.coarser.empty());
+        if (level > 1) {
+          EXPECT_LT(mesh->coarser[level - 1].belowPixels, mesh->coarser[level - 2].belowPixels);
+        }
+      }
+      EXPECT_EQ(shape.name, c.name);
+      ASSERT_FALSE(shape.positions.empty());
+      ASSERT_EQ(shape.normals.size(), shape.positions.size());
+      ASSERT_EQ(shape.uvs.size(), shape.positions.size());
+      ASSERT_EQ(shape.indices.size() % 3, 0u);
+      ASSERT_GT(shape.triangleCount(), 0);
 
-    Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
-    for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
-      const Vec3 p = mesh->positions[i];
-      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-      EXPECT_NEAR(mesh->normals[i].Length(), 1.0f, 1e-5f);
-      EXPECT_GE(mesh->uvs[i].x, -1e-6f);
-      EXPECT_LE(mesh->uvs[i].x, 1.0f + 1e-6f);
-      EXPECT_GE(mesh->uvs[i].y, -1e-6f);
-      EXPECT_LE(mesh->uvs[i].y, 1.0f + 1e-6f);
-    }
-    for (float axis : {low.x - c.min.x, low.y - c.min.y, low.z - c.min.z, high.x - c.max.x, high.y - c.max.y,
-                       high.z - c.max.z}) {
-      EXPECT_NEAR(axis, 0.0f, 1e-5f);
-    }
+      Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+      for (std::size_t i = 0; i < shape.positions.size(); ++i) {
+        const Vec3 p = shape.positions[i];
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        EXPECT_NEAR(shape.normals[i].Length(), 1.0f, 1e-5f);
+        EXPECT_GE(shape.uvs[i].x, -1e-6f);
+        EXPECT_LE(shape.uvs[i].x, 1.0f + 1e-6f);
+        EXPECT_GE(shape.uvs[i].y, -1e-6f);
+        EXPECT_LE(shape.uvs[i].y, 1.0f + 1e-6f);
+      }
+      for (float axis : {low.x - c.min.x, low.y - c.min.y, low.z - c.min.z, high.x - c.max.x, high.y - c.max.y,
+                         high.z - c.max.z}) {
+        EXPECT_NEAR(axis, 0.0f, 1e-5f);
+      }
 
-    double volume = 0.0;
-    int inward = 0;
-    for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
-      const std::uint32_t ia = mesh->indices[t], ib = mesh->indices[t + 1], ic = mesh->indices[t + 2];
-      ASSERT_LT(std::max({ia, ib, ic}), mesh->positions.size());
-      const Vec3 a = mesh->positions[ia], b = mesh->positions[ib], c3 = mesh->positions[ic];
-      const Vec3 facing = Cross(b - a, c3 - a);
-      ASSERT_GT(facing.Length(), 1e-9f) << "triangle " << t / 3 << " has no area";
-      if (Dot(facing, mesh->normals[ia] + mesh->normals[ib] + mesh->normals[ic]) <= 0.0f) ++inward;
-      volume += Dot(a, Cross(b, c3)) / 6.0;
+      double volume = 0.0;
+      int inward = 0;
+      for (std::size_t t = 0; t < shape.indices.size(); t += 3) {
+        const std::uint32_t ia = shape.indices[t], ib = shape.indices[t + 1], ic = shape.indices[t + 2];
+        ASSERT_LT(std::max({ia, ib, ic}), shape.positions.size());
+        const Vec3 a = shape.positions[ia], b = shape.positions[ib], c3 = shape.positions[ic];
+        const Vec3 facing = Cross(b - a, c3 - a);
+        ASSERT_GT(facing.Length(), 1e-9f) << "triangle " << t / 3 << " has no area";
+        if (Dot(facing, shape.normals[ia] + shape.normals[ib] + shape.normals[ic]) <= 0.0f) ++inward;
+        volume += Dot(a, Cross(b, c3)) / 6.0;
+      }
+      EXPECT_EQ(inward, 0) << "triangles must wind clockwise seen from outside";
+      // A closed, outward-wound surface encloses its volume (round ones a little less: flat
+      // facets, and the coarse stand-ins' cut off more).
+      const double tolerance = level == 0 ? 0.03 : 0.25;
+      EXPECT_NEAR(volume, c.volume, tolerance * c.volume + 1e-6);
     }
-    EXPECT_EQ(inward, 0) << "triangles must wind clockwise seen from outside";
-    // A closed, outward-wound surface encloses its volume (round ones a little less: flat facets).
-    EXPECT_NEAR(volume, c.volume, 0.03 * c.volume + 1e-6);
   }
 }
 

@@ -104,6 +104,16 @@ bool ClipsCall(const engine::Animator& animator, std::string_view method) {
   return false;
 }
 
+// Whether a clip of the animator moves the object at `path` sideways (its local x).
+bool ClipsMoveSideways(const engine::Animator& animator, std::string_view path) {
+  for (const engine::AnimationClip& clip : animator.controller()->clips()) {
+    for (const engine::AnimationTrack& track : clip.tracks) {
+      if (track.path == path && track.property == engine::TrackProperty::Position && track.axis == 0) return true;
+    }
+  }
+  return false;
+}
+
 bool PublishesMethod(const engine::Object& object, std::string_view method) {
   for (const auto& component : object.components()) {
     const engine::TypeInfo* type = component->type();
@@ -353,7 +363,9 @@ TEST_P(LevelSceneTest, PickupsSitOnTheLaneWithFiveCookableModels) {
   EXPECT_GE(kinds.size(), 2u);
 }
 
-TEST_P(LevelSceneTest, EnemiesStandBesideTheLaneAndSensorsSpanIt) {
+// Every enemy stands in the lane, where the lighter meets it unless the torch gate in front of
+// it, its parent, has been lit: the gate's "Execute" animation carries it off the lane.
+TEST_P(LevelSceneTest, EnemiesStandInTheLaneBehindTheTorchGateThatClearsThem) {
   const engine::Collider* lighterShape = lighter->object().GetComponent<engine::Collider>();
   const float lighterHalfWidth = static_cast<const engine::BoxCollider*>(lighterShape)->size().x / 2;
   int enemies = 0;
@@ -364,21 +376,26 @@ TEST_P(LevelSceneTest, EnemiesStandBesideTheLaneAndSensorsSpanIt) {
     SCOPED_TRACE(PathOf(*object));
     if (object->layer() == ConstantManager::ENEMY_LAYER) {
       ++enemies;
-      // The lighter never steers: a solid enemy in the lane would end every run.
       const auto* box = dynamic_cast<const engine::BoxCollider*>(collider);
       ASSERT_NE(box, nullptr);
-      // Half the footprint's diagonal: wide enough however the enemy is turned.
-      const float halfWidth = std::hypot(box->size().x, box->size().z) / 2 * object->node().lossyScale().x;
-      EXPECT_GT(std::fabs(object->node().position().x) - halfWidth, lighterHalfWidth + 0.5f);
+      const float halfWidth = box->size().x / 2 * object->node().lossyScale().x;
+      EXPECT_LT(std::fabs(object->node().position().x) - halfWidth, lighterHalfWidth) << "in the lane";
+      const engine::Node* gate = object->node().parent();
+      ASSERT_NE(gate, nullptr);
+      EXPECT_EQ(gate->object().layer(), ConstantManager::SENSOR) << "behind its torch gate";
+      const float behind = object->node().position().z - gate->position().z;
+      EXPECT_GT(behind, 5.0f);
+      EXPECT_LT(behind, 12.0f);
       EXPECT_LT(object->node().position().z, FinishZ());
+      EXPECT_TRUE(ClipsMoveSideways(*gate->object().GetComponent<engine::Animator>(), "Enemy"));
     } else if (object->layer() == ConstantManager::SENSOR) {
       ++sensors;
       EXPECT_TRUE(collider->isTrigger());
       EXPECT_TRUE(HasParameter(object->GetComponent<engine::Animator>(), "Execute", engine::AnimatorParameterType::Trigger));
     }
   }
-  EXPECT_GE(enemies, GetParam());
-  EXPECT_GE(sensors, 1);
+  EXPECT_GE(enemies, GetParam() + 1);
+  EXPECT_EQ(sensors, enemies) << "one enemy a gate";
 
   int finishAreas = 0;
   for (const auto& object : world->objects()) {
@@ -459,10 +476,13 @@ TEST_P(LevelSceneTest, ScreensHideThroughTheirAnimatorsAndEndButtonsReachTheMana
   EXPECT_FALSE(account->activeSelf());
 }
 
-// The lane is clear: a player who taps once and never lights the flame again always reaches the
-// finish, and the chef scene runs on its own to the verdict.
-TEST_P(LevelSceneTest, ATapAndNothingMoreReachesTheChefsVerdict) {
+// With the enemies gone the lane is clear: a player who taps once and never lights the flame
+// again reaches the finish, and the chef scene runs on its own to the verdict.
+TEST_P(LevelSceneTest, WithoutItsEnemiesATapAndNothingMoreReachesTheChefsVerdict) {
   ASSERT_TRUE(RunUntil([&] { return lighter->gameState == GameState::GAME_INITIALIZED; }, 1.0f));
+  for (engine::Collider* collider : AllComponents<engine::Collider>(*world)) {
+    if (collider->object().layer() == ConstantManager::ENEMY_LAYER) collider->object().SetActive(false);
+  }
   world->input().ReportPress({540, 960});
   world->Frame(FRAME);
   world->input().ReportRelease({540, 960});

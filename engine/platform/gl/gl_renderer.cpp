@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/camera.h"
 #include "engine/log.h"
@@ -83,6 +84,17 @@ bool MayBeVisible(const Bounds& box, const Mat4& viewProjection) {
   return true;
 }
 
+// The mesh to draw for a bounding sphere of `pixels` radius on the screen: the finest whose
+// threshold the radius is under, the mesh itself when it is under none.
+const std::shared_ptr<const Mesh>& DetailFor(const std::shared_ptr<const Mesh>& mesh, float pixels) {
+  const std::shared_ptr<const Mesh>* chosen = &mesh;
+  for (const MeshDetail& detail : mesh->coarser) {
+    if (pixels >= detail.belowPixels) break;
+    chosen = &detail.mesh;
+  }
+  return *chosen;
+}
+
 bool IsTransparent(const Material& material) { return material.transparent() || material.color().a < 0.999f; }
 
 // A white disc whose alpha falls off from the centre: `power` sets how soft its rim is.
@@ -121,15 +133,12 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& font
 
 bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error) {
   resources_ = std::make_unique<GlResources>();
-  lit_ = std::make_unique<GlProgram>();
   quads_ = std::make_unique<QuadBatch>();
-  if (!lit_->Build("lit", gl_shaders::LIT_VERTEX, gl_shaders::LIT_FRAGMENT, error)) return false;
+  if (!BuildLit(litTextured_, "lit", gl_shaders::LIT_FRAGMENT_TEXTURED_HEAD, error) ||
+      !BuildLit(litPlain_, "lit plain", gl_shaders::LIT_FRAGMENT_PLAIN_HEAD, error)) {
+    return false;
+  }
   if (!quads_->Init(error)) return false;
-  lit_->Use();
-  glUniform1i(lit_->Uniform("uTexture"), 0);
-  uniforms_ = {lit_->Uniform("uModel"),   lit_->Uniform("uViewProjection"), lit_->Uniform("uNormalMatrix"),
-               lit_->Uniform("uUvOffset"), lit_->Uniform("uColor"),          lit_->Uniform("uToLight"),
-               lit_->Uniform("uLightColor"), lit_->Uniform("uAmbient")};
 
   static constexpr std::uint8_t WHITE[4] = {255, 255, 255, 255};
   whiteTexture_ = GlResources::UploadRgba(1, 1, WHITE, true);
@@ -145,6 +154,19 @@ bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error)
     Log::Warning("GlRenderer: " + fontError + "; labels are not drawn");
   }
   CheckErrors();
+  return true;
+}
+
+bool GlRenderer::BuildLit(LitProgram& lit, const char* name, const char* fragmentHead, std::string& error) {
+  lit.program = std::make_unique<GlProgram>();
+  const std::string fragment = std::string(fragmentHead) + gl_shaders::LIT_FRAGMENT_BODY;
+  if (!lit.program->Build(name, gl_shaders::LIT_VERTEX, fragment.c_str(), error)) return false;
+  const GlProgram& p = *lit.program;
+  p.Use();
+  glUniform1i(p.Uniform("uTexture"), 0);
+  lit.uniforms = {p.Uniform("uModel"),   p.Uniform("uViewProjection"), p.Uniform("uNormalMatrix"),
+                  p.Uniform("uUvOffset"), p.Uniform("uColor"),          p.Uniform("uToLight"),
+                  p.Uniform("uLightColor"), p.Uniform("uAmbient")};
   return true;
 }
 
@@ -195,7 +217,7 @@ void GlRenderer::Gather(World& world) {
       if (const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get())) {
         if (!renderer->mesh()) continue;
         const Material& material = renderer->renderedMaterial();
-        DrawItem item{renderer, &material, object->node().localToWorld(), 0.0f};
+        DrawItem item{renderer, &material, object->node().localToWorld()};
         (IsTransparent(material) ? transparent_ : opaque_).push_back(item);
       } else if (const auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
         if (!effect->particles().empty()) effects_.push_back(effect);
@@ -208,11 +230,12 @@ void GlRenderer::Gather(World& world) {
 
 void GlRenderer::DrawScene(const Camera& camera) {
   const Mat4 view = camera.viewMatrix();
-  const Mat4 viewProjection = camera.projectionMatrix() * view;
+  const Mat4 projection = camera.projectionMatrix();
+  const Mat4 viewProjection = projection * view;
   viewProjection_ = viewProjection;
+  perspective_ = !camera.orthographic;
+  pixelsPerUnit_ = std::fabs(projection.At(1, 1)) * camera.screenSize().y * 0.5f;
 
-  lit_->Use();
-  glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, viewProjection.m);
   Vec3 toLight = DEFAULT_TO_LIGHT.Normalized();
   Color lightColor = Color::White();
   Color ambient = DEFAULT_AMBIENT;
@@ -222,18 +245,27 @@ void GlRenderer::DrawScene(const Camera& camera) {
     lightColor = {light_->color.r * intensity, light_->color.g * intensity, light_->color.b * intensity, 1.0f};
     ambient = light_->ambientColor;
   }
-  glUniform3f(uniforms_.toLight, toLight.x, toLight.y, toLight.z);
-  glUniform3f(uniforms_.lightColor, lightColor.r, lightColor.g, lightColor.b);
-  glUniform3f(uniforms_.ambient, ambient.r, ambient.g, ambient.b);
+  for (const LitProgram* lit : {&litTextured_, &litPlain_}) {
+    lit->program->Use();
+    glUniformMatrix4fv(lit->uniforms.viewProjection, 1, GL_FALSE, viewProjection.m);
+    glUniform3f(lit->uniforms.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(lit->uniforms.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(lit->uniforms.ambient, ambient.r, ambient.g, ambient.b);
+  }
 
-  // Opaque surfaces first, writing depth.
+  // Opaque surfaces first, writing depth, nearest first: what they hide is then never shaded.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  DrawMeshes(opaque_);
+  SelectVisible(opaque_, view);
+  // Ties keep the scene's order (items lie in it in their list), so frames repeat exactly.
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.item < b.item;
+  });
+  DrawMeshes();
 
   // Blending from here on; depth is tested but no longer written.
   glEnable(GL_BLEND);
@@ -242,43 +274,78 @@ void GlRenderer::DrawScene(const Camera& camera) {
   quads_->Begin(viewProjection);
   DrawBlobShadows();
 
-  // Transparent surfaces back to front (view space looks down -z: the farthest is the lowest z).
-  for (DrawItem& item : transparent_) item.viewDepth = view.TransformPoint(item.model.TransformPoint({})).z;
-  std::sort(transparent_.begin(), transparent_.end(),
-            [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
-  lit_->Use();
+  // Transparent surfaces back to front.
+  SelectVisible(transparent_, view);
+  std::sort(visible_.begin(), visible_.end(), [](const VisibleItem& a, const VisibleItem& b) {
+    return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.item < b.item;
+  });
   glEnable(GL_CULL_FACE);
-  DrawMeshes(transparent_);
+  DrawMeshes();
 
   quads_->Begin(viewProjection);
   DrawParticles(view);
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawMeshes(const std::vector<DrawItem>& items) {
+void GlRenderer::SelectVisible(const std::vector<DrawItem>& items, const Mat4& view) {
+  visible_.clear();
   for (const DrawItem& item : items) {
-    const GpuMesh& mesh = resources_->MeshFor(item.renderer->mesh());
-    if (mesh.indexCount == 0 || !MayBeVisible(TransformBounds(mesh.bounds, item.model), viewProjection_)) continue;
+    const std::shared_ptr<const Mesh>& full = item.renderer->mesh();
+    const GpuMesh& fullGpu = resources_->MeshFor(full);
+    if (fullGpu.indexCount == 0) continue;
+    const Bounds box = TransformBounds(fullGpu.bounds, item.model);
+    if (!MayBeVisible(box, viewProjection_)) continue;
+    const GpuMesh& mesh = full->coarser.empty() ? fullGpu : resources_->MeshFor(DetailFor(full, ScreenRadius(box)));
+    const auto& texture = item.material->texture();
+    // The view looks down -z: the farthest has the lowest z.
+    visible_.push_back({&item, &mesh, texture ? resources_->TextureFor(texture) : 0u,
+                        view.TransformPoint(box.center()).z});
+  }
+}
+
+void GlRenderer::DrawMeshes() {
+  const LitProgram* current = nullptr;
+  for (const VisibleItem& visible : visible_) {
+    const DrawItem& item = *visible.item;
+    const LitProgram* lit = visible.texture != 0 ? &litTextured_ : &litPlain_;
+    if (lit != current) {
+      lit->program->Use();
+      current = lit;
+    }
+    const LitUniforms& uniforms = lit->uniforms;
     float determinant = 1.0f;
     const auto normal = NormalMatrix(item.model, determinant);
     // Meshes wind clockwise seen from outside; a mirroring scale turns that around.
     glFrontFace(determinant >= 0.0f ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(uniforms_.model, 1, GL_FALSE, item.model.m);
-    glUniformMatrix3fv(uniforms_.normalMatrix, 1, GL_FALSE, normal.m);
+    glUniformMatrix4fv(uniforms.model, 1, GL_FALSE, item.model.m);
+    glUniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normal.m);
     const Color color = item.material->color();
-    glUniform4f(uniforms_.color, color.r, color.g, color.b, color.a);
-    const Vec2 offset = item.material->textureOffset(Material::BASE_MAP);
-    glUniform2f(uniforms_.uvOffset, offset.x, offset.y);
-    glActiveTexture(GL_TEXTURE0);
-    const auto& texture = item.material->texture();
-    glBindTexture(GL_TEXTURE_2D, texture ? resources_->TextureFor(texture) : whiteTexture_);
-    glBindVertexArray(mesh.vertexArray);
-    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    glUniform4f(uniforms.color, color.r, color.g, color.b, color.a);
+    if (visible.texture != 0) {
+      const Vec2 offset = item.material->textureOffset(Material::BASE_MAP);
+      glUniform2f(uniforms.uvOffset, offset.x, offset.y);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, visible.texture);
+    }
+    glBindVertexArray(visible.mesh->vertexArray);
+    glDrawElements(GL_TRIANGLES, visible.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats_.meshes;
+    stats_.triangles += visible.mesh->indexCount / 3;
     ++stats_.drawCalls;
   }
   glBindVertexArray(0);
   glFrontFace(GL_CW);
+}
+
+float GlRenderer::ScreenRadius(const Bounds& box) const {
+  const Vec3 c = box.center();
+  const float radius = box.size().Length() * 0.5f;
+  if (!perspective_) return radius * pixelsPerUnit_;
+  // Clip w is the distance in front of the eye; a box that reaches the eye's plane is near.
+  const Mat4& m = viewProjection_;
+  const float w = m.At(3, 0) * c.x + m.At(3, 1) * c.y + m.At(3, 2) * c.z + m.At(3, 3);
+  if (w <= radius) return std::numeric_limits<float>::infinity();
+  return radius * pixelsPerUnit_ / w;
 }
 
 void GlRenderer::DrawBlobShadows() {
@@ -313,7 +380,7 @@ void GlRenderer::DrawParticles(const Mat4& view) {
   const Vec3 right{view.At(0, 0), view.At(0, 1), view.At(0, 2)};
   const Vec3 up{view.At(1, 0), view.At(1, 1), view.At(1, 2)};
   const Vec3 towardEye{view.At(2, 0), view.At(2, 1), view.At(2, 2)};
-  // Confetti covers what is behind it; glowing effects add to it, so they go last.
+  // Confetti and steam cover what is behind them; glowing effects add to it, so they go last.
   for (ParticleBlend pass : {ParticleBlend::Alpha, ParticleBlend::Additive}) {
     if (pass == ParticleBlend::Alpha) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -324,6 +391,10 @@ void GlRenderer::DrawParticles(const Mat4& view) {
     }
     for (const ParticleEffect* effect : effects_) {
       if (effect->blend() != pass) continue;
+      // Steam covers what is behind it like confetti, but as soft round puffs.
+      if (pass == ParticleBlend::Alpha) {
+        quads_->SetTexture(effect->resolvedKind() == ParticleKind::Steam ? glowTexture_ : whiteTexture_, false);
+      }
       for (const Particle& p : effect->particles()) {
         const float half = p.size * 0.5f;
         const float c = std::cos(p.rotation) * half, s = std::sin(p.rotation) * half;
@@ -387,7 +458,8 @@ void GlRenderer::DrawImage(const UiImage& image) {
 void GlRenderer::DrawLabel(const UiLabel& label) {
   const Color color = label.color();
   if (font_ == nullptr || label.text().empty() || color.a <= 0.0f) return;
-  const float lineHeight = label.fontSize() * UiScaleFactor(label.object());
+  // Text grows and shrinks with a popped or pulsed node, as its rectangle does.
+  const float lineHeight = label.fontSize() * UiScaleFactor(label.object()) * UiNodeScale(label.object()).y;
   if (lineHeight <= 0.0f) return;
   glyphs_.clear();
   font_->LayoutText(label.text(), label.ScreenRect(), lineHeight, label.alignment(), glyphs_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/render/bounds.h"
 #include "engine/png.h"
 #include "engine/render/font_atlas.h"
 #include "engine/world.h"
@@ -15,6 +16,7 @@
 namespace engine {
 
 class GlResources;
+struct GpuMesh;
 class GlProgram;
 class QuadBatch;
 class Material;
@@ -50,6 +52,7 @@ class GlRenderer final : public FrameRenderer {
 
   struct FrameStats {
     int meshes = 0;
+    int triangles = 0;  // of the meshes
     int blobShadows = 0;
     int particles = 0;
     int uiElements = 0;
@@ -65,14 +68,34 @@ class GlRenderer final : public FrameRenderer {
     const MeshRenderer* renderer;
     const Material* material;
     Mat4 model;
-    float viewDepth;  // transparent items only
+  };
+  // An item in the view, with the mesh it is drawn with at its size on the screen.
+  struct VisibleItem {
+    const DrawItem* item;
+    const GpuMesh* mesh;
+    std::uint32_t texture;  // 0: a plain colour
+    float viewDepth;        // along the view's -z: the nearest is the highest
+  };
+  // The lit program in its two builds and where its uniforms are in each.
+  struct LitUniforms {
+    int model = -1, viewProjection = -1, normalMatrix = -1, uvOffset = -1, color = -1, toLight = -1,
+        lightColor = -1, ambient = -1;
+  };
+  struct LitProgram {
+    std::unique_ptr<GlProgram> program;
+    LitUniforms uniforms;
   };
 
   GlRenderer();
   bool Init(const std::filesystem::path& fontFile, std::string& error);
+  static bool BuildLit(LitProgram& lit, const char* name, const char* fragmentHead, std::string& error);
   void Gather(World& world);
   void DrawScene(const Camera& camera);
-  void DrawMeshes(const std::vector<DrawItem>& items);
+  // The items that may show in the view, with their meshes and depths, into visible_.
+  void SelectVisible(const std::vector<DrawItem>& items, const Mat4& view);
+  void DrawMeshes();
+  // The radius in pixels of a world box's bounding sphere on the screen.
+  float ScreenRadius(const Bounds& box) const;
   void DrawBlobShadows();
   void DrawParticles(const Mat4& view);
   void DrawUi(World& world, float width, float height);
@@ -82,7 +105,8 @@ class GlRenderer final : public FrameRenderer {
   void Capture(int width, int height);
 
   std::unique_ptr<GlResources> resources_;
-  std::unique_ptr<GlProgram> lit_;
+  LitProgram litTextured_;
+  LitProgram litPlain_;
   std::unique_ptr<QuadBatch> quads_;
   std::unique_ptr<FontAtlas> font_;
   std::uint32_t fontTexture_ = 0;
@@ -90,17 +114,15 @@ class GlRenderer final : public FrameRenderer {
   std::uint32_t blobTexture_ = 0;
   std::uint32_t glowTexture_ = 0;
 
-  struct LitUniforms {
-    int model = -1, viewProjection = -1, normalMatrix = -1, uvOffset = -1, color = -1, toLight = -1,
-        lightColor = -1, ambient = -1;
-  } uniforms_;
-
   // Reused every frame so drawing allocates nothing once they have grown.
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;
+  std::vector<VisibleItem> visible_;
   std::vector<const ParticleEffect*> effects_;
   const Light* light_ = nullptr;
   Mat4 viewProjection_;
+  bool perspective_ = true;
+  float pixelsPerUnit_ = 1.0f;  // on the screen, one unit across at one unit in front of the eye
   std::vector<FontAtlas::GlyphQuad> glyphs_;
 
   FrameStats stats_;

@@ -21,7 +21,10 @@ void main() {
 }
 )";
 
-inline constexpr const char* LIT_FRAGMENT = R"(#version 300 es
+// The lit fragment shader after its version line; built twice, with TEXTURED defined for
+// surfaces with a texture and without it for plain colours, which then sample nothing (on a
+// software renderer a texture fetch is the dearest part of a plain surface's pixel).
+inline constexpr const char* LIT_FRAGMENT_BODY = R"(
 precision highp float;
 in vec3 vNormal;
 in vec2 vUv;
@@ -37,10 +40,16 @@ void main() {
   float direct = max(dot(n, uToLight), 0.0);
   // Surfaces facing up see more sky than those facing down.
   vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+#ifdef TEXTURED
   vec4 base = uColor * texture(uTexture, vUv);
+#else
+  vec4 base = uColor;
+#endif
   fragColor = vec4(base.rgb * (ambient + uLightColor * direct), base.a);
 }
 )";
+inline constexpr const char* LIT_FRAGMENT_TEXTURED_HEAD = "#version 300 es\n#define TEXTURED 1\n";
+inline constexpr const char* LIT_FRAGMENT_PLAIN_HEAD = "#version 300 es\n";
 
 // Coloured, textured quads: blob shadows, particles and the UI. A coverage texture (the font)
 // tints the colour's alpha instead of its colour.

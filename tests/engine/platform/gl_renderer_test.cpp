@@ -219,5 +219,94 @@ TEST_F(GlRendererTest, HundredsOfFramesOfAChangingSceneRunWithoutErrors) {
   for (const LogLine& line : log.lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
+// ---- What is left out of a frame ----
+
+bool Magenta(Color c) { return c.r > 0.9f && c.g < 0.1f && c.b > 0.9f; }
+
+class GlRendererCullingTest : public GlRendererTest {
+ protected:
+  // A shape of a colour nothing else in the scene has, so bright that no light dims it.
+  MeshRenderer& AddMarker(const char* mesh, Vec3 at, Vec3 scale) {
+    Object& object = world().CreateObject("Marker");
+    object.node().SetLocalPose(at, Quat::Identity(), scale);
+    MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+    renderer.SetMesh(MakePrimitiveMesh(mesh));
+    renderer.SetColor({4, 0, 4, 1});
+    renderer.SetCastShadow(false);
+    return renderer;
+  }
+  const GlRenderer::FrameStats& Stats() { return offscreen_->platform().renderer().lastFrame(); }
+};
+
+TEST_F(GlRendererCullingTest, AMeshInTheViewIsDrawnAndOneOutsideItIsNot) {
+  const struct {
+    const char* what;
+    Vec3 at, scale;
+    float farClip;
+    bool drawn;
+  } cases[] = {
+      {"in front of the camera", {0, 1, 3}, {1, 1, 1}, 1000, true},
+      {"far down the view, inside the far plane", {0, 2, 60}, {2, 2, 2}, 1000, true},
+      {"the same beyond the far plane", {0, 2, 60}, {2, 2, 2}, 40, false},
+      {"behind the camera", {0, 5, -15}, {1, 1, 1}, 1000, false},
+      {"far to the left", {-60, 1, 3}, {1, 1, 1}, 1000, false},
+      {"high above the view", {0, 40, 3}, {1, 1, 1}, 1000, false},
+      {"centred outside the view, reaching into it", {-20.5f, 1, 3}, {40, 0.5f, 0.5f}, 1000, true},
+  };
+  Camera& camera = *Camera::main(world());
+  Capture();
+  const int without = Stats().meshes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera.farClip = c.farClip;
+    MeshRenderer& marker = AddMarker("box", c.at, c.scale);
+    const Image frame = Capture();
+    EXPECT_EQ(Stats().meshes, without + (c.drawn ? 1 : 0));
+    const float shown = Fraction(frame, {{0, 0}, world().screenSize()}, Magenta);
+    if (c.drawn) {
+      EXPECT_GT(shown, 0.0f);
+    } else {
+      EXPECT_EQ(shown, 0.0f);
+    }
+    marker.object().Destroy();
+    offscreen_->Frames(1);
+  }
+}
+
+TEST_F(GlRendererCullingTest, ADistantRoundMeshIsDrawnCoarserWithTheSameOutline) {
+  // The same sphere with no coarser stand-ins: always drawn in full.
+  auto alwaysFull = std::make_shared<Mesh>(*MakePrimitiveMesh("sphere"));
+  alwaysFull->coarser.clear();
+  const int fullTriangles = alwaysFull->triangleCount();
+  const Rect screen{{0, 0}, world().screenSize()};
+  const struct {
+    const char* what;
+    Vec3 at;
+    bool coarser;
+  } cases[] = {{"near", {0, 2, 0}, false}, {"far", {0, 3, 45}, true}, {"farther", {0, 3.5f, 80}, true}};
+  Capture();
+  const int triangles = Stats().triangles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshRenderer& marker = AddMarker("sphere", c.at, {1.5f, 1.5f, 1.5f});
+    const Image picked = Capture();
+    const int drawn = Stats().triangles - triangles;
+    if (c.coarser) {
+      EXPECT_LT(drawn, fullTriangles);
+    } else {
+      EXPECT_EQ(drawn, fullTriangles);
+    }
+    marker.SetMesh(alwaysFull);
+    const Image full = Capture();
+    EXPECT_EQ(Stats().triangles - triangles, fullTriangles);
+    // The outlines differ by a pixel at most here and there, never in size.
+    const float pickedArea = Fraction(picked, screen, Magenta), fullArea = Fraction(full, screen, Magenta);
+    ASSERT_GT(fullArea, 0.0f);
+    EXPECT_NEAR(pickedArea / fullArea, 1.0f, 0.05f);
+    marker.object().Destroy();
+    offscreen_->Frames(1);
+  }
+}
+
 }  // namespace
 }  // namespace engine

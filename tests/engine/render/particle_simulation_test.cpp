@@ -29,27 +29,32 @@ TEST(ParticleKind, NamesResolveAndOthersAreRefused) {
   EXPECT_EQ(ParticleKindFromName("flame"), ParticleKind::Flame);
   EXPECT_EQ(ParticleKindFromName("explosion"), ParticleKind::Explosion);
   EXPECT_EQ(ParticleKindFromName("burst"), ParticleKind::Burst);
+  EXPECT_EQ(ParticleKindFromName("steam"), ParticleKind::Steam);
   EXPECT_FALSE(ParticleKindFromName("Flame").has_value());
-  EXPECT_EQ(ParticleKindNames(), "flame, explosion, burst");
+  EXPECT_EQ(ParticleKindNames(), "flame, explosion, burst, steam");
   EXPECT_EQ(BlendOf(ParticleKind::Flame), ParticleBlend::Additive);
+  EXPECT_EQ(BlendOf(ParticleKind::Steam), ParticleBlend::Alpha);
   EXPECT_EQ(BlendOf(ParticleKind::Burst), ParticleBlend::Alpha);
 }
 
-TEST(ParticleSimulation, FlameEmitsAtItsRateRisesAndDiesOutAfterStopping) {
-  ParticleSimulation sim;
-  const auto flame = Emitter(ParticleKind::Flame, 60, 0.5f);
-  const Vec3 origin{1, 2, 3};
-  for (int i = 0; i < 15; ++i) sim.Advance(FRAME, flame, origin, true);  // a quarter second
-  EXPECT_NEAR(static_cast<float>(sim.particles().size()), 15.0f, 1.0f);
-  float highest = 0;
-  for (const Particle& p : sim.particles()) {
-    EXPECT_NEAR(p.position.x, origin.x, 0.5f);
-    highest = std::max(highest, p.position.y - origin.y);
-  }
-  EXPECT_GT(highest, 0.1f) << "flames rise";
+TEST(ParticleSimulation, FlameAndSteamEmitAtTheirRateRiseAndDieOutAfterStopping) {
+  for (ParticleKind kind : {ParticleKind::Flame, ParticleKind::Steam}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ParticleSimulation sim;
+    const auto flame = Emitter(kind, 60, 0.5f);
+    const Vec3 origin{1, 2, 3};
+    for (int i = 0; i < 15; ++i) sim.Advance(FRAME, flame, origin, true);  // a quarter second
+    EXPECT_NEAR(static_cast<float>(sim.particles().size()), 15.0f, 1.0f);
+    float highest = 0;
+    for (const Particle& p : sim.particles()) {
+      EXPECT_NEAR(p.position.x, origin.x, 0.5f);
+      highest = std::max(highest, p.position.y - origin.y);
+    }
+    EXPECT_GT(highest, 0.1f) << "flames and steam rise";
 
-  for (int i = 0; i < 31; ++i) sim.Advance(FRAME, flame, origin, false);  // past the longest life
-  EXPECT_TRUE(sim.empty());
+    for (int i = 0; i < 31; ++i) sim.Advance(FRAME, flame, origin, false);  // past the longest life
+    EXPECT_TRUE(sim.empty());
+  }
 }
 
 TEST(ParticleSimulation, OneShotKindsEmitTheirCountAtOnceAndNothingWhileAdvancing) {
@@ -160,7 +165,7 @@ TEST_F(ParticleEffectTest, AnUnknownKindIsReportedOnceAndPlaysAsABurst) {
   effect.Play();
   world_->Frame(FRAME);
   EXPECT_EQ(effect.resolvedKind(), ParticleKind::Burst);
-  EXPECT_EQ(log.Count("ParticleEffect on \"sparkles\": kind \"sparkles\" is not one of flame, explosion, burst; "
+  EXPECT_EQ(log.Count("ParticleEffect on \"sparkles\": kind \"sparkles\" is not one of flame, explosion, burst, steam; "
                       "it plays as a burst"),
             1);
   EXPECT_FALSE(effect.particles().empty());

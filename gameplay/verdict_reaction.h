@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio_clip.h"
+#include "engine/ref.h"
+#include "engine/render/particle_effect.h"
+#include "engine/type_registry.h"
+#include "engine/ui/ui_label.h"
+#include "engine/component.h"
+
+// The chef scene's answer to the verdict once it is written: its own sound for each verdict,
+// and confetti for all but "Yuck!". It reads the verdict label, so it follows whatever the
+// flow manager writes there.
+class VerdictReaction : public engine::Component {
+ public:
+  // Scene data.
+  engine::Ref<engine::UiLabel> verdictText;
+  engine::Ref<engine::ParticleEffect> confetti;
+  engine::Ref<engine::AudioSource> source;
+  std::shared_ptr<const engine::AudioClip> yuckClip;
+  std::shared_ptr<const engine::AudioClip> trashClip;
+  std::shared_ptr<const engine::AudioClip> coolClip;
+  std::shared_ptr<const engine::AudioClip> nomNomClip;
+
+  static void Describe(engine::TypeBuilder<VerdictReaction>& t);
+
+  // The verdict that earns no celebration.
+  static bool Celebrates(const std::string& verdict) { return verdict != "Yuck!"; }
+
+ protected:
+  void OnStart() override;
+  void OnFrame() override;
+
+ private:
+  void React(const std::string& verdict);
+
+  std::string before_;
+  bool reacted_ = false;
+};
