@@ -5,8 +5,8 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 
 // Where the lighter's flame burns on the phone screen (fractions of the width and height): the
-// camera keeps the lighter in place, a little above the middle.
-const FLAME = [0.40, 0.35, 0.56, 0.46];
+// middle of the screen, just above the lighter's wick.
+const FLAME = [0.40, 0.40, 0.60, 0.60];
 const WHOLE = [0, 0, 1, 1];
 const BOOT_MS = 60000;
 
@@ -70,8 +70,8 @@ test('the start screen is drawn at the pixel ratio; a tap starts play and a held
   });
 
   t.diagnostic(`flame region yellow-hot: ${(unlit.hot * 100).toFixed(1)}% unlit, ${(burning.hot * 100).toFixed(1)}% held`);
-  assert.ok(unlit.hot < 0.02, `no flame on the start screen (${(unlit.hot * 100).toFixed(1)}% yellow-hot)`);
-  assert.ok(burning.hot > 0.08, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(unlit.hot < 0.01, `no flame on the start screen (${(unlit.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(burning.hot > 0.03, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
   assert.deepEqual(view, [0, 0, 1]);
   assert.equal(menuRefused, true, 'the canvas takes no context menu and no touch gesture of the browser');
   assert.deepEqual(console.errors, []);
@@ -89,7 +89,7 @@ test('a click and a held mouse button play like a finger; a hidden page stops it
   const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
   await page.mouse.up();
   t.diagnostic(`flame region yellow-hot with the button held: ${(burning.hot * 100).toFixed(1)}%`);
-  assert.ok(burning.hot > 0.08, `the held mouse button lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(burning.hot > 0.03, `the held mouse button lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
 
   const audioState = () => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
   const moving = async () => {
