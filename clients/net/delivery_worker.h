@@ -88,7 +88,8 @@ class DeliveryWorker {
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
   // The worker forgets the channel; a request in flight finishes, its report is still posted.
   void Remove(int channelId);
-  // Something was queued: look again.
+  // Something was queued: look again (the worker wakes only when that changes what it waits
+  // for: a first event, a full batch, enough for a checkpoint).
   void Wake();
   // Paused channels send nothing (unless they send while paused) until resumed.
   void SetApplicationPaused(bool paused);
