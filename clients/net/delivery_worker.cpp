@@ -81,6 +81,9 @@ struct DeliveryWorker::State {
   bool stopping = false;  // shutting down: end now
   bool running = false;
   bool threadExited = false;
+  // Counts the wakes: a channel that declined is looked at again after the next one, unless
+  // that wake came before the decline (its news was already read).
+  std::uint64_t wakes = 0;
   std::thread thread;
   std::mt19937_64 random{std::random_device{}()};
 
@@ -138,6 +141,9 @@ void DeliveryWorker::Remove(int channelId) {
 
 void DeliveryWorker::Wake() {
   std::lock_guard lock(state_->mutex);
+  // What a channel declined for (no settings yet, a delay, a pause of its own) may have changed.
+  ++state_->wakes;
+  for (auto& [id, entry] : state_->channels) entry->waitingForSettings = false;
   state_->wake.notify_one();
 }
 
@@ -240,10 +246,16 @@ void DeliveryWorker::State::SendBatch(Entry& entry) {
   Outbox& outbox = *entry.settings.outbox;
   std::vector<OutboxEvent> events = outbox.Oldest(entry.settings.batchLimit);
   if (events.empty()) return;
+  std::uint64_t wakesBefore = 0;
+  {
+    std::lock_guard lock(mutex);
+    wakesBefore = wakes;
+  }
   std::optional<HttpRequest> request = entry.channel->BuildRequest(events);
   if (!request) {
     std::lock_guard lock(mutex);
-    entry.waitingForSettings = true;
+    // A wake while the request was being built may carry the settings it lacked: look again.
+    if (wakes == wakesBefore) entry.waitingForSettings = true;
     return;
   }
   HttpResponse response = entry.transport->Send(*request);
