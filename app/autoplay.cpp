@@ -164,20 +164,27 @@ class Autoplay {
 
   int Run() {
     world_.Start();
+    levelClockStart_ = world_.time().time();
+    while (Step()) world_.Frame(settings_.frameSeconds);
+    return result_;
+  }
+
+  // Takes in what the last frame did and sets the finger for the next one; false once every
+  // level is played or the run is stuck (result() says which).
+  bool Step() {
+    if (finished_) return false;
     CheckSceneLoad();
-    levelClockStart_ = 0;
-    while (played_ < settings_.levels) {
+    if (played_ < settings_.levels) {
       if (!world_.lastSceneError().empty()) {
-        return Stuck("the scene could not be loaded: " + world_.lastSceneError());
+        return Finish(Stuck("the scene could not be loaded: " + world_.lastSceneError()));
       }
       if (world_.time().time() - levelClockStart_ > settings_.levelTimeLimit) {
-        return Stuck("no end after " + Fixed1(settings_.levelTimeLimit) + " s of game time (" + WhereItIs() + ")");
+        return Finish(
+            Stuck("no end after " + Fixed1(settings_.levelTimeLimit) + " s of game time (" + WhereItIs() + ")"));
       }
       Decide();
-      if (played_ >= settings_.levels) break;
-      world_.Frame(settings_.frameSeconds);
-      CheckSceneLoad();
     }
+    if (played_ < settings_.levels) return true;
     std::fprintf(out_, "done: %d level(s) played (%d success, %d fail) in %s s of game time, %lld frames\n", played_,
                  successes_, played_ - successes_, Fixed1(world_.time().time()).c_str(),
                  static_cast<long long>(world_.time().frameCount()));
@@ -186,17 +193,27 @@ class Autoplay {
     if (const std::string& unsaved = world_.preferences().unsavedReason(); !unsaved.empty()) {
       std::fprintf(out_, "progress NOT saved: %s\n", unsaved.c_str());
       std::fflush(out_);
-      return AUTOPLAY_NOT_SAVED;
+      return Finish(AUTOPLAY_NOT_SAVED);
     }
     if (anyUnsaved_) std::fprintf(out_, "progress saved: every write is in the store after an earlier failure\n");
-    return AUTOPLAY_DONE;
+    std::fflush(out_);
+    return Finish(AUTOPLAY_DONE);
   }
+
+  bool finished() const { return finished_; }
+  int result() const { return result_; }
 
   // For a world stepped by someone else.
   void BeforeFrame() { Decide(); }
   void AfterFrame() { CheckSceneLoad(); }
 
  private:
+  bool Finish(int result) {
+    finished_ = true;
+    result_ = result;
+    return false;
+  }
+
   enum class Phase { WaitingForLevel, StartScreen, Playing, ChefScene, EndScreen, Leaving };
 
   void CheckSceneLoad() {
@@ -438,6 +455,9 @@ class Autoplay {
   bool buttonPressed_ = false;
   int played_ = 0;
   int successes_ = 0;
+  bool finished_ = false;
+  int result_ = AUTOPLAY_DONE;
+
   int chefTapsMade_ = 0;
   bool anyUnsaved_ = false;
 };
@@ -452,6 +472,23 @@ BuiltinPlayer::~BuiltinPlayer() = default;
 void BuiltinPlayer::BeforeFrame() { autoplay_->BeforeFrame(); }
 
 void BuiltinPlayer::AfterFrame() { autoplay_->AfterFrame(); }
+
+struct AutoplayPlayer::State {
+  State(const AutoplaySettings& s, std::FILE* out, engine::World& world) : settings(s), autoplay(settings, out, world) {}
+  AutoplaySettings settings;
+  Autoplay autoplay;
+};
+
+AutoplayPlayer::AutoplayPlayer(const AutoplaySettings& settings, std::FILE* out, engine::World& world)
+    : state_(std::make_unique<State>(settings, out, world)) {}
+
+AutoplayPlayer::~AutoplayPlayer() = default;
+
+bool AutoplayPlayer::BeforeFrame() { return state_->autoplay.Step(); }
+
+bool AutoplayPlayer::finished() const { return state_->autoplay.finished(); }
+
+int AutoplayPlayer::result() const { return state_->autoplay.result(); }
 
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out) {
   const std::filesystem::path dataDir = settings.dataDir.empty() ? engine::DefaultDataFolder() : settings.dataDir;

@@ -50,6 +50,27 @@ inline constexpr int AUTOPLAY_NOT_SAVED = 3;
 // (after a "progress NOT saved" line) when progress is still unwritten at the end.
 int RunAutoplay(const AutoplaySettings& settings, std::FILE* out);
 
+// The same player on a world whose frames someone else runs (the browser's frame loop): call
+// BeforeFrame() before every frame once the world has started. It writes the same lines, and
+// returns false once every level is played or the run is stuck; result() is then the exit
+// code RunAutoplay would have returned. Only frameSeconds and levelTimeLimit of the settings
+// and the levels count apply; the world's own settings say where the assets and data are.
+class AutoplayPlayer {
+ public:
+  AutoplayPlayer(const AutoplaySettings& settings, std::FILE* out, engine::World& world);
+  ~AutoplayPlayer();
+  AutoplayPlayer(const AutoplayPlayer&) = delete;
+  AutoplayPlayer& operator=(const AutoplayPlayer&) = delete;
+
+  bool BeforeFrame();
+  bool finished() const;
+  int result() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class Autoplay;
 
 // The same player for a world that something else steps, such as a screenshot run in a

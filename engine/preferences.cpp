@@ -264,6 +264,8 @@ struct Preferences::State {
   // Writes since the last commit, by key; nothing means the key is deleted.
   std::map<std::string, std::optional<Value>, std::less<>> pending;
   bool pendingDeleteAll = false;
+  // Commits that reached the file.
+  std::uint64_t commits = 0;
 
   void Open();
   // Opens `file`, or `name` (a URI) when one is given.
@@ -703,6 +705,7 @@ void Preferences::Save() {
     state.unsaved = *failure;
     throw PreferencesError(*failure);
   }
+  ++state.commits;
   state.loggedFailure.clear();
   state.unsaved.clear();
 }
@@ -720,6 +723,7 @@ void Preferences::CommitPending() noexcept {
       }
       return;
     }
+    ++state.commits;
     state.unsaved.clear();
     if (!state.loggedFailure.empty()) {
       Log::Info("preferences saved to " + Quoted(state.file) + " after an earlier failure");
@@ -734,6 +738,7 @@ const std::filesystem::path& Preferences::file() const { return state_->file; }
 
 bool Preferences::persistent() const { return state_->db != nullptr; }
 
+std::uint64_t Preferences::commitCount() const { return state_->commits; }
 const std::string& Preferences::unsavedReason() const { return state_->unsaved; }
 
 }  // namespace engine

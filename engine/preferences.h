@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -63,6 +64,9 @@ class Preferences : public detail::Handled {
   const std::filesystem::path& file() const;
   // False when the file could not be opened or created and entries live in memory only.
   bool persistent() const;
+  // Commits that reached the file since the store opened. A backend that must copy the file
+  // on to where it lasts (the browser's) looks at it after each frame.
+  std::uint64_t commitCount() const;
   // Why writes do not reach the file: the last commit's failure (while writes are still
   // pending after it), why a memory-only store has no file, or why a store opened read-only
   // cannot write. Empty when every write made so far is in the file or simply waiting for the

@@ -366,6 +366,35 @@ TEST_F(PreferencesTest, FailedCommitKeepsTheWritesForALaterRetry) {
   EXPECT_EQ(Preferences(file).GetInt("level"), 2);
 }
 
+// The browser copies the store on to IndexedDB whenever this count moves.
+TEST_F(PreferencesTest, CommitCountMovesOnlyWhenACommitReachesTheFile) {
+  Preferences preferences(file);
+  EXPECT_EQ(preferences.commitCount(), 0u);
+  preferences.CommitPending();
+  preferences.Save();
+  EXPECT_EQ(preferences.commitCount(), 0u) << "nothing pending, nothing written";
+  preferences.SetInt("level", 1);
+  preferences.CommitPending();
+  EXPECT_EQ(preferences.commitCount(), 1u);
+  preferences.SetInt("level", 2);
+  preferences.Save();
+  EXPECT_EQ(preferences.commitCount(), 2u);
+
+  preferences.SetInt("level", 3);
+  sqlite3* blocker = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &blocker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    LogCapture log;
+    preferences.CommitPending();
+  }
+  EXPECT_EQ(preferences.commitCount(), 2u) << "a failed commit wrote nothing";
+  sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(blocker);
+  preferences.CommitPending();
+  EXPECT_EQ(preferences.commitCount(), 3u);
+}
+
 TEST_F(PreferencesTest, StoreThatCannotBeCreatedWorksInMemoryAndSaveThrows) {
   // A file where the folder should be stops creation whoever runs the test.
   const fs::path blocker = folder.path() / "blocker";

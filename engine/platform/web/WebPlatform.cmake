@@ -1,0 +1,42 @@
+# The browser backend: the GL renderer shared with the desktop, the pointer rules of
+# window_events, and the canvas, Web Audio and IndexedDB glue under web/.
+file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/window_events.cpp)
+add_library(engine_platform OBJECT ${platform_sources})
+target_link_libraries(engine_platform PUBLIC engine)
+ember_warnings(engine_platform)
+
+# What the page's module needs: WebGL 2 only (the renderer is OpenGL ES 3.0), a heap that
+# grows with the levels, IndexedDB for the data folder, and the data folder loaded before main.
+target_link_options(engine_platform PUBLIC
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sEXIT_RUNTIME=0 -lidbfs.js -sMINIFY_HTML=0
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js")
+set_property(TARGET engine_platform APPEND PROPERTY INTERFACE_LINK_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js)
+
+# The label font is copied beside the build like on the desktop and goes into the page's data.
+set(EMBER_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE INTERNAL "")
+set(EMBER_WEB_FONT /fonts/DejaVuSans.ttf CACHE INTERNAL "")
+# Where the page's data file puts the game's assets.
+set(EMBER_WEB_ASSETS /assets CACHE INTERNAL "")
+target_compile_definitions(engine_platform PRIVATE EMBER_WEB_FONT="${EMBER_WEB_FONT}" EMBER_WEB_ASSETS="${EMBER_WEB_ASSETS}")
+
+# ember_web_page(<target>): the page around the game's module in ${CMAKE_BINARY_DIR}/site:
+# index.html, the module's .js and .wasm, its .data (assets and font), the web app manifest,
+# the icon and the service worker that keeps all of them for offline play.
+function(ember_web_page target)
+  set(site ${CMAKE_BINARY_DIR}/site)
+  set(page ${PROJECT_SOURCE_DIR}/engine/platform/web/page)
+  file(GLOB page_files CONFIGURE_DEPENDS ${page}/*)
+  foreach(file ${page_files})
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${site}/${name} COPYONLY)
+  endforeach()
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
+  target_link_options(${target} PRIVATE
+    "SHELL:--preload-file ${EMBER_ASSETS_DIR}@${EMBER_WEB_ASSETS}"
+    "SHELL:--preload-file ${EMBER_FONT_SOURCE}@${EMBER_WEB_FONT}")
+  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${EMBER_ASSETS_DIR}/*)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asset_files})
+endfunction()

@@ -1,0 +1,157 @@
+// What the browser tests share: a static server for the built page on 127.0.0.1, Debian's
+// Chromium through playwright-core, a phone-sized touch context, the console, and pixel
+// statistics of screenshots.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const SITE = process.env.EMBER_WEB_SITE || path.resolve(__dirname, '../../build/web/site');
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
+};
+
+// Serves the built page from a port of its own on 127.0.0.1 only.
+async function startServer() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(SITE, name);
+    if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                              'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// Debian's Chromium: EMBER_CHROMIUM, else the first chromium on PATH. Never a download.
+function chromiumPath() {
+  if (process.env.EMBER_CHROMIUM) return process.env.EMBER_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch (e) { /* next */ }
+  }
+  throw new Error('no chromium on PATH (Debian package chromium; scripts/setup web installs it) and EMBER_CHROMIUM unset');
+}
+
+async function launch(extraArgs = []) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required', ...extraArgs];
+  // Chromium's sandbox cannot start as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch, mobile. Its pages count their
+// animation frames (window.testFrames), so that tests wait for frames, not for time: a slow
+// software renderer draws few of them a second.
+async function phone(browser) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await context.addInitScript(() => {
+    window.testFrames = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => request((now) => { ++window.testFrames; callback(now); });
+  });
+  return context;
+}
+
+// Resolves once `count` more animation frames have run on the page.
+async function frames(page, count) {
+  const target = await page.evaluate((count) => window.testFrames + count, count);
+  await page.waitForFunction((target) => window.testFrames >= target, target, { timeout: 120000, polling: 50 });
+}
+
+// Errors the game logs on every start of a build without service credentials (none is ever
+// shipped), the desktop's as well: the social service cannot start without its app id.
+const EXPECTED_ERRORS = [/^error: Failed to Initialize the Facebook SDK$/];
+
+// Every console line and page error of a page (errors but the expected ones), and a way to
+// wait for a line.
+function watchConsole(page) {
+  const lines = [];
+  const errors = [];
+  const waiters = [];
+  page.on('console', (message) => {
+    const text = message.text();
+    lines.push(text);
+    if (message.type() === 'error' && !EXPECTED_ERRORS.some((expected) => expected.test(text))) errors.push(text);
+    for (const w of waiters.slice()) {
+      if (!w.pattern.test(text)) continue;
+      waiters.splice(waiters.indexOf(w), 1);
+      clearTimeout(w.timer);
+      w.resolve(text);
+    }
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  return {
+    lines, errors,
+    // Resolves with the first line from the `from`th on (already seen or coming) that matches;
+    // rejects after timeoutMs.
+    waitFor(pattern, timeoutMs, what, from = 0) {
+      const seen = lines.slice(from).find((l) => pattern.test(l));
+      if (seen) return Promise.resolve(seen);
+      return new Promise((resolve, reject) => {
+        const w = { pattern, resolve };
+        waiters.push(w);
+        w.timer = setTimeout(() => {
+          if (waiters.includes(w)) {
+            waiters.splice(waiters.indexOf(w), 1);
+            reject(new Error(`no console line ${pattern} (${what}) within ${timeoutMs} ms; last lines:\n` + lines.slice(-15).join('\n')));
+          }
+        }, timeoutMs);
+      });
+    },
+  };
+}
+
+// Statistics of a screenshot of the page (CSS pixels), computed in a blank page of its own so
+// the game's page is not disturbed: for each region (fractions of the width and height), the
+// mean luminance, the fraction of yellow-hot pixels (the flame) and the number of distinct
+// colours (coarsely quantised).
+async function pixelStats(page, helper, regions) {
+  const png = await page.screenshot({ scale: 'css' });
+  return helper.evaluate(async ({ data, regions }) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return regions.map(([x0, y0, x1, y1]) => {
+      const left = Math.floor(x0 * image.width), top = Math.floor(y0 * image.height);
+      const width = Math.max(1, Math.floor((x1 - x0) * image.width)), height = Math.max(1, Math.floor((y1 - y0) * image.height));
+      const rgba = context.getImageData(left, top, width, height).data;
+      let luminance = 0, hot = 0;
+      const colours = new Set();
+      for (let i = 0; i < rgba.length; i += 4) {
+        const r = rgba[i] / 255, g = rgba[i + 1] / 255, b = rgba[i + 2] / 255;
+        luminance += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        if (r > 0.95 && g > 0.88 && b < 0.6) ++hot;
+        colours.add((rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4));
+      }
+      const n = rgba.length / 4;
+      return { luminance: luminance / n, hot: hot / n, colours: colours.size };
+    });
+  }, { data: png.toString('base64'), regions });
+}
+
+// A finger through the DevTools protocol: down and up as separate steps (a held touch).
+async function finger(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
+  });
+  return { down: (x, y) => send('touchStart', x, y), move: (x, y) => send('touchMove', x, y), up: () => send('touchEnd') };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+module.exports = { SITE, startServer, launch, phone, frames, watchConsole, pixelStats, finger, sleep };

@@ -1,0 +1,166 @@
+// The browser build in Debian's Chromium on a phone-sized touch screen, served from 127.0.0.1.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+// Where the lighter's flame burns on the phone screen (fractions of the width and height): the
+// middle of the screen, just above the lighter's wick.
+const FLAME = [0.40, 0.40, 0.60, 0.60];
+const WHOLE = [0, 0, 1, 1];
+const BOOT_MS = 60000;
+
+let server, url, browser;
+
+before(async () => {
+  ({ server, url } = await h.startServer());
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A fresh phone (its own IndexedDB) with the page open at `query`, and its console.
+async function openPhone(query = '') {
+  const context = await h.phone(browser);
+  const page = await context.newPage();
+  const console = h.watchConsole(page);
+  const helper = await context.newPage();  // decodes screenshots away from the game's page
+  await page.bringToFront();
+  await page.goto(url + query);
+  return { context, page, console, helper };
+}
+
+async function toStartScreen(phone) {
+  await phone.console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen');
+  await h.frames(phone.page, 40);  // the fade off the level's first frame
+}
+
+// The flame is checked within the level's first second of play, before the first bomb.
+const HOLD_FRAMES = 8;
+
+test('the start screen is drawn at the pixel ratio; a tap starts play and a held finger lights the flame', async (t) => {
+  const phone = await openPhone();
+  const { page, console } = phone;
+  await toStartScreen(phone);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.deepEqual(size, [390 * 3, 844 * 3], 'the canvas has a pixel per device pixel');
+  const [start, unlit] = await h.pixelStats(page, phone.helper, [WHOLE, FLAME]);
+  assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
+  assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
+  assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
+
+  await page.touchscreen.tap(195, 380);
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the tap');
+  const finger = await h.finger(page);
+  await finger.down(195, 380);
+  await h.frames(page, HOLD_FRAMES);
+  const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
+  // A drag on the canvas moves neither the page nor its zoom.
+  await finger.move(120, 600);
+  await finger.up();
+  const view = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+  // A long press shows no menu: the page refuses the context menu the browser would open.
+  const menuRefused = await page.evaluate(() => {
+    const press = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.getElementById('canvas').dispatchEvent(press);
+    return press.defaultPrevented && getComputedStyle(document.getElementById('canvas')).touchAction === 'none';
+  });
+
+  t.diagnostic(`flame region yellow-hot: ${(unlit.hot * 100).toFixed(1)}% unlit, ${(burning.hot * 100).toFixed(1)}% held`);
+  assert.ok(unlit.hot < 0.01, `no flame on the start screen (${(unlit.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.ok(burning.hot > 0.03, `the held finger lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+  assert.deepEqual(view, [0, 0, 1]);
+  assert.equal(menuRefused, true, 'the canvas takes no context menu and no touch gesture of the browser');
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound until it is back', async (t) => {
+  const phone = await openPhone();
+  const { page, console } = phone;
+  await toStartScreen(phone);
+  await page.mouse.click(195, 380);  // starts play and, being a gesture, the sound
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the click');
+  await page.mouse.down();
+  await h.frames(page, HOLD_FRAMES);
+  const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
+  await page.mouse.up();
+  t.diagnostic(`flame region yellow-hot with the button held: ${(burning.hot * 100).toFixed(1)}%`);
+  assert.ok(burning.hot > 0.03, `the held mouse button lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
+
+  const audioState = () => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
+  const moving = async () => {
+    const a = await page.screenshot({ scale: 'css' });
+    await h.frames(page, 3);  // animation frames still come while paused; the game's frames do not
+    return !a.equals(await page.screenshot({ scale: 'css' }));
+  };
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  assert.equal(await moving(), true, 'the track runs in play');
+  assert.equal(await audioState(), 'running');
+
+  await setHidden(true);
+  await h.frames(page, 2);
+  assert.equal(await moving(), false, 'no frame runs while the page is hidden');
+  assert.equal(await audioState(), 'suspended');
+
+  await setHidden(false);
+  await h.frames(page, 2);
+  assert.equal(await moving(), true, 'frames run again once the page is back');
+  assert.equal(await audioState(), 'running');
+
+  // Leaving the page (pagehide) pauses as well.
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  await h.frames(page, 2);
+  assert.equal(await moving(), false, 'no frame runs after the page is left');
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a level played to its end by the built-in player keeps its progress across a reload, offline', async () => {
+  const phone = await openPhone('?autoplay&levels=1&seed=1&speed=12');
+  const { page, console } = phone;
+  await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
+  const line = await console.waitFor(/^level 1 \[Level1\]: /, 90000, 'the end of level 1');
+  assert.match(line, /success .* stored currentLevelNumber 1$/);
+  // The commit of the success is on its way to IndexedDB; the reload waits for it.
+  await page.waitForFunction(() => Module.emberDataWrites > 0 && !Module.emberDataBusy(), null, { timeout: 10000 });
+  // A rollback journal, not a write-ahead log: the browser's file system has no shared memory.
+  const files = await page.evaluate(() => FS.readdir('/data'));
+  assert.ok(files.includes('preferences.db'), files.join(' '));
+  assert.deepEqual(files.filter((name) => /-(wal|shm)$/.test(name)), []);
+
+  // Offline from here on: the service worker serves the page it kept on the first visit.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await phone.context.setOffline(true);
+  const seen = console.lines.length;
+  await page.goto(url + '?autoplay&levels=1');
+  const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
+  assert.match(after, /stored currentLevelNumber 1$/, 'the progress survived the reload');
+  await console.waitFor(/progression start World01:Level 2$/, BOOT_MS, 'level 2 after the reload', seen);
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a browser without WebGL 2 gets a message saying so instead of the game', async () => {
+  const noWebGl = await h.launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const context = await h.phone(noWebGl);
+    const page = await context.newPage();
+    const console = h.watchConsole(page);
+    await page.goto(url);
+    const failure = page.locator('#failure');
+    await failure.waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await failure.textContent(), /needs WebGL 2/);
+    assert.equal(await page.locator('#canvas').isVisible(), false);
+    assert.deepEqual(console.errors, []);
+  } finally {
+    await noWebGl.close();
+  }
+});
