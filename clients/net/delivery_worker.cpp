@@ -65,8 +65,12 @@ struct DeliveryWorker::State {
     std::shared_ptr<MainThreadInbox> inbox;
     std::shared_ptr<HttpTransport> transport;
     RetryState retry;
-    // Set when BuildRequest declined: the channel is looked at again once added anew.
+    // Set when BuildRequest declined: the channel is looked at again after the next Wake or
+    // once added anew.
     bool waitingForSettings = false;
+    // While the worker sleeps, a Wake wakes it only once the outbox holds this many events:
+    // the events that do not change what it waits for cost the main thread no wakeup.
+    std::size_t wakeAtSize = 0;
     int id = 0;
   };
 
@@ -81,13 +85,18 @@ struct DeliveryWorker::State {
   bool stopping = false;  // shutting down: end now
   bool running = false;
   bool threadExited = false;
-  // Counts the wakes: a channel that declined is looked at again after the next one, unless
-  // that wake came before the decline (its news was already read).
-  std::uint64_t wakes = 0;
+  // Counts what the worker should look at again; it sleeps only while this is unchanged since
+  // its last look began, so nothing said during a look (taken partly unlocked) is missed.
+  std::uint64_t changes = 0;
   std::thread thread;
   std::mt19937_64 random{std::random_device{}()};
 
   void Run();
+  // Under the mutex: something the worker must look at.
+  void Changed() {
+    ++changes;
+    wake.notify_one();
+  }
   // Sends one request for the entry, without the lock held.
   void SendBatch(Entry& entry);
 };
@@ -130,28 +139,41 @@ int DeliveryWorker::Add(ChannelSettings settings, std::shared_ptr<Channel> chann
     // The thread shares the state, so it may outlive this object after a bounded shutdown.
     state_->thread = std::thread([state = state_] { state->Run(); });
   }
-  state_->wake.notify_one();
+  state_->Changed();
   return id;
 }
 
 void DeliveryWorker::Remove(int channelId) {
   std::lock_guard lock(state_->mutex);
   state_->channels.erase(channelId);
+  state_->Changed();
 }
 
 void DeliveryWorker::Wake() {
   std::lock_guard lock(state_->mutex);
   // What a channel declined for (no settings yet, a delay, a pause of its own) may have changed.
-  ++state_->wakes;
-  for (auto& [id, entry] : state_->channels) entry->waitingForSettings = false;
-  state_->wake.notify_one();
+  bool declined = false;
+  for (const auto& [id, entry] : state_->channels) {
+    declined = declined || entry->waitingForSettings;
+    entry->waitingForSettings = false;
+  }
+  if (declined) {
+    state_->Changed();
+    return;
+  }
+  for (const auto& [id, entry] : state_->channels) {
+    if (entry->settings.outbox->size() >= entry->wakeAtSize) {
+      state_->Changed();
+      return;
+    }
+  }
 }
 
 void DeliveryWorker::SetApplicationPaused(bool paused) {
   std::lock_guard lock(state_->mutex);
   if (state_->paused == paused) return;
   state_->paused = paused;
-  state_->wake.notify_one();
+  state_->Changed();
 }
 
 
@@ -164,12 +186,12 @@ bool DeliveryWorker::Shutdown(milliseconds bound) {
   }
   // First what may go now goes, batches not yet full included; most of the bound is for that.
   state_->flushing = true;
-  state_->wake.notify_one();
+  state_->Changed();
   if (!state_->exited.wait_until(lock, start + bound * 4 / 5, [&] { return state_->threadExited; })) {
     // Then what is in flight is cut off.
     state_->stopping = true;
     for (auto& [id, entry] : state_->channels) entry->transport->Abort();
-    state_->wake.notify_one();
+    state_->Changed();
     state_->exited.wait_until(lock, start + bound, [&] { return state_->threadExited; });
   }
   const bool ended = state_->threadExited;
@@ -191,8 +213,15 @@ bool DeliveryWorker::Shutdown(milliseconds bound) {
 }
 
 void DeliveryWorker::State::Run() {
+  // Over how many new events a channel that is not sending gets its log folded into the file.
+  constexpr std::size_t CHECKPOINT_EVERY = 100;
   std::unique_lock lock(mutex);
   while (!stopping) {
+    const std::uint64_t lookedAt = changes;
+    // A shutdown that begins during the look (taken partly unlocked) makes a new look.
+    const bool flushLook = flushing;
+    // Until this look ends, every Wake counts: what it reads may be older than an append.
+    for (auto& [id, entry] : channels) entry->wakeAtSize = 0;
     const std::int64_t now = NowUnixMs();
     std::int64_t nextDue = now + 60'000;  // a look every minute even without a wake
     std::shared_ptr<Entry> due;
@@ -201,42 +230,57 @@ void DeliveryWorker::State::Run() {
     order.reserve(channels.size());
     for (auto it = channels.upper_bound(lastServed); it != channels.end(); ++it) order.push_back(it->second);
     for (auto it = channels.begin(); it != channels.upper_bound(lastServed); ++it) order.push_back(it->second);
+    // What to wake for, per channel, from what this look saw.
+    std::vector<std::pair<std::shared_ptr<Entry>, std::size_t>> thresholds;
     for (const std::shared_ptr<Entry>& entry : order) {
-      if (entry->waitingForSettings || (paused && !entry->settings.sendWhilePaused)) {
-        // Not sending, but what is queued still gets folded into the file here, off the main thread.
-        if (entry->settings.outbox->wantsCheckpoint()) {
-          lock.unlock();
-          entry->settings.outbox->Checkpoint();
-          lock.lock();
-          if (stopping) break;
-        }
-        continue;
-      }
       Outbox& outbox = *entry->settings.outbox;
-      if (outbox.size() == 0) continue;
+      const std::size_t queued = outbox.size();
+      auto isSending = [&] { return !entry->waitingForSettings && !(paused && !entry->settings.sendWhilePaused); };
+      const bool sending = isSending();
       std::int64_t at = entry->retry.nextAttemptMs;
-      if (!flushing && outbox.size() < entry->settings.batchLimit && entry->settings.batchDelay.count() > 0) {
+      if (sending && queued > 0 && !flushLook && queued < entry->settings.batchLimit &&
+          entry->settings.batchDelay.count() > 0) {
+        // Read unlocked: the worker's reads never hold up the Wake that follows an append.
+        lock.unlock();
         const std::int64_t oldest = outbox.oldestCreatedMs();
+        lock.lock();
+        if (stopping) break;
         // A creation time in the future (the clock moved back) does not hold a batch back.
         const std::int64_t ready = std::min(oldest, now) + entry->settings.batchDelay.count();
         at = std::max(at, ready);
       }
-      if (at <= now) {
+      // Paused or removed while the lock was let go: not sent now.
+      if (sending && isSending() && queued > 0 && at <= now && channels.count(entry->id) != 0) {
         due = entry;
         lastServed = entry->id;
         break;
       }
-      nextDue = std::min(nextDue, at);
+      if (sending && queued > 0) nextDue = std::min(nextDue, at);
+      if (outbox.wantsCheckpoint()) {
+        // Not sending now, but what is queued still gets folded into the file here, off the main thread.
+        lock.unlock();
+        outbox.Checkpoint();
+        lock.lock();
+        if (stopping) break;
+      }
+      std::size_t wakeAt = queued + CHECKPOINT_EVERY;
+      if (sending && queued == 0) wakeAt = 1;  // the first event starts a batch's wait
+      if (sending && queued > 0 && entry->retry.nextAttemptMs <= now) wakeAt = std::min(wakeAt, entry->settings.batchLimit);
+      thresholds.emplace_back(entry, wakeAt);
     }
+    if (stopping) break;
     if (due) {
       lock.unlock();
       SendBatch(*due);
-      due->settings.outbox->Checkpoint();
+      if (due->settings.outbox->wantsCheckpoint()) due->settings.outbox->Checkpoint();
       lock.lock();
       continue;
     }
-    if (flushing) break;  // nothing left that may go now
-    wake.wait_for(lock, milliseconds(std::max<std::int64_t>(1, nextDue - now)));
+    if (changes != lookedAt) continue;  // something changed during the look
+    if (flushLook) break;               // nothing left that may go now
+    for (auto& [entry, wakeAt] : thresholds) entry->wakeAtSize = wakeAt;
+    wake.wait_for(lock, milliseconds(std::max<std::int64_t>(1, nextDue - now)),
+                  [&] { return changes != lookedAt || stopping || flushing; });
   }
   threadExited = true;
   exited.notify_all();
@@ -246,16 +290,16 @@ void DeliveryWorker::State::SendBatch(Entry& entry) {
   Outbox& outbox = *entry.settings.outbox;
   std::vector<OutboxEvent> events = outbox.Oldest(entry.settings.batchLimit);
   if (events.empty()) return;
-  std::uint64_t wakesBefore = 0;
+  std::uint64_t changesBefore = 0;
   {
     std::lock_guard lock(mutex);
-    wakesBefore = wakes;
+    changesBefore = changes;
   }
   std::optional<HttpRequest> request = entry.channel->BuildRequest(events);
   if (!request) {
     std::lock_guard lock(mutex);
     // A wake while the request was being built may carry the settings it lacked: look again.
-    if (wakes == wakesBefore) entry.waitingForSettings = true;
+    if (changes == changesBefore) entry.waitingForSettings = true;
     return;
   }
   HttpResponse response = entry.transport->Send(*request);

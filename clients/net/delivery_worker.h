@@ -88,8 +88,9 @@ class DeliveryWorker {
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
   // The worker forgets the channel; a request in flight finishes, its report is still posted.
   void Remove(int channelId);
-  // Something was queued or a channel's settings changed: look again, channels that declined
-  // to build a request included. Call it after the change, not before.
+  // Something was queued or a channel's settings changed: look again (the worker wakes only
+  // when that changes what it waits for: a first event, a full batch, enough for a checkpoint,
+  // a channel that had declined to build a request). Call it after the change, not before.
   void Wake();
   // Paused channels send nothing (unless they send while paused) until resumed.
   void SetApplicationPaused(bool paused);

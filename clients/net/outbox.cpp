@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -14,8 +15,8 @@
 namespace clients::net {
 namespace {
 
-// Appends between checkpoints beyond which an Append folds the log itself; the worker
-// normally does it long before.
+// Writes between checkpoints beyond which an Append folds the log itself; the worker
+// normally does it long before (a worker held up by a hung request does not).
 constexpr int CHECKPOINT_BACKSTOP = 4000;
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
@@ -23,6 +24,13 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + path.strin
 bool IsDamage(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Raises `value` to at least `candidate`, whichever thread gets there first.
+void RaiseTo(std::atomic<std::int64_t>& value, std::int64_t candidate) {
+  std::int64_t seen = value;
+  while (seen < candidate && !value.compare_exchange_weak(seen, candidate)) {
+  }
 }
 
 struct Statement {
@@ -58,15 +66,13 @@ std::string NewUuidV4() {
 
 struct Outbox::Database {
   sqlite3* db = nullptr;
-  bool durable = true;
-  Statement begin, commit, rollback, insert, dropOldest, oldest, remove, removeRange, count, oldestCreated, getRetry, setRetry;
-  int appendsSinceCheckpoint = 0;
-  std::string lastLoggedFailure;
+  Statement begin, commit, rollback, insert, insertWithSequence, clearSequence, setSequence, dropOldest, oldest, newest, remove,
+      removeRange, count, oldestCreated, getRetry, setRetry, restartLog;
 
   ~Database() {
     // Statements first, then the connection.
-    for (Statement* s : {&begin, &commit, &rollback, &insert, &dropOldest, &oldest, &remove, &removeRange, &count, &oldestCreated,
-                         &getRetry, &setRetry}) {
+    for (Statement* s : {&begin, &commit, &rollback, &insert, &insertWithSequence, &clearSequence, &setSequence, &dropOldest, &oldest,
+                         &newest, &remove, &removeRange, &count, &oldestCreated, &getRetry, &setRetry, &restartLog}) {
       sqlite3_finalize(s->handle);
       s->handle = nullptr;
     }
@@ -113,14 +119,20 @@ struct Outbox::Database {
         {&commit, "COMMIT"},
         {&rollback, "ROLLBACK"},
         {&insert, "INSERT OR IGNORE INTO events(id, created_ms, payload) VALUES(?1, ?2, ?3)"},
+        {&insertWithSequence, "INSERT OR IGNORE INTO events(seq, id, created_ms, payload) VALUES(?1, ?2, ?3, ?4)"},
+        {&clearSequence, "DELETE FROM sqlite_sequence WHERE name = 'events'"},
+        {&setSequence, "INSERT INTO sqlite_sequence(name, seq) VALUES('events', ?1)"},
         {&dropOldest, "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?1)"},
         {&oldest, "SELECT seq, id, created_ms, payload FROM events ORDER BY seq LIMIT ?1"},
+        {&newest, "SELECT seq, id, created_ms, payload FROM events ORDER BY seq DESC LIMIT ?1"},
         {&remove, "DELETE FROM events WHERE seq = ?1"},
         {&removeRange, "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2"},
         {&count, "SELECT count(*) FROM events"},
         {&oldestCreated, "SELECT created_ms FROM events ORDER BY seq LIMIT 1"},
         {&getRetry, "SELECT failures, next_attempt_ms FROM retry WHERE one = 1"},
         {&setRetry, "INSERT OR REPLACE INTO retry(one, failures, next_attempt_ms) VALUES(1, ?1, ?2)"},
+        // Writes the file's header page, changing nothing the outbox reads.
+        {&restartLog, "PRAGMA user_version = 0"},
     };
     for (const auto& [statement, sql] : statements) {
       if (rc != SQLITE_OK) break;
@@ -137,52 +149,91 @@ struct Outbox::Database {
     sqlite3_clear_bindings(statement.handle);
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
   }
+
+  // Reads events from a prepared query (ORDER BY ... LIMIT ?1) until its end or the first
+  // failing step, whose code it returns (SQLITE_OK at the end).
+  int Read(Statement& query, std::size_t limit, std::vector<OutboxEvent>& events) {
+    sqlite3_bind_int64(query.handle, 1, static_cast<sqlite3_int64>(limit));
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(query.handle)) == SQLITE_ROW) {
+      OutboxEvent& e = events.emplace_back();
+      e.sequence = sqlite3_column_int64(query.handle, 0);
+      const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(query.handle, 1));
+      e.id = id ? id : "";
+      e.createdMs = sqlite3_column_int64(query.handle, 2);
+      const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(query.handle, 3));
+      e.payload.assign(payload ? payload : "", static_cast<std::size_t>(sqlite3_column_bytes(query.handle, 3)));
+    }
+    sqlite3_reset(query.handle);
+    sqlite3_clear_bindings(query.handle);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  // One integer from a query of one row (`fallback` when there is none); the step's code.
+  int ReadInteger(Statement& query, std::int64_t& value, std::int64_t fallback) {
+    value = fallback;
+    const int rc = sqlite3_step(query.handle);
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(query.handle, 0);
+    sqlite3_reset(query.handle);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
 };
 
 Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacity)
     : file_(std::move(file)), name_(std::move(name)), capacity_(capacity == 0 ? 1 : capacity) {
-  std::lock_guard lock(mutex_);
-  Open();
+  std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
+  Open(false, {});
 }
 
 Outbox::~Outbox() {
-  sqlite3_close(checkpointDb_);
   if (droppedByCap_ > 0) {
     RedactedLog::Warning(name_ + ": the full outbox dropped " + std::to_string(droppedByCap_) +
                          " of its oldest events this run");
   }
 }
 
-void Outbox::Open() {
-  auto attempt = [this](const char* where, std::string& reason) -> int {
-    db_ = std::make_unique<Database>();
-    const int rc = sqlite3_open_v2(where, &db_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+bool Outbox::OpenConnections(std::string& reason, int& rc) {
+  auto connect = [&](std::unique_ptr<Database>& connection, int busyMs, const char* check) {
+    connection = std::make_unique<Database>();
+    rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
     if (rc != SQLITE_OK) {
-      reason = std::string("open: ") + (db_->db ? sqlite3_errmsg(db_->db) : sqlite3_errstr(rc));
-      return rc;
+      reason = std::string("open: ") + (connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
+      return false;
     }
-    sqlite3_busy_timeout(db_->db, 2000);
-    return db_->Prepare("PRAGMA quick_check", reason);
+    // Only another process on the same file makes a connection wait: the main thread waits
+    // briefly rather than lose the event, the worker longer.
+    sqlite3_busy_timeout(connection->db, busyMs);
+    rc = connection->Prepare(check, reason);
+    return rc == SQLITE_OK;
   };
-  auto inMemory = [this](const std::string& why) {
-    RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " cannot be opened (" + why +
-                       "); unsent events are kept in memory for this run only");
-    std::string ignored;
-    db_ = std::make_unique<Database>();
-    sqlite3_open_v2(":memory:", &db_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    db_->Prepare("", ignored);
-    db_->durable = false;
-  };
+  const bool opened = connect(appender_, 250, "PRAGMA quick_check") && connect(worker_, 2000, "");
+  if (!opened) {
+    worker_.reset();
+    appender_.reset();
+  }
+  return opened;
+}
 
+void Outbox::KeepInMemory(const std::string& why) {
+  RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " cannot be opened (" + why +
+                     "); unsent events are kept in memory for this run only");
+  std::string ignored;
+  worker_.reset();
+  appender_ = std::make_unique<Database>();
+  sqlite3_open_v2(":memory:", &appender_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  appender_->Prepare("", ignored);
+  durable_ = false;
+}
+
+void Outbox::Open(bool damagedAlready, std::string reason) {
   std::error_code error;
   std::filesystem::create_directories(file_.parent_path(), error);
-  if (error) return inMemory("cannot create its folder: " + error.message());
+  if (error) return KeepInMemory("cannot create its folder: " + error.message());
 
-  std::string reason;
-  int rc = attempt(file_.c_str(), reason);
-  if (rc != SQLITE_OK && IsDamage(rc)) {
-    db_.reset();
+  int rc = SQLITE_CORRUPT;
+  bool opened = !damagedAlready && OpenConnections(reason, rc);
+  if (!opened && IsDamage(rc)) {
     std::filesystem::path aside;
     for (int n = 1; n <= 1000; ++n) {
       aside = file_;
@@ -190,7 +241,7 @@ void Outbox::Open() {
       if (!std::filesystem::exists(std::filesystem::symlink_status(aside, error))) break;
     }
     std::filesystem::rename(file_, aside, error);
-    if (error) return inMemory("it is damaged (" + reason + ") and cannot be moved aside: " + error.message());
+    if (error) return KeepInMemory("it is damaged (" + reason + ") and cannot be moved aside: " + error.message());
     // A log or index left beside the damaged file would be replayed into the new one.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
       std::filesystem::path side = file_;
@@ -200,19 +251,27 @@ void Outbox::Open() {
       if (std::filesystem::exists(std::filesystem::symlink_status(side, error))) std::filesystem::rename(side, sideAside, error);
     }
     RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " is damaged (" + reason + "); moved it to " +
-                         Quoted(aside) + " and starting an empty one");
+                         Quoted(aside) + " and starting a new one");
     reason.clear();
-    rc = attempt(file_.c_str(), reason);
+    opened = OpenConnections(reason, rc);
   }
-  if (rc != SQLITE_OK) return inMemory(reason);
+  if (!opened) return KeepInMemory(reason);
+  durable_ = true;
 
-  if (sqlite3_step(db_->count.handle) == SQLITE_ROW) count_ = static_cast<std::size_t>(sqlite3_column_int64(db_->count.handle, 0));
-  sqlite3_reset(db_->count.handle);
+  std::int64_t count = 0;
+  appender_->ReadInteger(appender_->count, count, 0);
+  count_ = static_cast<std::size_t>(count);
 }
 
-bool Outbox::durable() const {
-  std::lock_guard lock(mutex_);
-  return db_->durable;
+bool Outbox::durable() const { return durable_; }
+
+Outbox::Database& Outbox::WorkerSide(std::unique_lock<std::mutex>& lock) {
+  // In memory there is one database, so one connection for both sides.
+  lock = std::unique_lock(workerMutex_);
+  if (worker_) return *worker_;
+  lock.unlock();
+  lock = std::unique_lock(appendMutex_);
+  return *appender_;
 }
 
 std::string Outbox::Append(std::string_view payload) {
@@ -222,129 +281,158 @@ std::string Outbox::Append(std::string_view payload) {
 }
 
 void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_view payload) {
-  std::lock_guard lock(mutex_);
-  Database& d = *db_;
-  int rc = d.Run(d.begin);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(d.insert.handle, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(d.insert.handle, 2, createdMs);
-    sqlite3_bind_text(d.insert.handle, 3, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
-    rc = d.Run(d.insert);
-    const bool added = rc == SQLITE_OK && sqlite3_changes(d.db) > 0;
-    std::size_t dropped = 0;
-    if (added && count_ + 1 > capacity_) {
-      dropped = count_ + 1 - capacity_;
-      sqlite3_bind_int64(d.dropOldest.handle, 1, static_cast<sqlite3_int64>(dropped));
-      rc = d.Run(d.dropOldest);
-    }
-    if (rc == SQLITE_OK) rc = d.Run(d.commit);
-    if (rc == SQLITE_OK) {
-      if (added) count_ = count_ + 1 - dropped;
-      if (dropped > 0) {
-        if (droppedByCap_ == 0) {
-          RedactedLog::Warning(name_ + ": outbox is full (" + std::to_string(capacity_) +
-                               " events); dropping the oldest to make room, the number dropped is logged at exit");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const unsigned generation = generation_;
+    std::unique_lock lock(appendMutex_);
+    Database& d = *appender_;
+    int rc = SQLITE_OK;
+    {
+      std::lock_guard write(writeMutex_);
+      rc = d.Run(d.begin);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(d.insert.handle, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(d.insert.handle, 2, createdMs);
+        sqlite3_bind_text(d.insert.handle, 3, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
+        rc = d.Run(d.insert);
+        const bool added = rc == SQLITE_OK && sqlite3_changes(d.db) > 0;
+        const std::int64_t sequence = sqlite3_last_insert_rowid(d.db);
+        const std::size_t count = count_;
+        std::size_t dropped = 0;
+        if (added && count + 1 > capacity_) {
+          dropped = count + 1 - capacity_;
+          sqlite3_bind_int64(d.dropOldest.handle, 1, static_cast<sqlite3_int64>(dropped));
+          rc = d.Run(d.dropOldest);
         }
-        droppedByCap_ += dropped;
+        if (rc == SQLITE_OK) rc = d.Run(d.commit);
+        if (rc == SQLITE_OK) {
+          if (added) {
+            count_ = count + 1 - dropped;
+            RaiseTo(highestSequence_, sequence);
+          }
+          if (dropped > 0) {
+            if (droppedByCap_ == 0) {
+              RedactedLog::Warning(name_ + ": outbox is full (" + std::to_string(capacity_) +
+                                   " events); dropping the oldest to make room, the number dropped is logged at exit");
+            }
+            droppedByCap_ += dropped;
+          }
+        } else {
+          d.Run(d.rollback);
+        }
       }
-    } else {
-      d.Run(d.rollback);
     }
-  }
-  if (rc != SQLITE_OK) {
+    if (rc == SQLITE_OK) {
+      lastLoggedFailure_.clear();
+      if (++writesSinceCheckpoint_ >= CHECKPOINT_BACKSTOP) {
+        sqlite3_wal_checkpoint_v2(d.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        writesSinceCheckpoint_ = 0;
+      }
+      return;
+    }
     const std::string failure = sqlite3_errstr(rc);
-    if (failure != d.lastLoggedFailure) {
+    if (IsDamage(rc) && attempt == 0) {
+      lock.unlock();
+      RecoverFromDamage(generation, "storing an event: " + failure);
+      continue;  // into the new file
+    }
+    if (failure != lastLoggedFailure_) {
       RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not store an event (" + failure +
                          "); it is lost");
-      d.lastLoggedFailure = failure;
+      lastLoggedFailure_ = failure;
     }
     return;
-  }
-  d.lastLoggedFailure.clear();
-  if (++d.appendsSinceCheckpoint >= CHECKPOINT_BACKSTOP) {
-    sqlite3_wal_checkpoint_v2(d.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    d.appendsSinceCheckpoint = 0;
   }
 }
 
 std::vector<OutboxEvent> Outbox::Oldest(std::size_t count) {
-  std::lock_guard lock(mutex_);
   std::vector<OutboxEvent> events;
-  Database& d = *db_;
-  sqlite3_bind_int64(d.oldest.handle, 1, static_cast<sqlite3_int64>(count));
-  while (sqlite3_step(d.oldest.handle) == SQLITE_ROW) {
-    OutboxEvent& e = events.emplace_back();
-    e.sequence = sqlite3_column_int64(d.oldest.handle, 0);
-    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(d.oldest.handle, 1));
-    e.id = id ? id : "";
-    e.createdMs = sqlite3_column_int64(d.oldest.handle, 2);
-    const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(d.oldest.handle, 3));
-    e.payload.assign(payload ? payload : "", static_cast<std::size_t>(sqlite3_column_bytes(d.oldest.handle, 3)));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const unsigned generation = generation_;
+    std::unique_lock<std::mutex> lock;
+    Database& d = WorkerSide(lock);
+    events.clear();
+    const int rc = d.Read(d.oldest, count, events);
+    if (!IsDamage(rc)) break;
+    lock.unlock();
+    events.clear();
+    RecoverFromDamage(generation, std::string("reading events: ") + sqlite3_errstr(rc));
   }
-  sqlite3_reset(d.oldest.handle);
-  sqlite3_clear_bindings(d.oldest.handle);
+  if (!events.empty()) RaiseTo(highestSequence_, events.back().sequence);
   return events;
 }
 
 void Outbox::Remove(const std::vector<std::int64_t>& sequences) {
   if (sequences.empty()) return;
-  std::lock_guard lock(mutex_);
-  Database& d = *db_;
-  int rc = d.Run(d.begin);
-  std::size_t removed = 0;
   // A delivered batch is a run of consecutive sequences (the oldest, and sequences are never
-  // reused): one statement removes it, so the worker holds the outbox briefly.
+  // reused): one statement removes it, so the write is short.
   const auto [low, high] = std::minmax_element(sequences.begin(), sequences.end());
   const bool consecutive = std::is_sorted(sequences.begin(), sequences.end()) &&
                            std::adjacent_find(sequences.begin(), sequences.end()) == sequences.end() &&
                            *high - *low + 1 == static_cast<std::int64_t>(sequences.size());
-  if (consecutive && rc == SQLITE_OK) {
-    sqlite3_bind_int64(d.removeRange.handle, 1, *low);
-    sqlite3_bind_int64(d.removeRange.handle, 2, *high);
-    rc = d.Run(d.removeRange);
-    removed = static_cast<std::size_t>(sqlite3_changes(d.db));
-  }
-  for (std::int64_t sequence : sequences) {
-    if (rc != SQLITE_OK || consecutive) break;
-    sqlite3_bind_int64(d.remove.handle, 1, sequence);
-    rc = d.Run(d.remove);
-    removed += static_cast<std::size_t>(sqlite3_changes(d.db));
-  }
-  if (rc == SQLITE_OK) rc = d.Run(d.commit);
-  if (rc != SQLITE_OK) {
-    d.Run(d.rollback);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const unsigned generation = generation_;
+    int rc = SQLITE_OK;
+    {
+      std::unique_lock<std::mutex> lock;
+      Database& d = WorkerSide(lock);
+      std::lock_guard write(writeMutex_);
+      rc = d.Run(d.begin);
+      std::size_t removed = 0;
+      if (consecutive && rc == SQLITE_OK) {
+        sqlite3_bind_int64(d.removeRange.handle, 1, *low);
+        sqlite3_bind_int64(d.removeRange.handle, 2, *high);
+        rc = d.Run(d.removeRange);
+        removed = static_cast<std::size_t>(sqlite3_changes(d.db));
+      }
+      for (std::int64_t sequence : sequences) {
+        if (rc != SQLITE_OK || consecutive) break;
+        sqlite3_bind_int64(d.remove.handle, 1, sequence);
+        rc = d.Run(d.remove);
+        removed += static_cast<std::size_t>(sqlite3_changes(d.db));
+      }
+      if (rc == SQLITE_OK) rc = d.Run(d.commit);
+      if (rc == SQLITE_OK) {
+        count_ -= std::min<std::size_t>(count_, removed);
+        ++writesSinceCheckpoint_;
+        return;
+      }
+      d.Run(d.rollback);
+    }
+    if (IsDamage(rc) && attempt == 0) {
+      // The new file keeps the sequences of what could be read, so the removal is tried there.
+      RecoverFromDamage(generation, std::string("removing delivered events: ") + sqlite3_errstr(rc));
+      continue;
+    }
     // The events stay and are sent again; the id lets the server drop the duplicate.
     RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not remove delivered events (" +
                        sqlite3_errstr(rc) + "); they will be sent again");
     return;
   }
-  count_ -= std::min(count_, removed);
-  ++d.appendsSinceCheckpoint;
 }
 
-std::size_t Outbox::size() const {
-  std::lock_guard lock(mutex_);
-  return count_;
-}
+std::size_t Outbox::size() const { return count_; }
 
-std::size_t Outbox::droppedByCap() const {
-  std::lock_guard lock(mutex_);
-  return droppedByCap_;
-}
+std::size_t Outbox::droppedByCap() const { return droppedByCap_; }
 
 std::int64_t Outbox::oldestCreatedMs() {
-  std::lock_guard lock(mutex_);
-  Database& d = *db_;
   std::int64_t created = -1;
-  if (sqlite3_step(d.oldestCreated.handle) == SQLITE_ROW) created = sqlite3_column_int64(d.oldestCreated.handle, 0);
-  sqlite3_reset(d.oldestCreated.handle);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const unsigned generation = generation_;
+    std::unique_lock<std::mutex> lock;
+    Database& d = WorkerSide(lock);
+    const int rc = d.ReadInteger(d.oldestCreated, created, -1);
+    if (!IsDamage(rc)) break;
+    lock.unlock();
+    RecoverFromDamage(generation, std::string("reading the oldest event: ") + sqlite3_errstr(rc));
+  }
   return created;
 }
 
 RetryState Outbox::retryState() {
-  std::lock_guard lock(mutex_);
-  Database& d = *db_;
   RetryState state;
+  std::unique_lock<std::mutex> lock;
+  Database& d = WorkerSide(lock);
+  // Unreadable retry state only means the next attempt goes at once.
   if (sqlite3_step(d.getRetry.handle) == SQLITE_ROW) {
     state.failures = sqlite3_column_int(d.getRetry.handle, 0);
     state.nextAttemptMs = sqlite3_column_int64(d.getRetry.handle, 1);
@@ -354,40 +442,128 @@ RetryState Outbox::retryState() {
 }
 
 void Outbox::SetRetryState(const RetryState& state) {
-  std::lock_guard lock(mutex_);
-  Database& d = *db_;
-  sqlite3_bind_int(d.setRetry.handle, 1, state.failures);
-  sqlite3_bind_int64(d.setRetry.handle, 2, state.nextAttemptMs);
-  if (const int rc = d.Run(d.setRetry); rc != SQLITE_OK) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const unsigned generation = generation_;
+    int rc = SQLITE_OK;
+    {
+      std::unique_lock<std::mutex> lock;
+      Database& d = WorkerSide(lock);
+      std::lock_guard write(writeMutex_);
+      sqlite3_bind_int(d.setRetry.handle, 1, state.failures);
+      sqlite3_bind_int64(d.setRetry.handle, 2, state.nextAttemptMs);
+      rc = d.Run(d.setRetry);
+    }
+    if (rc == SQLITE_OK) return;
+    if (IsDamage(rc) && attempt == 0) {
+      RecoverFromDamage(generation, std::string("storing the retry time: ") + sqlite3_errstr(rc));
+      continue;
+    }
     RedactedLog::Warning(name_ + ": outbox could not store its retry time (" + std::string(sqlite3_errstr(rc)) +
                          "); a restart retries at once");
+    return;
   }
 }
 
 bool Outbox::wantsCheckpoint() const {
-  constexpr int WORTH_A_CHECKPOINT = 100;
-  std::lock_guard lock(mutex_);
-  return db_->durable && db_->appendsSinceCheckpoint >= WORTH_A_CHECKPOINT;
+  // A few megabytes of log: folding it rarely keeps rare the moment below where an append
+  // may wait for the worker's sync.
+  constexpr int WORTH_A_CHECKPOINT = 400;
+  return durable_ && writesSinceCheckpoint_ >= WORTH_A_CHECKPOINT;
 }
 
 void Outbox::Checkpoint() {
+  if (writesSinceCheckpoint_ == 0 || !durable_) return;
+  const unsigned generation = generation_;
+  int rc = SQLITE_OK;
   {
-    std::lock_guard lock(mutex_);
-    if (db_->appendsSinceCheckpoint == 0 || !db_->durable) return;
-    db_->appendsSinceCheckpoint = 0;
-  }
-  // On a connection of its own and outside the outbox's lock: a passive checkpoint runs beside
-  // the main thread's appends instead of holding them up while it writes the file back.
-  std::lock_guard lock(checkpointMutex_);
-  if (checkpointDb_ == nullptr) {
-    if (sqlite3_open_v2(file_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-      sqlite3_close(checkpointDb_);
-      checkpointDb_ = nullptr;
-      return;
+    // On the worker's connection: a passive checkpoint runs beside the main thread's appends
+    // instead of holding them up while it writes the file back.
+    std::lock_guard lock(workerMutex_);
+    if (!worker_) return;
+    writesSinceCheckpoint_ = 0;
+    int logFrames = 0;
+    int folded = 0;
+    rc = sqlite3_wal_checkpoint_v2(worker_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+    if (rc == SQLITE_OK && logFrames > 0 && folded == logFrames) {
+      // All of the log is in the file, so the next write starts it over and syncs its header
+      // to disk: that write is this one, on the worker, not the main thread's next event.
+      std::lock_guard write(writeMutex_);
+      rc = worker_->Run(worker_->restartLog);
     }
   }
-  sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (IsDamage(rc)) RecoverFromDamage(generation, std::string("checkpoint: ") + sqlite3_errstr(rc));
+}
+
+void Outbox::RecoverFromDamage(unsigned seenGeneration, const std::string& what) {
+  std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
+  if (generation_ != seenGeneration) return;  // the other thread has already done it
+  ++generation_;
+
+  // What can still be read, from both ends: a damaged page in the middle loses only its own events.
+  std::vector<OutboxEvent> readable;
+  RetryState retry;
+  if (appender_) {
+    Database& d = *appender_;
+    d.Read(d.oldest, capacity_, readable);
+    std::vector<OutboxEvent> newest;
+    d.Read(d.newest, capacity_, newest);
+    readable.insert(readable.end(), std::make_move_iterator(newest.begin()), std::make_move_iterator(newest.end()));
+    std::sort(readable.begin(), readable.end(),
+              [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence < b.sequence; });
+    readable.erase(std::unique(readable.begin(), readable.end(),
+                               [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence == b.sequence; }),
+                   readable.end());
+    if (readable.size() > capacity_) readable.erase(readable.begin(), readable.end() - static_cast<std::ptrdiff_t>(capacity_));
+    if (sqlite3_step(d.getRetry.handle) == SQLITE_ROW) {
+      retry.failures = sqlite3_column_int(d.getRetry.handle, 0);
+      retry.nextAttemptMs = sqlite3_column_int64(d.getRetry.handle, 1);
+    }
+    sqlite3_reset(d.getRetry.handle);
+  }
+  const std::size_t before = count_;
+  worker_.reset();
+  appender_.reset();
+  RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " was found damaged while open (" + what + "); " +
+                       std::to_string(readable.size()) + " of its " + std::to_string(before) +
+                       " events could still be read and go into a new file");
+  Open(true, what);
+
+  // One transaction, keeping each event's sequence, so a batch in flight is still removed by
+  // them; new events are numbered after every sequence handed out so far.
+  Database& d = *appender_;
+  std::int64_t highest = highestSequence_;
+  int rc = d.Run(d.begin);
+  for (const OutboxEvent& e : readable) {
+    if (rc != SQLITE_OK) break;
+    sqlite3_bind_int64(d.insertWithSequence.handle, 1, e.sequence);
+    sqlite3_bind_text(d.insertWithSequence.handle, 2, e.id.data(), static_cast<int>(e.id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(d.insertWithSequence.handle, 3, e.createdMs);
+    sqlite3_bind_text(d.insertWithSequence.handle, 4, e.payload.data(), static_cast<int>(e.payload.size()),
+                      SQLITE_TRANSIENT);
+    rc = d.Run(d.insertWithSequence);
+    highest = std::max(highest, e.sequence);
+  }
+  if (rc == SQLITE_OK) rc = d.Run(d.clearSequence);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(d.setSequence.handle, 1, highest);
+    rc = d.Run(d.setSequence);
+  }
+  if (rc == SQLITE_OK && (retry.failures != 0 || retry.nextAttemptMs != 0)) {
+    sqlite3_bind_int(d.setRetry.handle, 1, retry.failures);
+    sqlite3_bind_int64(d.setRetry.handle, 2, retry.nextAttemptMs);
+    rc = d.Run(d.setRetry);
+  }
+  if (rc == SQLITE_OK) rc = d.Run(d.commit);
+  if (rc != SQLITE_OK) {
+    d.Run(d.rollback);
+    RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not take over the readable events (" +
+                       sqlite3_errstr(rc) + "); they are lost");
+  }
+  highestSequence_ = highest;
+  std::int64_t count = 0;
+  d.ReadInteger(d.count, count, 0);
+  count_ = static_cast<std::size_t>(count);
+  writesSinceCheckpoint_ = 1;
 }
 
 }  // namespace clients::net

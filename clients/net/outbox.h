@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,8 +33,11 @@ struct RetryState {
 // data folder (WAL; an Append is one transaction, committed before it returns). Events leave
 // only through Remove, once the service accepted them. At most `capacity` events are kept:
 // beyond it the oldest go, with one warning. A damaged file is moved aside with a warning and a
-// new one started; when no file can be opened the events are kept in memory for this run.
-// Thread-safe: the main thread appends while the worker reads and removes.
+// new one started, also when the damage shows only later (what can still be read is kept);
+// when no file can be opened the events are kept in memory for this run.
+// Thread-safe: the main thread appends on a connection of its own while the worker reads,
+// removes and checkpoints on another; WAL lets a read run beside an append, so an Append waits
+// for the worker only while it commits a removal.
 class Outbox {
  public:
   static constexpr std::size_t DEFAULT_CAPACITY = 10'000;
@@ -76,18 +80,35 @@ class Outbox {
 
  private:
   struct Database;
-  void Open();
-  void DropBeyondCapacity();
+  // Opens both connections; a file found damaged (or `damagedAlready`) is moved aside first.
+  void Open(bool damagedAlready, std::string reason);
+  bool OpenConnections(std::string& reason, int& rc);
+  void KeepInMemory(const std::string& why);
+  // The worker's connection and the lock that guards it (the appending one when in memory).
+  Database& WorkerSide(std::unique_lock<std::mutex>& lock);
+  // Damage met after opening: what can still be read is carried into a new file that takes
+  // the damaged one's place. Called with no lock held; only the first caller of a generation
+  // recovers.
+  void RecoverFromDamage(unsigned seenGeneration, const std::string& what);
 
   std::filesystem::path file_;
   std::string name_;
   std::size_t capacity_;
-  mutable std::mutex mutex_;
-  std::unique_ptr<Database> db_;
-  std::size_t count_ = 0;
-  std::size_t droppedByCap_ = 0;
-  std::mutex checkpointMutex_;
-  ::sqlite3* checkpointDb_ = nullptr;
+  // Lock order: appendMutex_, then workerMutex_, then writeMutex_.
+  mutable std::mutex appendMutex_;  // the main thread's connection
+  mutable std::mutex workerMutex_;  // the worker's connection: reads, removals, checkpoints
+  std::mutex writeMutex_;           // one write transaction at a time: the two connections take
+                                    // turns here instead of in SQLite's sleeping busy wait
+  std::unique_ptr<Database> appender_;
+  std::unique_ptr<Database> worker_;
+  std::atomic<std::size_t> count_{0};
+  std::atomic<std::size_t> droppedByCap_{0};
+  std::atomic<bool> durable_{true};
+  std::atomic<int> writesSinceCheckpoint_{0};
+  std::atomic<unsigned> generation_{0};
+  // The highest sequence handed out: a recovered file never hands it out again.
+  std::atomic<std::int64_t> highestSequence_{0};
+  std::string lastLoggedFailure_;  // under appendMutex_
 };
 
 // A random UUID version 4 in its usual text form ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx").

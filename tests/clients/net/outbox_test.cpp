@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <regex>
+#include <thread>
 
 #include "engine/log.h"
 #include "support/temp_folder.h"
@@ -53,6 +55,32 @@ TEST_F(OutboxTest, RemovesExactlyTheEventsNamedConsecutiveOrNot) {
   for (const OutboxEvent& e : outbox.Oldest(10)) left.push_back(e.payload);
   EXPECT_EQ(left, (std::vector<std::string>{"e1", "e5"}));
   EXPECT_EQ(outbox.size(), 2u);
+}
+
+// The main thread appends on its connection while the worker reads and removes on its own:
+// every event is stored once, read in order of creation and removed once.
+TEST_F(OutboxTest, AppendsBesideTheWorkersReadsAndRemovalsLoseNothing) {
+  Outbox outbox(file, "Test");
+  constexpr int COUNT = 2000;
+  std::vector<std::string> received;
+  std::thread worker([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.size() < COUNT && std::chrono::steady_clock::now() < deadline) {
+      std::vector<std::int64_t> sequences;
+      for (const OutboxEvent& e : outbox.Oldest(50)) {
+        received.push_back(e.payload);
+        sequences.push_back(e.sequence);
+      }
+      outbox.Remove(sequences);
+      if (outbox.wantsCheckpoint()) outbox.Checkpoint();
+    }
+  });
+  for (int i = 0; i < COUNT; ++i) outbox.Append(std::to_string(i));
+  worker.join();
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(COUNT));
+  for (int i = 0; i < COUNT; ++i) ASSERT_EQ(received[static_cast<std::size_t>(i)], std::to_string(i));
+  EXPECT_EQ(outbox.size(), 0u);
+  EXPECT_EQ(Outbox(file, "Test").size(), 0u);
 }
 
 TEST_F(OutboxTest, IdsAreRandomUuidsVersion4) {
@@ -119,6 +147,48 @@ TEST_F(OutboxTest, ADamagedFileIsMovedAsideAndANewOneStarted) {
     outbox.Append("after");
     EXPECT_EQ(Outbox(file, "Damaged").size(), 1u);
   }
+}
+
+// Damage that shows only once the outbox is open (pages in the middle of the file overwritten
+// under it): the file is moved aside, the events on either side of the damage and the event
+// being stored go on in a new file, and the outbox keeps working.
+TEST_F(OutboxTest, DamageFoundWhileOpenKeepsWhatIsReadableInANewFile) {
+  engine::LogCapture log;
+  Outbox outbox(file, "Damaged");
+  const std::string filler(900, 'x');  // a few events a page, so the damage hits events
+  constexpr int COUNT = 200;
+  for (int i = 0; i < COUNT; ++i) outbox.Append(std::to_string(i) + ":" + filler);
+  outbox.Checkpoint();  // the events now live in the file itself
+  const auto size = static_cast<std::streamoff>(std::filesystem::file_size(file));
+  {
+    std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(size * 2 / 5 / 4096 * 4096);
+    const std::string garbage(static_cast<std::size_t>(size / 5), '\xa5');
+    damage.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+  outbox.Append("stored after the damage");
+  const std::vector<OutboxEvent> events = outbox.Oldest(1000);
+
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "found damaged while open"));
+  std::filesystem::path aside = file;
+  aside += ".damaged-1";
+  EXPECT_TRUE(std::filesystem::exists(aside));
+  EXPECT_TRUE(outbox.durable());
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_LT(events.size(), static_cast<std::size_t>(COUNT) + 1);  // the damaged pages' events are gone
+  EXPECT_EQ(events.front().payload, "0:" + filler);
+  EXPECT_EQ(events[events.size() - 2].payload, std::to_string(COUNT - 1) + ":" + filler);
+  EXPECT_EQ(events.back().payload, "stored after the damage");
+  EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                             [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence < b.sequence; }));
+  EXPECT_EQ(outbox.size(), events.size());
+
+  // What was kept is on disk, and what is removed stays removed.
+  outbox.Remove({events.front().sequence});
+  outbox.Append("later");
+  Outbox reopened(file, "Damaged");
+  EXPECT_EQ(reopened.size(), events.size());
+  EXPECT_EQ(reopened.Oldest(1)[0].id, events[1].id);
 }
 
 TEST_F(OutboxTest, AnUnopenableFileKeepsEventsInMemory) {
