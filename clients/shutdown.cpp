@@ -8,12 +8,14 @@
 namespace clients {
 
 void ShutdownClients(std::chrono::milliseconds bound) {
-  GameAnalytics::Instance().Shutdown();
 #if EMBER_NETWORK_CLIENTS
+  // The shared worker first, so the bound covers every client's last requests, the analytics'
+  // included; the analytics' own shutdown then finds the worker stopped.
   net::DeliveryWorker::Shared()->Shutdown(bound);
 #else
   (void)bound;
 #endif
+  GameAnalytics::Instance().Shutdown();
 }
 
 }  // namespace clients

@@ -65,7 +65,8 @@ struct DeliveryWorker::State {
     std::shared_ptr<MainThreadInbox> inbox;
     std::shared_ptr<HttpTransport> transport;
     RetryState retry;
-    // Set when BuildRequest declined: the channel is looked at again once added anew.
+    // Set when BuildRequest declined: the channel is looked at again after the next Wake or
+    // once added anew.
     bool waitingForSettings = false;
     // While the worker sleeps, a Wake wakes it only once the outbox holds this many events:
     // the events that do not change what it waits for cost the main thread no wakeup.
@@ -150,6 +151,16 @@ void DeliveryWorker::Remove(int channelId) {
 
 void DeliveryWorker::Wake() {
   std::lock_guard lock(state_->mutex);
+  // What a channel declined for (no settings yet, a delay, a pause of its own) may have changed.
+  bool declined = false;
+  for (const auto& [id, entry] : state_->channels) {
+    declined = declined || entry->waitingForSettings;
+    entry->waitingForSettings = false;
+  }
+  if (declined) {
+    state_->Changed();
+    return;
+  }
   for (const auto& [id, entry] : state_->channels) {
     if (entry->settings.outbox->size() >= entry->wakeAtSize) {
       state_->Changed();
@@ -279,10 +290,16 @@ void DeliveryWorker::State::SendBatch(Entry& entry) {
   Outbox& outbox = *entry.settings.outbox;
   std::vector<OutboxEvent> events = outbox.Oldest(entry.settings.batchLimit);
   if (events.empty()) return;
+  std::uint64_t changesBefore = 0;
+  {
+    std::lock_guard lock(mutex);
+    changesBefore = changes;
+  }
   std::optional<HttpRequest> request = entry.channel->BuildRequest(events);
   if (!request) {
     std::lock_guard lock(mutex);
-    entry.waitingForSettings = true;
+    // A wake while the request was being built may carry the settings it lacked: look again.
+    if (changes == changesBefore) entry.waitingForSettings = true;
     return;
   }
   HttpResponse response = entry.transport->Send(*request);

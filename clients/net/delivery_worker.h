@@ -45,9 +45,9 @@ class Channel {
  public:
   virtual ~Channel() = default;
   // Worker thread: the request carrying these events (the oldest queued, at most batchLimit),
-  // or nothing to leave them queued (the client is not configured to send; the worker then
-  // leaves the channel alone until it is added again with new settings). Must read only what it
-  // guards or what does not change once the channel is added.
+  // or nothing to leave them queued (the client is not configured or not ready to send; the
+  // worker then leaves the channel alone until the next Wake or until it is added again). Must
+  // read only what it guards or what does not change once the channel is added.
   virtual std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) = 0;
   // Main thread, platform-events phase: the result of one request.
   virtual void OnDelivered(const DeliveryReport& /*report*/) {}
@@ -88,8 +88,9 @@ class DeliveryWorker {
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
   // The worker forgets the channel; a request in flight finishes, its report is still posted.
   void Remove(int channelId);
-  // Something was queued: look again (the worker wakes only when that changes what it waits
-  // for: a first event, a full batch, enough for a checkpoint).
+  // Something was queued or a channel's settings changed: look again (the worker wakes only
+  // when that changes what it waits for: a first event, a full batch, enough for a checkpoint,
+  // a channel that had declined to build a request). Call it after the change, not before.
   void Wake();
   // Paused channels send nothing (unless they send while paused) until resumed.
   void SetApplicationPaused(bool paused);

@@ -252,6 +252,11 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
                      " bytes (status " + std::to_string(status) + "); refused";
   } else if (result != CURLE_OK) {
     std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    // Said the same way whichever phase (connect, handshake, answer) the clock ran out in.
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+      detail = "timed out (connect limit " + std::to_string(settings.connectTimeout.count()) + " ms, request limit " +
+               std::to_string(settings.requestTimeout.count()) + " ms): " + detail;
+    }
     response.error = where + ": " + Redact(detail) + " (curl error " + std::to_string(static_cast<int>(result)) + ")";
   }
   if (response.error.empty()) {

@@ -81,14 +81,14 @@ class ServicesInGameTest : public ::testing::Test {
     socialSettings.transport.extraCaFile = certs.caFile;
     socialSettings.retry = {5ms, 40ms};
     socialSettings.worker = worker;
-    socialSettings.shareTimeout = 5000ms;
+    socialSettings.shareTimeout = 30s;  // incidental: the test's browser always comes back
     socialSettings.openBrowser = [this](const std::string& dialog) {
       const std::string back =
           clients::net::FormValue(clients::net::ParseForm(dialog.substr(dialog.find('?') + 1)), "redirect_uri");
       visits.emplace_back([back] {
         const std::string hostAndPort = back.substr(0, back.find('/', 7));
         httplib::Client browser(hostAndPort);
-        browser.set_read_timeout(2, 0);
+        browser.set_read_timeout(20, 0);
         browser.Get(back.substr(hostAndPort.size()) + "?post_id=10001_42");
       });
       return true;
@@ -103,15 +103,17 @@ class ServicesInGameTest : public ::testing::Test {
     for (std::thread& visit : visits) visit.join();
   }
 
-  // Frames with a little real time between them, for the network; bounded.
+  // Frames with a little real time between them, for the network; bounded in time, generously
+  // for a loaded machine.
   template <class Done>
   bool RunUntilReal(Done done) {
-    for (int i = 0; i < 1500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
       session.Frames();
       if (done()) return true;
       std::this_thread::sleep_for(2ms);
     }
-    return false;
+    return done();
   }
   engine::Object& Find(const std::string& path) {
     engine::Object* start = session.manager().gameStartingUI->object().FindChild("Panel/" + path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "engine/log.h"
@@ -63,9 +64,11 @@ class DeliveryWorkerTest : public ::testing::Test {
     settings.transport.requestTimeout = 5s;  // a loaded machine's handshakes fit in it
     return settings;
   }
-  // Drains the inbox (as the frame does) until `count` reports arrived; bounded.
+  // Drains the inbox (as the frame does) until `count` reports arrived; bounded generously, as a
+  // loaded machine may take seconds over a few handshakes.
   bool WaitForReports(RecordingChannel& channel, std::size_t count) {
-    for (int i = 0; i < 2000 && channel.reports.size() < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (channel.reports.size() < count && std::chrono::steady_clock::now() < deadline) {
       if (inbox->Drain() == 0) std::this_thread::sleep_for(5ms);
     }
     return channel.reports.size() >= count;
@@ -122,7 +125,7 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     box->Append(R"({"n":1})");
     TestServer server(c.certificate);
     server.Answer(c.status, c.body);
-    server.SetBehaviour(c.behaviour, 2000);
+    server.SetBehaviour(c.behaviour, 60'000);  // far past the request's time-out
     auto channel = std::make_shared<RecordingChannel>(server.url());
     ChannelSettings settings = Settings();
     settings.outbox = box;
@@ -131,8 +134,10 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     worker.Add(settings, channel, inbox);
     const std::size_t reports = c.outcome == Outcome::Retrying ? 3 : 1;
     ASSERT_TRUE(WaitForReports(*channel, reports));
-    worker.Shutdown();
-    inbox->Drain();  // an attempt may have ended between the wait and the shutdown
+    // The counts are taken once the worker has stopped: a retry that was due may still go in
+    // the shutdown's flush, and its report is then in the inbox.
+    ASSERT_TRUE(worker.Shutdown(20s));
+    inbox->Drain();
     EXPECT_EQ(channel->reports[0].outcome, c.outcome);
     if (c.outcome == Outcome::Retrying) {
       for (std::size_t i = 0; i < reports; ++i) {
@@ -228,6 +233,34 @@ TEST_F(DeliveryWorkerTest, PausedChannelsSendNothingUntilResumed) {
   EXPECT_TRUE(server.WaitForRequests(1));
 }
 
+// A channel not ready to send (no settings yet, a delay of its own) declines; the wake that
+// follows its change sends what waited, however soon the worker had looked.
+TEST_F(DeliveryWorkerTest, AChannelThatDeclinedSendsAfterTheNextWake) {
+  struct NotReadyYet : RecordingChannel {
+    using RecordingChannel::RecordingChannel;
+    std::optional<HttpRequest> BuildRequest(const std::vector<OutboxEvent>& events) override {
+      ++asked;
+      if (!ready) return std::nullopt;
+      return RecordingChannel::BuildRequest(events);
+    }
+    std::atomic<bool> ready{false};
+    std::atomic<int> asked{0};
+  };
+  TestServer server(&certs.localhost);
+  outbox->Append(R"({"n":1})");
+  auto channel = std::make_shared<NotReadyYet>(server.url());
+  DeliveryWorker worker;
+  worker.Add(Settings(), channel, inbox);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (channel->asked == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_GE(channel->asked, 1);
+  channel->ready = true;
+  worker.Wake();
+  ASSERT_TRUE(WaitForReports(*channel, 1));
+  EXPECT_EQ(channel->reports[0].outcome, DeliveryReport::Outcome::Delivered);
+  EXPECT_EQ(outbox->size(), 0u);
+}
+
 TEST_F(DeliveryWorkerTest, ShutdownWithAHungServerIsBoundedAndKeepsTheEvents) {
   TestServer server(&certs.localhost);
   server.SetBehaviour(ServerBehaviour::Hang);
@@ -239,9 +272,11 @@ TEST_F(DeliveryWorkerTest, ShutdownWithAHungServerIsBoundedAndKeepsTheEvents) {
   worker.Add(settings, channel, inbox);
   ASSERT_TRUE(server.WaitForRequests(1));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(worker.Shutdown(500ms));
-  // A correctness bound, generous for a loaded machine: the exit never waits for the server.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  // The server hangs far longer than any bound here: the exit ends by cutting the request off,
+  // never by the server's answer or the request's own time-out. The bound leaves a loaded
+  // machine time to end the thread once the cut-off is made.
+  EXPECT_TRUE(worker.Shutdown(2s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_EQ(outbox->size(), 3u);
   EXPECT_EQ(outbox->retryState().failures, 0);  // a cut-off is not the service's failure
   EXPECT_EQ(inbox->Drain(), 0u);

@@ -73,9 +73,10 @@ TEST_F(HttpTransportTest, FaultsEndInAnErrorThatSaysWhat) {
     SCOPED_TRACE(c.name);
     TestServer server(c.certificate);
     server.Answer(200, std::string(c.answerBytes, 'x'));
-    server.SetBehaviour(c.behaviour, 3000);
+    server.SetBehaviour(c.behaviour, 60'000);  // far past the request's time-out
     TransportSettings settings = Trusting();
-    settings.requestTimeout = std::chrono::milliseconds(c.behaviour == ServerBehaviour::Slow ? 400 : 5000);
+    // Long enough for a loaded machine's handshake, so the request reaches the handler first.
+    settings.requestTimeout = std::chrono::milliseconds(c.behaviour == ServerBehaviour::Slow ? 1500 : 5000);
     HttpTransport transport(settings);
     const HttpResponse response = transport.Send({"POST", server.url(), {}, "{}"});
     EXPECT_FALSE(response.answered());

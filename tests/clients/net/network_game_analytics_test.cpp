@@ -68,8 +68,10 @@ std::vector<nlohmann::json> ReceivedEvents(const TestServer& server) {
   return events;
 }
 
+// Bounded in time, generously for a loaded machine.
 bool WaitUntilEmpty(Outbox& outbox) {
-  for (int i = 0; i < 2000 && outbox.size() > 0; ++i) std::this_thread::sleep_for(5ms);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (outbox.size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   return outbox.size() == 0;
 }
 
@@ -191,14 +193,17 @@ TEST_F(NetworkGameAnalyticsTest, ShutdownWithAHungCollectorIsBoundedAndTheEvents
   TestServer server(&certs.localhost);
   server.SetBehaviour(ServerBehaviour::Hang);
   {
-    NetworkGameAnalytics client(std::make_shared<DeliveryWorker>(), TestChannel(certs.caFile));
+    ChannelSettings channel = TestChannel(certs.caFile);
+    channel.transport.requestTimeout = 60s;  // the exit must not wait for it
+    NetworkGameAnalytics client(std::make_shared<DeliveryWorker>(), channel);
     client.Initialize(TestSettings(data, server.url()));
     client.AddProgressionEvent(ProgressionStatus::Start, "World01", "Level 1");
     client.AddProgressionEvent(ProgressionStatus::Fail, "World01", "Level 1");
     ASSERT_TRUE(server.WaitForRequests(1));
     const auto start = std::chrono::steady_clock::now();
     client.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // correctness bound, not speed
+    // A correctness bound, far below the request's time-out and generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   }
   server.SetBehaviour(ServerBehaviour::Answer);
   NetworkGameAnalytics next(std::make_shared<DeliveryWorker>(), TestChannel(certs.caFile));

@@ -38,7 +38,7 @@ class NetworkedAttributionClientTest : public ::testing::Test {
     settings.dataFolder = folder.path() / "data";
     settings.serverAddress = server.url("");
     settings.transport.extraCaFile = certs.caFile;
-    settings.transport.requestTimeout = 2000ms;
+    settings.transport.requestTimeout = 20s;  // incidental: generous for a loaded machine
     settings.retry = {5ms, 40ms};
     settings.worker = worker;
     return settings;
@@ -54,9 +54,11 @@ class NetworkedAttributionClientTest : public ::testing::Test {
     for (const auto& request : server.received()) out.emplace_back(request.path, ParseForm(request.body));
     return out;
   }
-  // Pumps the client's results as frames do until the server has `count` requests; bounded.
+  // Pumps the client's results as frames do until the server has `count` requests; bounded in
+  // time, generously for a loaded machine.
   static bool WaitFor(TestServer& server, NetworkedAttributionClient& client, engine::World& world, int count) {
-    for (int i = 0; i < 2000 && server.requestCount() < count; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (server.requestCount() < count && std::chrono::steady_clock::now() < deadline) {
       client.OnPlatformEvents(world);
       std::this_thread::sleep_for(5ms);
     }
@@ -166,7 +168,8 @@ TEST_F(NetworkedAttributionClientTest, AServerDownForAWhileGetsEverythingOnceItI
   for (int i = 0; i < 5; ++i) client->TrackEvent(AdjustEvent("e" + std::to_string(i)));
   ASSERT_TRUE(WaitFor(server, *client, world, 4));
   server.Answer(200, "{}");
-  for (int i = 0; i < 2000 && client->outbox().size() > 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (client->outbox().size() > 0 && std::chrono::steady_clock::now() < deadline) {
     client->OnPlatformEvents(world);
     std::this_thread::sleep_for(5ms);
   }
@@ -195,7 +198,7 @@ TEST(NetworkedAttributionKillTarget, TrackAndWait) {
   for (int i = 0; i < 10; ++i) client->TrackEvent(AdjustEvent("k" + std::to_string(i)));
   std::printf("tracked\n");
   std::fflush(stdout);
-  std::this_thread::sleep_for(20s);  // the parent kills long before
+  std::this_thread::sleep_for(60s);  // the parent kills long before
 }
 
 TEST_F(NetworkedAttributionClientTest, AKillDuringSendsLosesNoEvent) {

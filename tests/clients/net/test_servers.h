@@ -63,8 +63,9 @@ class TestServer {
 
   std::vector<ReceivedRequest> received() const;
   int requestCount() const;
-  // Waits (bounded) until at least `count` requests were handled; false on time-out.
-  bool WaitForRequests(int count, int timeoutMs = 5000) const;
+  // Waits (bounded) until at least `count` requests were handled; false on time-out. The
+  // default bound is for requests that must come, generous for a loaded machine.
+  bool WaitForRequests(int count, int timeoutMs = 30'000) const;
 
  private:
   void Handle(const httplib::Request& request, httplib::Response& response);

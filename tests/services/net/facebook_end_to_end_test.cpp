@@ -65,11 +65,11 @@ class FacebookEndToEndTest : public ::testing::Test {
     clients::net::NetworkedSocialSettings settings;
     settings.dataFolder = folder.path() / "clients";
     settings.transport.extraCaFile = certs.caFile;
-    settings.transport.requestTimeout = 3000ms;
+    settings.transport.requestTimeout = 20s;  // incidental: generous for a loaded machine
     settings.retry = {5ms, 40ms};
     settings.worker = worker;
     settings.openBrowser = [this](const std::string& dialog) { return Browse(dialog); };
-    settings.shareTimeout = 5000ms;
+    settings.shareTimeout = 30s;  // incidental: the test's browser always comes back
     client = clients::net::NetworkedSocialClient::Create(settings);
     clients::SocialClient::SetInstance(client);
     engine::WorldSettings worldSettings;
@@ -92,15 +92,16 @@ class FacebookEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([] { return clients::SocialClient::Instance().IsInitialized(); }));
   }
 
-  // Frames (each pumps the client) until `done`; bounded in count and time.
+  // Frames (each pumps the client) until `done`; bounded in time, generously for a loaded machine.
   template <class Done>
   bool RunUntil(Done done) {
-    for (int i = 0; i < 1000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
       world->Frame(0.02f);
       if (done()) return true;
       std::this_thread::sleep_for(3ms);
     }
-    return false;
+    return done();
   }
   FacebookManager& Manager() { return *FacebookManager::Instance; }
   std::string Label(int index) {
@@ -116,8 +117,8 @@ class FacebookEndToEndTest : public ::testing::Test {
     browserVisits.emplace_back([back, answer] {
       const std::string hostAndPort = back.substr(0, back.find('/', 7));
       httplib::Client browser(hostAndPort);
-      browser.set_connection_timeout(2, 0);
-      browser.set_read_timeout(2, 0);
+      browser.set_connection_timeout(20, 0);
+      browser.set_read_timeout(20, 0);
       browser.set_url_encode(false);  // the query is sent as the service wrote it
       browser.Get(back.substr(hostAndPort.size()) + (answer.empty() ? "" : "?" + answer));
     });
@@ -274,7 +275,8 @@ TEST_F(FacebookEndToEndTest, AppEventsLoggedBeforeInitialisationWaitForIt) {
   ASSERT_EQ(early->appEventOutbox().size(), 1u);
   early->Init({APP_ID, CLIENT_TOKEN, server.url(""), ""}, [] {}, [](bool) {}, std::nullopt);
   bool arrived = false;
-  for (int i = 0; i < 2000 && !arrived; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!arrived && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(3ms);
     std::lock_guard lock(service.mutex);
     for (const std::string& e : service.appEvents) arrived |= e.find(R"("Level_Info":"7")") != std::string::npos;
