@@ -113,7 +113,13 @@ void FacebookManager::OnCreate() {
 void FacebookManager::InitCallback() {
   clients::SocialClient& client = clients::SocialClient::Instance();
   if (!client.IsInitialized()) {
-    engine::Log::Error("Failed to Initialize the Facebook SDK");
+    // Without an app id in the scene the service is simply not set up (the client has said
+    // so); a configured client that fails to start is an error.
+    if (appId.empty()) {
+      engine::Log::Warning("Failed to Initialize the Facebook SDK");
+    } else {
+      engine::Log::Error("Failed to Initialize the Facebook SDK");
+    }
     ShowError("Failed to Initialize the Facebook SDK");
     return;
   }

@@ -234,10 +234,11 @@ TEST_F(SceneDataTest, BootSceneLoadsWithItsManagerAndTheToolbox) {
   ExpectEveryReferenceSet();
   ExpectAnimatorsFindTheirTargets();
   // With no service configured, each client says once that it sends nothing and the social
-  // manager reports its uninitialised client; nothing else is above info.
+  // manager reports its uninitialised client, all as warnings; nothing else is above info.
   std::vector<std::string> loud;
   for (const engine::LogLine& line : log.lines()) {
     if (line.level != engine::LogLevel::Info) loud.push_back(line.text);
+    EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
   }
   ASSERT_EQ(loud.size(), 3u) << LogText();
   EXPECT_TRUE(loud[0].starts_with("AttributionClient: ")) << loud[0];

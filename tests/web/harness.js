@@ -70,9 +70,8 @@ async function frames(page, count) {
   await page.waitForFunction((target) => window.testFrames >= target, target, { timeout: 120000, polling: 50 });
 }
 
-// Errors the game logs on every start of a build without service credentials (none is ever
-// shipped), the desktop's as well: the social service cannot start without its app id.
-const EXPECTED_ERRORS = [/^error: Failed to Initialize the Facebook SDK$/];
+// Errors a start may log: none; an unconfigured social service only warns.
+const EXPECTED_ERRORS = [];
 
 // Every console line and page error of a page (errors but the expected ones), and a way to
 // wait for a line.
