@@ -91,9 +91,9 @@ TEST_F(FacebookAccountControlTest, LogInShowsTheCodeWhileWaitingThenTheNameAndPi
   ASSERT_EQ(social->pendingLogins.size(), 1u);
   world.Frames(1);
   EXPECT_EQ(label->text(), "Logging in...");
-  social->prompt = clients::DeviceLoginPrompt{"ABCD-1234", "https://example.com/device"};
+  social->prompt = clients::DeviceLoginPrompt{"ABCD-1234", "https://127.0.0.1/device"};
   world.Frames(1);
-  EXPECT_EQ(label->text(), "Enter ABCD-1234\nat https://example.com/device");
+  EXPECT_EQ(label->text(), "Enter ABCD-1234\nat https://127.0.0.1/device");
 
   social->token = {"42", {"public_profile"}};
   social->FinishLogin(true);
@@ -111,7 +111,7 @@ TEST_F(FacebookAccountControlTest, LogInShowsTheCodeWhileWaitingThenTheNameAndPi
 TEST_F(FacebookAccountControlTest, ADeclinedLoginShowsLogInAgain) {
   AddManager("app");
   FacebookAccountControl& control = AddControl();
-  social->prompt = clients::DeviceLoginPrompt{"CODE", "https://example.com/device"};
+  social->prompt = clients::DeviceLoginPrompt{"CODE", "https://127.0.0.1/device"};
   control.LogIn();
   world.Frames(1);
   social->FinishLogin(false);

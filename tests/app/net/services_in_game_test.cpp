@@ -49,7 +49,7 @@ fs::path ConfiguredAssets(const fs::path& folder, const std::string& server) {
     {"id": 4, "name": "FacebookManager", "components": [{"type": "FacebookManager", "fields": {
       "appId": ")" + std::string(APP_ID) + R"(", "clientToken": ")" + CLIENT_TOKEN + R"(",
       "graphAddress": ")" + server + R"(", "shareDialogAddress": ")" + server + R"(/dialog/share",
-      "appURL_Android": "https://example.com/ember-chef"}}]},
+      "appURL_Android": "https://127.0.0.1/ember-chef"}}]},
     {"id": 5, "name": "FacebookAnalyticsManager", "components": [{"type": "FacebookAnalyticsManager"}]}
   ]})";
   return assets;
@@ -142,7 +142,7 @@ TEST_F(ServicesInGameTest, LogInFromTheStartScreenPlayShareAndEveryEventReachesT
   EXPECT_EQ(AccountText(), "Log in");
 
   ASSERT_TRUE(session.ClickButton("LogIn"));
-  ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Enter ABCD-1234\nat https://example.com/device"; }))
+  ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Enter ABCD-1234\nat https://127.0.0.1/device"; }))
       << AccountText();
   ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Ada Cook" && Find("Account/Picture").activeSelf(); }))
       << AccountText();

@@ -63,7 +63,7 @@ class FakeService {
     if (request.path == "/device/login") {
       if (clients::net::FormValue(form, "access_token") != std::string(APP_ID) + "|" + CLIENT_TOKEN) return error(190, 0, "bad app");
       return json(200, R"({"code":"device-code-77","user_code":"ABCD-1234","verification_uri":)"
-                       R"("https://example.com/device","expires_in":420,"interval":0})");
+                       R"("https://127.0.0.1/device","expires_in":420,"interval":0})");
     }
     if (request.path == "/device/login_status") {
       if (pendingPolls > 0) {

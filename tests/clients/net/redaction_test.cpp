@@ -13,7 +13,7 @@ TEST(Redaction, CredentialsAndAddressesNeverSurviveALogLine) {
     const char* text;
     const char* secret;
   } cases[] = {
-      {"GET https://graph.example/me?fields=name&access_token=EAAB12345xyz", "EAAB12345xyz"},
+      {"GET https://127.0.0.1/me?fields=name&access_token=EAAB12345xyz", "EAAB12345xyz"},
       {"POST https://c.example/v2?api_key=k-999-live&x=1", "k-999-live"},
       {"header Authorization: Bearer abc.def.ghi", "abc.def.ghi"},
       {"{\"token\": \"tok_4242\", \"other\": 1}", "tok_4242"},

@@ -135,7 +135,7 @@ class FacebookEndToEndTest : public ::testing::Test {
     Manager().LogInFacebook();
     ASSERT_TRUE(RunUntil([&] { return client->PendingDeviceLogin() && !client->PendingDeviceLogin()->userCode.empty(); }));
     EXPECT_EQ(client->PendingDeviceLogin()->userCode, "ABCD-1234");
-    EXPECT_EQ(client->PendingDeviceLogin()->verificationAddress, "https://example.com/device");
+    EXPECT_EQ(client->PendingDeviceLogin()->verificationAddress, "https://127.0.0.1/device");
     ASSERT_TRUE(RunUntil([&] { return !client->PendingDeviceLogin(); }));
   }
 
