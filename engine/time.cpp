@@ -22,4 +22,6 @@ int Time::BeginFrame(float realDeltaSeconds) {
   return steps;
 }
 
+float Time::stepFraction() const { return std::clamp(physicsAccumulator_ / fixedDeltaTime_, 0.0f, 1.0f); }
+
 }  // namespace engine

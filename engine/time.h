@@ -26,6 +26,10 @@ class Time {
 
   std::int64_t frameCount() const { return frameCount_; }
 
+  // How far the clock has run past the last physics step, as a part of a step (0..1): where
+  // the draw shows what the steps move, between their last two poses.
+  float stepFraction() const;
+
   // Called by the world at the start of a frame; returns the number of physics steps due.
   int BeginFrame(float realDeltaSeconds);
 

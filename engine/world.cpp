@@ -116,8 +116,10 @@ void World::Frame(float realDeltaSeconds) {
 
   // 3. Physics steps: component steps, the simulation, then trigger callbacks.
   for (int step = 0; step < physicsSteps; ++step) {
+    stepInterpolation_.BeginStep();
     CallListed(PHYSICS_STEP_HOOK, [](Component& c) { c.OnPhysicsStep(); });
     physics_->Step(time_.fixedDeltaTime());
+    stepInterpolation_.EndStep();
   }
 
   // 4. Per-frame updates.
@@ -136,8 +138,12 @@ void World::Frame(float realDeltaSeconds) {
   // 8. After-update pass.
   CallListed(AFTER_FRAME_HOOK, [](Component& c) { c.OnAfterFrame(); });
 
-  // 9. Render.
-  if (renderer_ != nullptr) renderer_->Render(*this);
+  // 9. Render, with what the steps moved drawn between its last two step poses.
+  if (renderer_ != nullptr) {
+    stepInterpolation_.ApplyDrawnPoses(time_.stepFraction());
+    renderer_->Render(*this);
+    stepInterpolation_.RestoreStepPoses();
+  }
 
   // 10. End of frame: destroy what was marked, carry out a pending scene load, commit the
   // frame's preference writes together.
