@@ -403,9 +403,9 @@ bool World::Park(RoutineEntry& entry) {
   entry.waitKind = promise.waitKind;
   entry.frameOfWait = time_.frameCount();
   switch (promise.waitKind) {
-    case Routine::WaitKind::GameSeconds: entry.resumeAt = time_.time() + promise.waitSeconds; break;
+    case Routine::WaitKind::GameSeconds: entry.resumeAt = time_.timeAsDouble() + promise.waitSeconds; break;
     case Routine::WaitKind::RealSeconds:
-      entry.resumeAt = time_.realtimeSinceStartup() + promise.waitSeconds;
+      entry.resumeAt = time_.realtimeSinceStartupAsDouble() + promise.waitSeconds;
       break;
     default: entry.resumeAt = 0; break;
   }
@@ -423,9 +423,9 @@ void World::ResumeRoutines() {
       continue;
     }
     bool due = time_.frameCount() > entry.frameOfWait;
-    if (entry.waitKind == Routine::WaitKind::GameSeconds) due = due && time_.time() >= entry.resumeAt - 1e-6f;
+    if (entry.waitKind == Routine::WaitKind::GameSeconds) due = due && time_.timeAsDouble() >= entry.resumeAt - 1e-6;
     if (entry.waitKind == Routine::WaitKind::RealSeconds) {
-      due = due && time_.realtimeSinceStartup() >= entry.resumeAt - 1e-6f;
+      due = due && time_.realtimeSinceStartupAsDouble() >= entry.resumeAt - 1e-6;
     }
     if (!due) continue;
     Component* host = entry.host;

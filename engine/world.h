@@ -158,7 +158,7 @@ class World {
     Component* host;
     Ref<Component> hostRef;
     Routine::WaitKind waitKind;
-    float resumeAt;
+    double resumeAt;  // on the clock's double count, so long sessions wait as exactly as short ones
     std::int64_t frameOfWait;
   };
 
