@@ -20,6 +20,7 @@
 
 #include "engine/damaged_file.h"
 #include "engine/log.h"
+#include "engine/private_files.h"
 
 namespace engine {
 namespace {
@@ -301,7 +302,10 @@ void Preferences::State::Open() {
   // folder or a dangling link: such a path is refused here with what it is.
   std::optional<std::string> problem = EntryProblem(file);
   if (problem && !problem->starts_with("permission denied")) return StartInMemory(*problem);
-  if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0) {
+  const bool emptyFile =
+      std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0;
+  if (std::optional<std::string> link = CreatePrivateFile(file)) return StartInMemory(*link);
+  if (emptyFile) {
     Log::Warning("preferences store " + Quoted(file) +
                  " is an empty file (0 bytes); it is taken as a store with no entries");
   }
@@ -362,7 +366,8 @@ void Preferences::State::Open() {
 
 OpenAttempt Preferences::State::TryOpen(int flags, const std::string& name) {
   sqlite3* raw = nullptr;
-  const int result = sqlite3_open_v2(name.empty() ? file.c_str() : name.c_str(), &raw, flags, nullptr);
+  const int result =
+      sqlite3_open_v2(name.empty() ? file.c_str() : name.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   Database connection(raw);
   if (result != SQLITE_OK) return Failure(raw, result, "open");
   sqlite3_extended_result_codes(raw, 1);

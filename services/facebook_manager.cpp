@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/png.h"
 #include "engine/preferences.h"
+#include "engine/private_files.h"
 #include "engine/render/texture.h"
 #include "engine/world.h"
 
@@ -199,7 +200,10 @@ void FacebookManager::StoreUserProfilePicture(const clients::GraphResult& result
   }
   userFacebookInfoFolder = (world().dataFolder() / userFacebookInfoFolderName).string();
   std::error_code failure;
-  std::filesystem::create_directories(userFacebookInfoFolder, failure);
+  engine::MakePrivateFolder(userFacebookInfoFolder);
+  if (!std::filesystem::is_directory(userFacebookInfoFolder, failure)) {
+    failure = std::make_error_code(std::errc::not_a_directory);
+  }
   std::vector<std::uint8_t> png = engine::EncodePng(*result.texture);
   std::string error = failure ? "cannot create " + userFacebookInfoFolder + ": " + failure.message() : "";
   if (error.empty() && png.empty()) error = "the picture has no pixels";

@@ -13,6 +13,7 @@
 #include "clients/net/outbox_salvage.h"
 #include "clients/net/redaction.h"
 #include "engine/damaged_file.h"
+#include "engine/private_files.h"
 
 namespace clients::net {
 namespace {
@@ -235,8 +236,8 @@ Outbox::~Outbox() {
 bool Outbox::OpenConnections(std::string& reason, int& rc) {
   auto connect = [&](std::unique_ptr<Database>& connection, int busyMs, const char* check) {
     connection = std::make_unique<Database>();
-    rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+    rc = sqlite3_open_v2(file_.c_str(), &connection->db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
       reason = std::string("open: ") + (connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
       return false;
@@ -248,6 +249,12 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
     rc = connection->Prepare(check, reason);
     return rc == SQLITE_OK;
   };
+  // Private from its first byte (the log and index beside it take its mode), never through a link.
+  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
+    reason = *link;
+    rc = SQLITE_CANTOPEN;
+    return false;
+  }
   const char* check = SizeOnDisk(file_) <= FULL_CHECK_LIMIT ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)";
   bool opened = connect(appender_, 250, check) && connect(worker_, 2000, "");
   if (opened) {

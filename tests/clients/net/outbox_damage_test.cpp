@@ -182,9 +182,10 @@ TEST_F(OutboxDamageTest, TheReadableEventsOfADamagedOutboxArriveAfterTheNextStar
 // and the run's own go out from memory in the same run.
 TEST_F(OutboxDamageTest, AReadOnlyOutboxsEventsArriveInTheSameRun) {
   Fill();
-  TestServer server(nullptr);
+  // Everything runs in the child, the stand-in collector too, so no thread crosses the fork.
   const std::string outcome = test_support::AsOrdinaryUser(folder.path(), [&]() -> std::string {
     ::chmod(file.c_str(), 0444);
+    TestServer server(nullptr);
     engine::LogCapture log;
     NetworkGameAnalytics client(std::make_shared<DeliveryWorker>(), FastChannel());
     client.Initialize(Settings(data, server.url()));
@@ -193,12 +194,13 @@ TEST_F(OutboxDamageTest, AReadOnlyOutboxsEventsArriveInTheSameRun) {
     if (!WaitUntilEmpty(*client.outbox())) return "the events were not all sent";
     client.Shutdown();
     if (!log.Contains(engine::LogLevel::Error, "cannot be written")) return "no line says the outbox cannot be written";
+    const std::multiset<std::string> markers = ReceivedMarkers(server);
+    for (int i = 0; i <= EVENTS; ++i) {
+      if (markers.count(Marker(i)) != 1) return Marker(i) + " arrived " + std::to_string(markers.count(Marker(i))) + " times";
+    }
     return {};
   });
   EXPECT_EQ(outcome, "");
-  const std::multiset<std::string> markers = ReceivedMarkers(server);
-  EXPECT_EQ(markers.size(), static_cast<std::size_t>(EVENTS + 1));
-  for (int i = 0; i <= EVENTS; ++i) EXPECT_EQ(markers.count(Marker(i)), 1u) << i;
 }
 
 }  // namespace
