@@ -2,6 +2,9 @@
 
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+
+#include <cstdint>
 
 #include <algorithm>
 #include <array>
@@ -220,8 +223,17 @@ struct Outbox::Database {
   }
 };
 
-Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacity)
-    : file_(std::move(file)), name_(std::move(name)), capacity_(capacity == 0 ? 1 : capacity) {
+std::uintmax_t DiskFreeSpace(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return UINTMAX_MAX;
+  return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacity, FreeSpace freeSpace)
+    : file_(std::move(file)),
+      name_(std::move(name)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      freeSpace_(freeSpace ? std::move(freeSpace) : FreeSpace(DiskFreeSpace)) {
   std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
   Open();
 }
@@ -444,11 +456,29 @@ std::string Outbox::Append(std::string_view payload) {
   return id;
 }
 
+std::size_t Outbox::GrowthLimit() {
+  if (!durable_) return capacity_;
+  const std::uintmax_t free = freeSpace_(file_.parent_path());
+  const bool low = free < LOW_DISK_BYTES;
+  if (low != lowDisk_) {
+    lowDisk_ = low;
+    if (low) {
+      RedactedLog::Warning(name_ + ": the disk holding outbox " + Quoted(file_) + " is nearly full (" +
+                           std::to_string(free / 1024) + " KiB free); the outbox stops growing at " +
+                           std::to_string(count_) + " events, a new one making the oldest go, so that the progress is saved first");
+    } else {
+      RedactedLog::Info(name_ + ": the disk holding outbox " + Quoted(file_) + " has room again; the outbox grows again");
+    }
+  }
+  return low ? std::min(capacity_, std::max<std::size_t>(count_, 1)) : capacity_;
+}
+
 void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_view payload) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const unsigned generation = generation_;
     std::unique_lock lock(appendMutex_);
     Database& d = *appender_;
+    const std::size_t limit = GrowthLimit();
     int rc = SQLITE_OK;
     {
       std::lock_guard write(writeMutex_);
@@ -462,8 +492,8 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
         const std::int64_t sequence = sqlite3_last_insert_rowid(d.db);
         const std::size_t count = count_;
         std::size_t dropped = 0;
-        if (added && count + 1 > capacity_) {
-          dropped = count + 1 - capacity_;
+        if (added && count + 1 > limit) {
+          dropped = count + 1 - limit;
           sqlite3_bind_int64(d.dropOldest.handle, 1, static_cast<sqlite3_int64>(dropped));
           rc = d.Run(d.dropOldest);
         }
@@ -474,7 +504,7 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
             RaiseTo(highestSequence_, sequence);
           }
           if (dropped > 0) {
-            if (droppedByCap_ == 0) {
+            if (droppedByCap_ == 0 && !lowDisk_) {
               RedactedLog::Warning(name_ + ": outbox is full (" + std::to_string(capacity_) +
                                    " events); dropping the oldest to make room, the number dropped is logged at exit");
             }
