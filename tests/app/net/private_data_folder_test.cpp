@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "clients/net/network_game_analytics.h"
+#include "clients/service_clients.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/world.h"
@@ -66,8 +67,8 @@ std::string WiderThanTheOwner(const fs::path& folder) {
   return wide;
 }
 
-// A start: the world opens the store and saves, the analytics client makes its user id and
-// outbox and queues an event.
+// A start: the world opens the store and saves, the service clients make their ids and outboxes
+// in services/, the analytics client makes its user id and outbox and queues an event.
 struct Start {
   explicit Start(const fs::path& data) : world(engine::WorldSettings{std::string(EMBER_TEST_FIXTURES) + "/empty", data}) {
     world.preferences().SetInt("currentLevelNumber", 2);
@@ -83,6 +84,7 @@ struct Start {
   }
   ~Start() { analytics.Shutdown(); }
   engine::World world;
+  clients::ServiceClients services{world};  // the attribution and social clients, in services/
   clients::net::NetworkGameAnalytics analytics{std::make_shared<clients::net::DeliveryWorker>()};
 };
 
