@@ -4,10 +4,9 @@
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 
-#include <cstdint>
-
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <iterator>
 #include <random>
