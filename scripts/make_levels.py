@@ -341,15 +341,19 @@ def pickup_template():
         # The moment of cooking: a few hot sparks, the steam goes on after them.
         return particles(f, "burst", "#ffc078", 8, 0.5, play=False)
 
+    def flight():
+        # Cooked, it flies off the track into the food counter.
+        return [f.comp("CookedFlight", {"duration": 0.55, "arcHeight": 0.3, "counterDepth": 9})]
+
     # Chicken: a drumstick, meat on a bone.
-    m = model("Chicken", "PickupChicken", sparks(), 0)
+    m = model("Chicken", "PickupChicken", sparks(), 0, extra=flight())
     steam(m, 0.8)
     part(f, "Meat", m, "sphere", "#f7c6a3", pos=(0, 0.5, 0), scale=(0.85, 0.7, 0.7))
     part(f, "Bone", m, "cylinder", "#fbf6ea", pos=(0.42, 0.78, 0), rot=(0, 0, -50), scale=(0.13, 0.22, 0.13))
     part(f, "Knob", m, "sphere", "#fbf6ea", pos=(0.62, 0.95, 0), scale=(0.24, 0.24, 0.24))
 
     # Steak: a flat red slab with a rim of fat; grill marks appear when seared.
-    m = model("Steak", "PickupSteak", sparks(), 1)
+    m = model("Steak", "PickupSteak", sparks(), 1, extra=flight())
     steam(m, 0.5)
     part(f, "Meat", m, "sphere", "#d63a3f", pos=(0, 0.32, 0), rot=(0, 15, 0), scale=(1.0, 0.32, 0.72))
     part(f, "Fat", m, "sphere", "#fbe9dd", pos=(-0.08, 0.33, 0.3), rot=(0, 15, 0), scale=(0.9, 0.24, 0.2))
@@ -359,7 +363,7 @@ def pickup_template():
     part(f, "BoneStem", m, "box", "#fbf6ea", pos=(0.1, 0.47, -0.16), rot=(0, 15, 0), scale=(0.1, 0.06, 0.34))
 
     # Popcorn: a red bucket topped with kernels that pop white.
-    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 16, 0.6, play=False), 2)
+    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 16, 0.6, play=False), 2, extra=flight())
     steam(m, 0.9)
     part(f, "Bucket", m, "cylinder", "#e03131", pos=(0, 0.35, 0), scale=(0.62, 0.35, 0.62))
     for i, y in enumerate((0.2, 0.42)):

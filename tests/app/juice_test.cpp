@@ -1,0 +1,65 @@
+// What a cooked item and a broken lighter look like on the real scenes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/node.h"
+#include "engine/ui/ui_label.h"
+#include "game_session.h"
+#include "gameplay/run_tally.h"
+
+namespace {
+
+using app_testing::GameSession;
+
+void ClearPickups(engine::World& world) {
+  for (PickupsItem* item : world.FindComponents<PickupsItem>()) item->object().SetActive(false);
+}
+
+TEST(Juice, CookedFoodFliesIntoTheFoodCounterAndLeavesTheTrack) {
+  GameSession game;
+  game.Boot();
+  ASSERT_TRUE(game.RunToStartScreen("Level1"));
+  ClearPickups(game.world());
+  game.ClearEnemies();
+  const struct {
+    PickupsType kind;
+    float z;
+  } foods[] = {{PickupsType::CHICKEN, 6}, {PickupsType::STEAK, 14}, {PickupsType::POPCORN, 22}};
+  std::vector<engine::Object*> models;
+  for (const auto& food : foods) {
+    PickupsItem& item = game.PlacePickup(food.kind, food.z);
+    models.push_back(&item.node().child(static_cast<int>(food.kind)).object());
+  }
+  const RunTally& tally = *game.world().FindComponent<RunTally>();
+  const engine::Vec2 counter = tally.counterText->ScreenRect().center();
+  const float screenHeight = game.world().screenSize().y;
+
+  game.Press();  // and held: the flame burns all the way
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE(models[i]->name());
+    ASSERT_TRUE(game.RunUntil([&] { return tally.cooked() == static_cast<int>(i) + 1; }, 10.0f, "cooking"));
+    // From where it was cooked to the counter on the screen, then gone.
+    const engine::Camera& camera = *engine::Camera::main(game.world());
+    std::vector<float> distances;
+    while (models[i]->activeSelf()) {
+      const engine::Vec3 position = models[i]->node().position();
+      if (game.lighter().node().position().z >= foods[i].z) {
+        EXPECT_GT(position.y, 1.6f) << "the lighter drives through it";  // over the lighter's top
+      }
+      const engine::Vec3 at = camera.WorldToScreenPoint(position);
+      distances.push_back(std::hypot(at.x - counter.x, at.y - counter.y) / screenHeight);
+      ASSERT_LT(distances.size(), 40u) << "still on the screen after 0.8 s";
+      game.Frames();
+    }
+    ASSERT_GE(distances.size(), 10u);
+    EXPECT_GT(distances.front(), 0.3f);
+    EXPECT_LT(distances.back(), 0.05f) << "reached the counter";
+  }
+}
+
+}  // namespace
