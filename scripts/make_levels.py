@@ -626,6 +626,12 @@ def level_scene(level):
     part(f, "Chimney", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.5, 0.42, 0.34))
     part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.24, 0.09, 0.24))
     f.obj("Smoke", broken, pos=(0, 0.4, 0), components=[particles(f, "steam", "#5c5c5c", 12, 1.6)])
+    # When an enemy breaks it: the water splashes over it and the flame dies with a hiss.
+    doused = f.obj("Doused", model, pos=(0, 1.2, 0), active=False, components=[
+        particles(f, "burst", "#74c0fc", 46, 0.9),
+        f.comp("AudioSource", {"clip": "sounds/doused.wav", "volume": 1})])
+    f.obj("Spray", doused, pos=(0, 0.2, 0), components=[particles(f, "burst", "#d0ebff", 24, 0.6)])
+    f.obj("Hiss", doused, pos=(0, 0.3, 0), components=[particles(f, "steam", [0.92, 0.95, 1.0, 0.9], 26, 1.3)])
     # Larger than life, so a phone shows at a glance whether it burns.
     f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
           components=[f.comp("Animator", {"controller": "Flame"})])
@@ -647,6 +653,7 @@ def level_scene(level):
         "additonalSpeed": level["speed"][1],
         "flameAnim": ref(flame),
         "brokenPlayerVFX": ref(broken),
+        "dousedVFX": ref(doused),
         "vfxs": [ref(look) for look in looks],
     }
 

@@ -207,6 +207,17 @@ def lighter_break():
     return normalised(s, EFFECT_PEAK)
 
 
+def doused():
+    # Water thrown over the flame: a splash with a few drops, then the hiss of the fire dying.
+    s = noise(0.18, 21, cutoff=0.55, cutoff_end=0.15, attack=0.002, release=0.12)
+    rng = random.Random(22)
+    for i in range(5):
+        add(s, tone(rng.uniform(700, 1300), 0.05, "sine", attack=0.001, release=0.04, sweep=rng.uniform(1500, 2200)),
+            0.03 + i * 0.035, 0.35)
+    add(s, high_pass(noise(0.8, 23, cutoff=0.9, attack=0.03, release=0.5, decay=2.5), 0.9), 0.08, 0.8)
+    return normalised(s, EFFECT_PEAK)
+
+
 def gate_lit():
     # Two torches catching: a rising whoosh and a bright chord.
     s = noise(0.55, 15, cutoff=0.03, cutoff_end=0.4, attack=0.05, release=0.3)
@@ -360,7 +371,7 @@ def sounds():
     out = {
         "start": start(), "flame_ignite": flame_ignite(), "flame_loop": flame_loop(), "flame_out": flame_out(),
         "cook_chicken": cook_chicken(), "cook_steak": cook_steak(), "cook_popcorn": cook_popcorn(),
-        "boom": boom(), "lighter_break": lighter_break(), "gate_lit": gate_lit(), "enemy_flee": enemy_flee(),
+        "boom": boom(), "lighter_break": lighter_break(), "doused": doused(), "gate_lit": gate_lit(), "enemy_flee": enemy_flee(),
         "finish": finish(), "bowl_land": bowl_land(), "tap": tap(), "chomp": chomp(),
         "verdict_yuck": verdict_yuck(), "verdict_trash": verdict_trash(), "verdict_cool": verdict_cool(),
         "verdict_nomnom": verdict_nomnom(), "lose": lose(), "button": button(), "fade": fade(),

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/audio/audio_system.h"
+#include "engine/audio/silent_audio_device.h"
 #include "engine/camera.h"
+#include "engine/render/particle_effect.h"
 #include "engine/node.h"
 #include "engine/ui/ui_label.h"
 #include "game_session.h"
@@ -59,6 +65,46 @@ TEST(Juice, CookedFoodFliesIntoTheFoodCounterAndLeavesTheTrack) {
     ASSERT_GE(distances.size(), 10u);
     EXPECT_GT(distances.front(), 0.3f);
     EXPECT_LT(distances.back(), 0.05f) << "reached the counter";
+  }
+}
+
+bool Heard(engine::World& world, const std::string& sound) {
+  auto* device = dynamic_cast<engine::SilentAudioDevice*>(&world.audio().device());
+  if (device == nullptr) throw std::runtime_error("the session's audio device is not the silent one");
+  return std::find(device->played().begin(), device->played().end(), sound) != device->played().end();
+}
+
+TEST(Juice, AnEnemyThatBreaksTheLighterSplashesItAndItsFlameHisses) {
+  const struct {
+    const char* what;
+    bool enemy;  // else a bomb breaks it
+  } cases[] = {{"enemy", true}, {"bomb", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSession game;
+    game.Boot();
+    ASSERT_TRUE(game.RunToStartScreen("Level1"));
+    ClearPickups(game.world());
+    if (!c.enemy) {
+      game.ClearEnemies();
+      game.PlacePickup(PickupsType::SMALL_BOMB, 6);
+    }
+    game.Press();
+    if (c.enemy) {
+      game.Frames();
+      game.Release();  // the flame out at every gate
+    }
+    ASSERT_TRUE(game.RunToEndOfPlay());
+    game.Frames(15);  // in the slow motion of the break
+    const engine::Object* doused = game.lighter().dousedVFX.get();
+    ASSERT_NE(doused, nullptr);
+    EXPECT_EQ(doused->activeInHierarchy(), c.enemy);
+    EXPECT_EQ(Heard(game.world(), "doused"), c.enemy);
+    if (!c.enemy) continue;
+    // Water in the air over the lighter, and steam rising.
+    for (const engine::ParticleEffect* effect : doused->GetComponentsInChildren<engine::ParticleEffect>()) {
+      EXPECT_FALSE(effect->particles().empty()) << effect->object().name();
+    }
   }
 }
 
