@@ -65,6 +65,7 @@ CHEF_VIEW_DISTANCE = 8.5
 # Glowing parts (flames, lamps): channels over 1 stay at full colour after lighting, so they
 # read as light on the night levels as well as in the sun. The outer flame lets the core show.
 FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
+FLAME_OUTER = [2.2, 0.7, 0.12, 0.35]
 FLAME_CORE = [2.8, 2.5, 1.1, 1]
 LAMP_GLOW = [2.4, 2.0, 0.7, 1]
 STEAM = [1, 1, 1, 0.8]
@@ -532,6 +533,19 @@ DECOR = ["Tree", "Bush", "Crate", "Stall", "Lantern", "Cactus", "Rock", "LavaPoo
 # ---------------------------------------------------------------------------------------------
 # A level.
 
+def lighter_flame(f, fire):
+    """The lighter's flame in layers, soft ones over a white-hot core, each flickering on its
+    own (animators/Flame.json), inside the stream of flame particles; a wide, faint halo of
+    big slow particles around it is the glow."""
+    f.obj("Halo", fire, pos=(0, 0.05, 0), scale=(2.4, 2.4, 2.4),
+          components=[particles(f, "flame", [1.0, 0.45, 0.1, 0.4], 12, 0.55)])
+    part(f, "Outer", fire, "sphere", FLAME_OUTER, pos=(0, 0.3, 0), scale=(0.34, 0.64, 0.34), shadow=False)
+    part(f, "Glow", fire, "sphere", FLAME_GLOW, pos=(0, 0.25, 0), scale=(0.24, 0.48, 0.24), shadow=False)
+    part(f, "Core", fire, "sphere", FLAME_CORE, pos=(0, 0.17, 0), scale=(0.12, 0.26, 0.12), shadow=False)
+    f.obj("Sparks", fire, pos=(0, 0.2, 0), scale=(0.7, 0.7, 0.7),
+          components=[particles(f, "flame", [1.0, 0.95, 0.7, 1.0], 40, 0.22)])
+
+
 def chef_camera_position(point, pitch_degrees, distance):
     pitch = math.radians(pitch_degrees)
     return (point[0], point[1] + distance * math.sin(pitch), point[2] - distance * math.cos(pitch))
@@ -633,16 +647,15 @@ def level_scene(level):
     f.obj("Spray", doused, pos=(0, 0.2, 0), components=[particles(f, "burst", "#d0ebff", 24, 0.6)])
     f.obj("Hiss", doused, pos=(0, 0.3, 0), components=[particles(f, "steam", [0.92, 0.95, 1.0, 0.9], 26, 1.3)])
     # Larger than life, so a phone shows at a glance whether it burns.
-    f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
+    f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.7, 1.7, 1.7), layer=PLAYER_LAYER, oid=flame,
           components=[f.comp("Animator", {"controller": "Flame"})])
     # The burning roar loops while the fire is shown; the strike plays each time it catches.
     fire = f.obj("Fire", flame, layer=PLAYER_LAYER, active=False,
-                 components=[particles(f, "flame", "#ff922b", 45, 0.4),
+                 components=[particles(f, "flame", "#ff922b", 70, 0.38),
                              f.comp("AudioSource", {"clip": "sounds/flame_loop.wav", "loop": True, "volume": 1})])
     f.obj("Strike", fire, layer=PLAYER_LAYER, components=[
         f.comp("AudioSource", {"clip": "sounds/flame_ignite.wav", "volume": 1})])
-    part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
-    part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
+    lighter_flame(f, fire)
     # A wisp and a soft puff when the flame goes out.
     f.obj("Smoke", flame, layer=PLAYER_LAYER, active=False, components=[
         particles(f, "steam", "#9a9a9a", 16, 0.9),

@@ -68,6 +68,36 @@ TEST(Juice, CookedFoodFliesIntoTheFoodCounterAndLeavesTheTrack) {
   }
 }
 
+TEST(Juice, TheBurningFlameFlickersInLayersAndGlows) {
+  GameSession game;
+  game.Boot();
+  ASSERT_TRUE(game.RunToStartScreen("Level1"));
+  ClearPickups(game.world());
+  game.ClearEnemies();
+  game.Press();
+  game.Frames(10);
+  engine::Object& fire = *game.lighter().flameAnim->object().FindChild("Fire");
+  ASSERT_TRUE(fire.activeInHierarchy());
+  // Soft layers around a core, each changing its shape on its own beat.
+  for (const char* layer : {"Outer", "Glow", "Core"}) {
+    SCOPED_TRACE(layer);
+    engine::Object* part = fire.FindChild(layer);
+    ASSERT_NE(part, nullptr);
+    float low = 1e9f, high = 0;
+    for (int frame = 0; frame < 25; ++frame) {
+      game.Frames();
+      const float height = part->node().lossyScale().y;
+      low = std::min(low, height);
+      high = std::max(high, height);
+    }
+    EXPECT_GT(high / low, 1.15f) << "the layer does not flicker";
+  }
+  // The glow: particles wider than the flame around it.
+  engine::Object* halo = fire.FindChild("Halo");
+  ASSERT_NE(halo, nullptr);
+  EXPECT_FALSE(halo->GetComponent<engine::ParticleEffect>()->particles().empty());
+}
+
 bool Heard(engine::World& world, const std::string& sound) {
   auto* device = dynamic_cast<engine::SilentAudioDevice*>(&world.audio().device());
   if (device == nullptr) throw std::runtime_error("the session's audio device is not the silent one");
