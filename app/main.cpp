@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
   settings.assetsDir = options.assetsDir;
+  if (options.humanPlayer) settings.player = emberchef::PlayerKind::Human;
   const int code = emberchef::RunAutoplay(settings, stdout);
   clients::ShutdownClients();  // bounded: a hung collector never holds the exit
   return code;

@@ -90,7 +90,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 
     const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--assets" ||
                        name == "--screenshot" || name == "--frames" || name == "--input" ||
-                       name == "--chef-taps";
+                       name == "--chef-taps" || name == "--player";
     if (!known) return fail("unknown option " + Quoted(name) + " (see --help)");
     const std::optional<std::string_view> value = args.TakeValue();
     if (!value) return fail(std::string(name) + " needs a value");
@@ -113,6 +113,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
         return fail("--frames " + Quoted(*value) + ": expected a whole number of frames, 1 or more");
       }
       options.frames = frames;
+    } else if (name == "--player") {
+      if (*value != "perfect" && *value != "human") {
+        return fail("--player " + Quoted(*value) + ": expected perfect or human");
+      }
+      options.humanPlayer = *value == "human";
     } else if (name == "--chef-taps") {
       int taps = 0;
       if (!ReadNumber(*value, 0, std::numeric_limits<int>::max(), taps)) {
@@ -132,12 +137,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "usage: emberchef [--headless --autoplay] [--levels N] [--seed N] [--data-dir DIR] [--assets DIR]\n"
+  return "usage: emberchef [--headless --autoplay [--player human]] [--levels N] [--seed N] [--data-dir DIR] [--assets DIR]\n"
          "\n"
          "  --headless       no window: run frame by frame with a fixed frame time of 1/60 s\n"
          "  --autoplay       the built-in player plays: it holds the flame near food, lifts it\n"
          "                   near bombs, taps fast in the chef scene and presses the end-screen\n"
          "                   buttons; one line per level is printed\n"
+         "  --player human   with --autoplay: the human-like player instead of the perfect one:\n"
+         "                   it sees only the screen, reacts after 250 ms, lifts when a bomb's\n"
+         "                   ring shows, presses at gates and taps the chef about 6 times a second\n"
          "  --levels N       levels to play before the run ends (default 3); a failed level\n"
          "                   counts and is played again\n"
          "  --seed N         seed the random generator: the same seed and the same stored\n"

@@ -18,6 +18,9 @@ struct Options {
   bool headless = false;
   // The built-in player plays (headless runs need it: nobody else touches the screen).
   bool autoplay = false;
+  // With --autoplay: the human-like built-in player (it sees the screen and reacts late)
+  // instead of the perfect one.
+  bool humanPlayer = false;
   // Levels the built-in player plays before the run ends.
   int levels = 3;
   // Seeds the global generator, so that a run with the same stored progress repeats exactly.
