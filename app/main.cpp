@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/asset_check.h"
 #include "app/autoplay.h"
 #include "app/headless_demo.h"
 #include "app/options.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "emberchef: %s\n", error.c_str());
     return 2;
   }
+  if (options.check) return emberchef::RunAssetCheck(options.assetsDir, stdout);
   if (options.demo) return emberchef::RunHeadlessDemo(options.assetsDir);
 
   // The window (and the offscreen screenshot runs) unless asked for headless.

@@ -79,6 +79,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (name == "--help" || name == "-h") flag = &options.help;
     if (name == "--version") flag = &options.version;
     if (name == "--demo") flag = &options.demo;
+    if (name == "--check") flag = &options.check;
     if (name == "--headless") flag = &options.headless;
     if (name == "--autoplay") flag = &options.autoplay;
     if (name == "--trace") flag = &options.trace;
@@ -160,6 +161,9 @@ const char* UsageText() {
          "                   (or --autoplay: the built-in player plays it)\n"
          "  --chef-taps N    with --screenshot --autoplay: at most N taps in each chef scene\n"
          "  --trace          with --screenshot: print where the run stands after every frame\n"
+         "  --check          load every scene of the build list, every template, animator and\n"
+         "                   physics.json without playing; print every problem with where it is;\n"
+         "                   exit 0 only when all are clean\n"
          "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
          "  --version        the version\n"
          "  --help           this text\n";

@@ -12,6 +12,8 @@ namespace emberchef {
 struct Options {
   bool help = false;
   bool version = false;
+  // Loads every asset file without playing and lists every problem (exit 1 when any).
+  bool check = false;
   // Loads the scene "Demo" headless and prints it.
   bool demo = false;
   // No window: the game runs frame by frame with a fixed frame time.
