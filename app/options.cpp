@@ -91,17 +91,43 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 
     const bool known = name == "--levels" || name == "--seed" || name == "--data-dir" || name == "--assets" ||
                        name == "--screenshot" || name == "--frames" || name == "--input" ||
-                       name == "--chef-taps" || name == "--player";
+                       name == "--chef-taps" || name == "--player" ||
+                       name == "--report" || name == "--seeds";
     if (!known) return fail("unknown option " + Quoted(name) + " (see --help)");
     const std::optional<std::string_view> value = args.TakeValue();
     if (!value) return fail(std::string(name) + " needs a value");
 
-    if (name == "--levels") {
+    if (name == "--levels" && value->find(',') != std::string_view::npos) {
+      options.levelList.clear();
+      for (std::string_view rest = *value; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        int level = 0;
+        if (!ReadNumber(item, 1, std::numeric_limits<int>::max(), level)) {
+          return fail("--levels " + Quoted(*value) + ": " + Quoted(item) +
+                      " is not a level; expected level numbers from 1 between commas, like 1,3,5");
+        }
+        options.levelList.push_back(level);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (comma != std::string_view::npos && rest.empty()) {
+          return fail("--levels " + Quoted(*value) + ": a level number is missing after the last comma");
+        }
+      }
+      options.levelsGiven = true;
+    } else if (name == "--levels") {
       int levels = 0;
       if (!ReadNumber(*value, 1, std::numeric_limits<int>::max(), levels)) {
-        return fail("--levels " + Quoted(*value) + ": expected a whole number of levels, 1 or more");
+        return fail("--levels " + Quoted(*value) + ": expected a whole number of levels, 1 or more (or, with "
+                    "--report, level numbers like 1,3,5)");
       }
       options.levels = levels;
+      options.levelsGiven = true;
+    } else if (name == "--seeds") {
+      int seeds = 0;
+      if (!ReadNumber(*value, 1, 100000, seeds)) {
+        return fail("--seeds " + Quoted(*value) + ": expected a whole number of seeds from 1 to 100000");
+      }
+      options.seeds = seeds;
     } else if (name == "--seed") {
       std::uint64_t seed = 0;
       if (!ReadNumber(*value, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max(), seed)) {
@@ -132,6 +158,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       if (name == "--assets") options.assetsDir = std::move(path);
       if (name == "--screenshot") options.screenshot = std::move(path);
       if (name == "--input") options.input = std::move(path);
+      if (name == "--report") options.report = std::move(path);
     }
   }
   return parsed;
@@ -164,6 +191,11 @@ const char* UsageText() {
          "  --check          load every scene of the build list, every template, animator and\n"
          "                   physics.json without playing; print every problem with where it is;\n"
          "                   exit 0 only when all are clean\n"
+         "  --report DIR     the human-like player plays each level with seeds 1 to N (--seeds N,\n"
+         "                   default 50; --levels N for levels 1 to N, or a list like 1,3,5; default\n"
+         "                   1 to 5) headless on every core, and writes DIR/report.html (win rate\n"
+         "                   against the aim, where runs end, food, time, taps) with levels.csv\n"
+         "                   and runs.csv beside it\n"
          "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
          "  --version        the version\n"
          "  --help           this text\n";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace emberchef {
 
@@ -25,6 +26,14 @@ struct Options {
   bool humanPlayer = false;
   // Levels the built-in player plays before the run ends.
   int levels = 3;
+  // --levels given as a list ("1,3,5"): the levels a report plays (empty: the first `levels`
+  // of them, or 1 to 5 when --levels is not given).
+  std::vector<int> levelList;
+  bool levelsGiven = false;
+  // The difficulty report: written to this folder when set.
+  std::filesystem::path report;
+  // Seeds 1 to N each level of a report is played with.
+  int seeds = 50;
   // Seeds the global generator, so that a run with the same stored progress repeats exactly.
   std::optional<std::uint64_t> seed;
   // Where the progress is stored; empty: the user's data folder.
