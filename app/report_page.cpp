@@ -324,7 +324,7 @@ std::string ReportHtml(const std::vector<LevelSummary>& levels, const std::vecto
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>Ember Chef: difficulty report</title>\n<style>\n"
-      "body{font-family:sans-serif;margin:24px;color:#222;background:#fafafa;max-width:700px}\n"
+      "body{font-family:sans-serif;margin:24px;color:#222;background:#fafafa;max-width:980px}\n"
       "table{border-collapse:collapse;font-size:13px;margin:12px 0}td,th{border:1px solid #ccc;padding:3px 6px;"
       "text-align:right}th{background:#eee}td.scene{text-align:left}\n"
       "svg{display:block;margin:18px 0;background:#fff;border:1px solid #ddd}\n"
