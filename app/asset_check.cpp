@@ -57,14 +57,12 @@ class ScratchFolder {
 
 std::vector<std::string> CheckAssets(const fs::path& assetsDir, int* filesChecked) {
   std::vector<std::string> problems;
-  int files = 0;
   const ScratchFolder scratch;
   engine::WorldSettings settings;
   settings.assetsDir = assetsDir;
   settings.dataDir = scratch.path();
 
   // The world reads the build list as it opens and says what is wrong with it in the log.
-  std::vector<std::string> opening;
   engine::Log::SetStderrLevel(engine::LogLevel::Error);
   std::optional<engine::World> world;
   {
@@ -76,17 +74,26 @@ std::vector<std::string> CheckAssets(const fs::path& assetsDir, int* filesChecke
       }
     }
   }
-  ++files;
+  std::vector<std::string> files = CheckAssetFiles(*world, assetsDir, filesChecked);
+  if (filesChecked != nullptr) ++*filesChecked;  // build.json
+  problems.insert(problems.end(), files.begin(), files.end());
+  return problems;
+}
 
+std::vector<std::string> CheckAssetFiles(engine::World& world, const fs::path& assetsDir, int* filesChecked) {
+  std::vector<std::string> problems;
+  int files = 0;
+  // Loaded afresh, not from the world's cache: a file may have changed since it was cached.
+  engine::AssetCache fresh(assetsDir);
   for (const std::string& name : AssetNames(assetsDir / "templates")) {
     ++files;
     std::string error;
-    if (!engine::Template::LoadAsset(world->assets(), name, error)) problems.push_back(error);
+    if (!engine::Template::LoadAsset(fresh, name, error)) problems.push_back(error);
   }
   for (const std::string& name : AssetNames(assetsDir / "animators")) {
     ++files;
     std::string error;
-    if (!engine::AnimatorController::LoadAsset(world->assets(), name, error)) problems.push_back(error);
+    if (!engine::AnimatorController::LoadAsset(fresh, name, error)) problems.push_back(error);
   }
   const fs::path physics = assetsDir / "physics.json";
   std::error_code missing;
@@ -103,9 +110,9 @@ std::vector<std::string> CheckAssets(const fs::path& assetsDir, int* filesChecke
   // Scenes last: one that fails only because a template or animator it uses does says nothing
   // new, so it is left out.
   const std::size_t ownProblems = problems.size();
-  for (const std::string& scene : world->buildScenes()) {
+  for (const std::string& scene : world.buildScenes()) {
     ++files;
-    engine::BuiltObjects built = engine::BuildObjectsFromFile(*world, assetsDir / "scenes" / (scene + ".json"));
+    engine::BuiltObjects built = engine::BuildObjectsFromFile(world, assetsDir / "scenes" / (scene + ".json"));
     if (built.error.empty()) continue;
     const bool known = std::any_of(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(ownProblems),
                                    [&built](const std::string& p) { return built.error.ends_with(p); });

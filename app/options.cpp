@@ -80,6 +80,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (name == "--version") flag = &options.version;
     if (name == "--demo") flag = &options.demo;
     if (name == "--check") flag = &options.check;
+    if (name == "--watch") flag = &options.watch;
     if (name == "--headless") flag = &options.headless;
     if (name == "--autoplay") flag = &options.autoplay;
     if (name == "--trace") flag = &options.trace;
@@ -188,6 +189,9 @@ const char* UsageText() {
          "                   (or --autoplay: the built-in player plays it)\n"
          "  --chef-taps N    with --screenshot --autoplay: at most N taps in each chef scene\n"
          "  --trace          with --screenshot: print where the run stands after every frame\n"
+         "  --watch          in the window: when a scene, template, animator or physics.json of\n"
+         "                   the assets changes, the current level is rebuilt from it (same seed);\n"
+         "                   a file with a mistake keeps the level and shows what is wrong\n"
          "  --check          load every scene of the build list, every template, animator and\n"
          "                   physics.json without playing; print every problem with where it is;\n"
          "                   exit 0 only when all are clean\n"

@@ -13,6 +13,8 @@ namespace emberchef {
 struct Options {
   bool help = false;
   bool version = false;
+  // The window rebuilds the current level when an asset file changes (app/live_reload.h).
+  bool watch = false;
   // Loads every asset file without playing and lists every problem (exit 1 when any).
   bool check = false;
   // Loads the scene "Demo" headless and prints it.

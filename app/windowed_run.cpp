@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/autoplay.h"
+#include "app/live_reload.h"
 #include "clients/service_clients.h"
 #include "engine/input_script.h"
 #include "engine/platform/desktop_platform.h"
@@ -182,7 +184,9 @@ int RunWindowed(const Options& options) {
   }
   std::string error;
   {
-    if (options.seed) engine::Random::Seed(*options.seed);
+    // Live reload rebuilds a level with the seed it was first made with.
+    const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    if (options.seed || options.watch) engine::Random::Seed(seed);
     engine::WorldSettings settings;
     settings.assetsDir = options.assetsDir;
     settings.dataDir = options.dataDir;
@@ -192,6 +196,12 @@ int RunWindowed(const Options& options) {
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
       UnsavedProgressNotice::AddTo(world);
+      if (options.watch) {
+        LiveReload::AddTo(world, options.assetsDir, seed);
+        std::printf("emberchef --watch: %s, seed %llu; a saved change rebuilds the level\n",
+                    options.assetsDir.string().c_str(), static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+      }
       world.Start();
       platform->Run();
       return 0;
