@@ -167,9 +167,8 @@ std::vector<ReportRun> PlayReportRuns(const ReportSettings& settings, std::strin
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!results[i]) {
       error += "level " + std::to_string(jobs[i].level) + " seed " + std::to_string(jobs[i].seed) +
-               ": the run gave no result (exit code " + std::to_string(codes[i]) +
-               "; repeat it with --headless --autoplay --player human --levels 1 --seed " +
-               std::to_string(jobs[i].seed) + ")\n";
+               ": the run gave no result (its process ended with exit code " + std::to_string(codes[i]) +
+               "; the level is left out of the report)\n";
       continue;
     }
     runs.push_back({jobs[i].level, jobs[i].seed, *results[i]});
