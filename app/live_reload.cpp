@@ -21,7 +21,7 @@ namespace emberchef {
 
 namespace {
 
-constexpr float LINE_HEIGHT = 34;
+constexpr float LINE_HEIGHT = 38;
 constexpr std::size_t LINE_CHARACTERS = 72;
 
 bool Watched(const std::filesystem::path& relative) {
@@ -58,7 +58,7 @@ LiveReload& LiveReload::AddTo(engine::World& world, const std::filesystem::path&
   rect.SetPivot({0.5f, 0});
   rect.SetPosition({0, 16});
   rect.SetSize({-32, LINE_HEIGHT * (MAX_LINES + 1)});
-  panel.AddComponent<engine::UiImage>().SetColor({0.05f, 0.05f, 0.08f, 0.88f});
+  panel.AddComponent<engine::UiImage>().SetColor({0.05f, 0.05f, 0.08f, 0.97f});
 
   auto& reload = root.AddComponent<LiveReload>();
   for (int i = 0; i < MAX_LINES; ++i) {
@@ -70,7 +70,7 @@ LiveReload& LiveReload::AddTo(engine::World& world, const std::filesystem::path&
     lineRect.SetSize({-32, LINE_HEIGHT});
     auto& label = line.AddComponent<engine::UiLabel>();
     label.SetColor(i == 0 ? engine::Color{1, 0.55f, 0.45f, 1} : engine::Color{1, 1, 1, 1});
-    label.SetFontSize(24);
+    label.SetFontSize(28);
     label.SetAlignment(engine::TextAlignment::Left);
     reload.lines_.push_back(line.ref());
   }
@@ -132,7 +132,12 @@ void LiveReload::Show(const std::vector<std::string>& problems) {
     text.push_back("Not reloaded: the level stays as it was until this is fixed");
     for (const std::string& problem : problems) Wrap(problem, text);
   }
-  if (engine::Object* panel = panel_.get()) panel->SetActive(!text.empty());
+  if (engine::Object* panel = panel_.get()) {
+    panel->SetActive(!text.empty());
+    // As tall as what it says.
+    const std::size_t shown = std::min(text.size(), lines_.size());
+    if (auto* rect = panel->GetComponent<engine::UiRect>()) rect->SetSize({-32, LINE_HEIGHT * (shown + 0.5f)});
+  }
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     engine::Object* line = lines_[i].get();
     if (line == nullptr) continue;
