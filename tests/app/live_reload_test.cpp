@@ -25,6 +25,16 @@ void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Where the level's pickups lie, in scene order: what the seed decides.
+std::vector<float> PickupPlaces(engine::World& world) {
+  std::vector<float> places;
+  for (PickupsItem* item : world.FindComponents<PickupsItem>()) {
+    places.push_back(item->node().position().z);
+    places.push_back(static_cast<float>(item->currentPickupsIndex()));
+  }
+  return places;
+}
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -55,6 +65,8 @@ TEST_F(LiveReloadTest, ASavedSceneRebuildsTheLevelAndABrokenOneKeepsItWithWhereI
   EXPECT_TRUE(reload.shownLines().empty());
   // The rebuilt level plays: it reaches its start screen again.
   EXPECT_TRUE(game.RunToStartScreen("Level1"));
+  const std::vector<float> placed = PickupPlaces(game.world());
+  ASSERT_FALSE(placed.empty());
 
   // A missing comma: the level stays, and the screen says where the mistake is.
   WriteText(scene, Replaced(original, "{\"id\": 2, \"name\": \"Tile1\",", "{\"id\": 2 \"name\": \"TileBroken\","));
@@ -74,6 +86,9 @@ TEST_F(LiveReloadTest, ASavedSceneRebuildsTheLevelAndABrokenOneKeepsItWithWhereI
   EXPECT_TRUE(reload.error().empty());
   EXPECT_TRUE(reload.shownLines().empty());
   EXPECT_EQ(reload.rebuilds(), 2);
+  // With the run's seed: the same placement as the first rebuild.
+  EXPECT_TRUE(game.RunToStartScreen("Level1"));
+  EXPECT_EQ(PickupPlaces(game.world()), placed);
 }
 
 // A broken template is caught before the scene that uses it is rebuilt.
