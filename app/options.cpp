@@ -73,6 +73,8 @@ constexpr Needs NEEDS[] = {
     {"--chef-taps", "--screenshot", "it limits the built-in player's taps in a screenshot run"},
     {"--chef-taps", "--autoplay", "it limits the built-in player's taps in a screenshot run"},
     {"--trace", "--screenshot", "it prints where a screenshot run stands after every frame"},
+    {"--player", "--autoplay", "it picks which built-in player plays"},
+    {"--seeds", "--report", "it says how many seeds each level of a report is played with"},
 };
 
 // What --demo uses besides itself; every other option would be ignored, so it is refused.
