@@ -49,6 +49,7 @@ TRACK_CHEVRONS_PER_TILE = 10
 # Texture coordinates per second (v runs along +z over one tile): 1.5 m/s toward the finish.
 TRACK_SCROLL = -0.06
 TRACK_TEXTURE = "textures/track.png"
+STAR_TEXTURE = "textures/star.png"
 # Each torch gate's enemy stands this far behind it in the lane: at the fastest level's top
 # speed the lit gate has well over half a second to drive it off.
 GATE_ENEMY_DISTANCE = 9.0
@@ -68,6 +69,9 @@ FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
 FLAME_CORE = [2.8, 2.5, 1.1, 1]
 LAMP_GLOW = [2.4, 2.0, 0.7, 1]
 STEAM = [1, 1, 1, 0.8]
+# Shares of the placed food a level's cooking needs for two and for three stars; any cooking
+# earns one, none earns none.
+STAR_SHARES = (0.5, 0.9)
 # The lighter's distance before a bomb from which its ring shows: a second or more of warning.
 BOMB_WARNING_REACH = 12.0
 
@@ -314,6 +318,30 @@ def track_texture():
         return (value, value, value, 255)
 
     return Png(width, height, pixel)
+
+
+def star_texture():
+    """A five-pointed star, white on clear with a soft edge: the UI tints it (earned or not)."""
+    size = 96
+    points = []
+    for i in range(10):
+        angle = math.pi / 2 + i * math.pi / 5
+        radius = 0.48 if i % 2 == 0 else 0.2
+        points.append((0.5 + radius * math.cos(angle), 0.5 - radius * math.sin(angle)))
+
+    def inside(x, y):
+        crossings = 0
+        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
+            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                crossings += 1
+        return crossings % 2 == 1
+
+    def pixel(x, y):
+        # Four samples a pixel: the edge is smooth at any size the UI draws it.
+        cover = sum(inside((x + dx) / size, (y + dy) / size) for dx in (0.25, 0.75) for dy in (0.25, 0.75)) / 4
+        return (255, 255, 255, int(round(255 * cover)))
+
+    return Png(size, size, pixel)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -695,8 +723,8 @@ def level_scene(level):
     f.obj("Bowl", pos=(0, TABLE_TOP, table_z), oid=bowl, components=[bowl_fill, bowl_sound])
     part(f, "Dish", bowl, "sphere", "#f8f9fa", pos=(0, 0.28, 0), scale=(1.5, 0.56, 1.5))
     part(f, "Rim", bowl, "cylinder", "#74c0fc", pos=(0, 0.5, 0), scale=(1.46, 0.03, 1.46))
-    part(f, "Broth", bowl, "cylinder", "#e9c46a", pos=(0, 0.5, 0), scale=(1.3, 0.02, 1.3), shadow=False)
-    f.obj("Steam", bowl, pos=(0, 0.8, 0), components=[particles(f, "steam", STEAM, 10, 1.6)])
+    broth = part(f, "Broth", bowl, "cylinder", "#e9c46a", pos=(0, 0.5, 0), scale=(1.3, 0.02, 1.3), shadow=False)
+    broth_steam = f.obj("Steam", bowl, pos=(0, 0.8, 0), components=[particles(f, "steam", STEAM, 10, 1.6)])
     slots = [(-0.35, -0.2), (0.3, -0.25), (0.0, 0.3), (-0.4, 0.25), (0.42, 0.2), (0.05, -0.45), (-0.05, 0.0),
              (0.3, 0.45), (-0.25, -0.5), (0.5, -0.05), (-0.55, -0.0)]
     pieces = {"chicken": [], "steak": [], "popcorn": []}
@@ -800,13 +828,17 @@ def level_scene(level):
 
     # --- Feedback: the run's tally, the bowl, the chef's taps, the verdict, sounds and music ---
     tally = f.comp("RunTally", {"counterText": ref(ui["counter"]), "summaryText": ref(ui["summary"]),
-                                "adviceText": ref(ui["advice"])}, with_id=True)
+                                "adviceText": ref(ui["advice"]), "totalText": ref(ui["total"])}, with_id=True)
     f.obj("RunTally", components=[tally])
+    f.obj("LevelStars", components=[f.comp("LevelStars", {
+        "tally": ref(tally["id"]), "stars": [ref(s) for s in ui["stars"]], "level": "Level%d" % level["number"],
+        "twoStarShare": STAR_SHARES[0], "threeStarShare": STAR_SHARES[1]})])
     bowl_fill["fields"] = {
         "tally": ref(tally["id"]),
         "chickenPieces": [ref(p) for p in pieces["chicken"]],
         "steakPieces": [ref(p) for p in pieces["steak"]],
         "popcornPieces": [ref(p) for p in pieces["popcorn"]],
+        "fullOnly": [ref(broth), ref(broth_steam)],
         "bowlPoint": ref(bowl_point),
         "landingSource": ref(bowl_sound["id"]),
     }
@@ -824,7 +856,8 @@ def level_scene(level):
     f.obj("VerdictReaction", components=[verdict_source, f.comp("VerdictReaction", {
         "verdictText": ref(ui["verdict"]), "confetti": ref(confetti["id"]), "source": ref(verdict_source["id"]),
         "yuckClip": "sounds/verdict_yuck.wav", "trashClip": "sounds/verdict_trash.wav",
-        "coolClip": "sounds/verdict_cool.wav", "nomNomClip": "sounds/verdict_nomnom.wav"})])
+        "coolClip": "sounds/verdict_cool.wav", "nomNomClip": "sounds/verdict_nomnom.wav",
+        "tally": ref(tally["id"]), "remarkText": ref(ui["remark"])})])
     event_source = f.comp("AudioSource", {"playOnCreation": False}, with_id=True)
     f.obj("EventSounds", components=[event_source, f.comp("GameEventSounds", {
         "source": ref(event_source["id"]), "startClip": "sounds/start.wav", "finishClip": "sounds/finish.wav"})])
@@ -872,6 +905,16 @@ def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None
         fields["fillMethod"] = "horizontal"
     components = [rect(f, anchor, size, pos, pivot), f.comp("UiImage", fields)]
     return f.obj(name, parent, layer=UI_LAYER, components=components + (extra or []))
+
+
+def star_row(f, name, parent, anchor, size):
+    """Three star images side by side, tinted by LevelStars or LevelPlate: earned or not."""
+    stars = []
+    for i in range(3):
+        stars.append(f.obj("%s%d" % (name, i + 1), parent, layer=UI_LAYER, components=[
+            rect(f, anchor, [size, size], pos=[(i - 1) * size * 1.2, 0]),
+            f.comp("UiImage", {"color": [0, 0, 0, 0.45], "sprite": STAR_TEXTURE, "raycastTarget": False})]))
+    return stars
 
 
 def screen(f, name, parent, controller="Screen"):
@@ -923,7 +966,11 @@ def build_screens(f, level):
     # On the screen object, which is active from the start: the panel shows only after the
     # record has been loaded, and the plate is written then.
     start_screen = next(o for o in f.objects if o.get("name") == "StartScreen")
-    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
+    image(f, "BestPlate", panel, PLATE, [0.5, 0.675], [280, 84])
+    best = star_row(f, "BestStars", panel, [0.5, 0.675], 64)
+    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"],
+                                                            "stars": [ref(s) for s in best],
+                                                            "level": "Level%d" % level["number"]}))
     image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
     label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
@@ -974,6 +1021,11 @@ def build_screens(f, level):
     label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.89], [980, 110], 84, "#ffffff")
     out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.81], [980, 190], 156)
     out["summary"] = label(f, "FoodSummary", panel, "", [0.5, 0.745], [980, 80], 56, "#ffe8cc")
+    # The cooking's stars under the verdict; the remark on an empty bowl, and the run's total.
+    image(f, "StarsPlate", panel, PLATE, [0.5, 0.635], [860, 230])
+    out["stars"] = star_row(f, "Stars", panel, [0.5, 0.665], 110)
+    out["remark"] = label(f, "Remark", panel, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
+    out["total"] = label(f, "RunTotal", panel, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
     button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel", [0.5, 0.16])
 
     out["fail"], panel = screen(f, "FailScreen", canvas, "ScreenAfterBlast")
@@ -1043,6 +1095,7 @@ def outputs():
         files["scenes/Level%d.json" % level["number"]] = level_scene(level)
     texts = {name: f.text() for name, f in files.items()}
     texts[TRACK_TEXTURE] = track_texture()
+    texts[STAR_TEXTURE] = star_texture()
     return texts
 
 
