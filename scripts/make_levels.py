@@ -97,7 +97,7 @@ LEVELS = [
         "speed": (5, 5), "gaps": (6, 12),
         "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25",
         "decor": ["Stall", "Crate", "Tree"],
-        "gates": [45, 90], "gate_room": 5.0,
+        "gate_room": 5.0,
         "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Paprika", "Pepper", "Oregano", "Chili", "Saffron"],
         "sun": {"color": "#fff4e0", "intensity": 1.0, "ambient": "#8a93a6", "rotation": (50, -30, 0)},
@@ -107,7 +107,7 @@ LEVELS = [
         "speed": (5.5, 5), "gaps": (5.5, 11),
         "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e",
         "decor": ["Tree", "Bush", "Tree"],
-        "gates": [40, 85, 130], "gate_room": 4.5,
+        "gate_room": 4.5,
         "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
         "spices": ["Basil", "Garlic", "Pepper", "Paprika", "Thyme"],
         "sun": {"color": "#ffffff", "intensity": 1.05, "ambient": "#8c9aa8", "rotation": (55, 20, 0)},
@@ -117,7 +117,7 @@ LEVELS = [
         "speed": (6, 5.5), "gaps": (5, 10),
         "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b",
         "decor": ["Lantern", "Crate", "Lantern"],
-        "gates": [40, 80, 120, 165], "gate_room": 4.0,
+        "gate_room": 4.0,
         "camera": {"offset": (0, 8, -6), "pitch": 41, "fov": 58, "smooth": 0.1},
         "spices": ["Chili", "Cumin", "Pepper", "Garlic", "Curry"],
         "sun": {"color": "#b8c4ff", "intensity": 0.7, "ambient": "#4a4f75", "rotation": (40, 40, 0)},
@@ -127,7 +127,7 @@ LEVELS = [
         "speed": (6.5, 6), "gaps": (4.5, 9),
         "sky": "#ffd6a5", "field": "#e9b872", "track": "#b07d56", "edge": "#6f4518",
         "decor": ["Cactus", "Rock", "Cactus"],
-        "gates": [40, 80, 120, 160, 200], "gate_room": 3.5,
+        "gate_room": 3.5,
         "camera": {"offset": (0, 9, -7), "pitch": 43, "fov": 55, "smooth": 0.12},
         "spices": ["Cumin", "Chili", "Paprika", "Cinnamon", "Saffron"],
         "sun": {"color": "#fff0d0", "intensity": 1.15, "ambient": "#a08c78", "rotation": (60, -45, 0)},
@@ -137,12 +137,37 @@ LEVELS = [
         "speed": (7, 6), "gaps": (4, 8),
         "sky": "#3d0c11", "field": "#2b2024", "track": "#6a4a44", "edge": "#ff5400",
         "decor": ["Rock", "LavaPool", "Rock"],
-        "gates": [40, 75, 110, 145, 180, 215, 250], "gate_room": 3.0,
+        "gate_room": 3.0,
         "camera": {"offset": (0, 9.5, -7.5), "pitch": 44, "fov": 55, "smooth": 0.1},
         "spices": ["Chili", "Pepper", "Curry", "Sesame", "Saffron"],
         "sun": {"color": "#ffb38a", "intensity": 0.9, "ambient": "#6b3a3a", "rotation": (45, 10, 0)},
     },
 ]
+
+
+# The difficulty curve: per level, the bands the counts of food (the first chicken included),
+# bombs and torch gates are drawn from each play (no band overlapping the next level's), the
+# least room between two pickups, and how far before a bomb its warning ring shows. CoursePlan
+# places them at random within the rules that keep a level fair.
+COURSES = {
+    1: {"food": (8, 10), "bombs": (3, 5), "gates": (2, 2), "gap": 3.5, "warning": 12.0},
+    2: {"food": (11, 13), "bombs": (6, 8), "gates": (3, 3), "gap": 3.5, "warning": 9.0},
+    3: {"food": (14, 16), "bombs": (9, 11), "gates": (4, 4), "gap": 3.25, "warning": 7.0},
+    4: {"food": (17, 19), "bombs": (12, 14), "gates": (5, 5), "gap": 3.0, "warning": 5.5},
+    5: {"food": (20, 23), "bombs": (15, 18), "gates": (6, 7), "gap": 3.0, "warning": 4.5},
+}
+# The rules every course keeps: no bomb within GATE_CLEARANCE seconds of a gate at the level's
+# top speed, nor within GATE_APPROACH seconds before it; the first gate from GATE_FIRST_Z on,
+# the last GATE_END_MARGIN before the finish.
+GATE_CLEARANCE = 0.5
+GATE_APPROACH = 0.75
+GATE_FIRST_Z = 30.0
+GATE_END_MARGIN = 20.0
+# Each further round of the five levels: this much faster, and this much more food and bombs,
+# for up to ROUND_CAP rounds.
+ROUND_SPEED_FACTOR = 1.06
+ROUND_DENSITY_FACTOR = 1.1
+ROUND_CAP = 4
 
 
 # ---------------------------------------------------------------------------------------------
@@ -612,7 +637,8 @@ def level_scene(level):
     flame = f.new_id()
     looks = []
     broken = None
-    lighter_comp = f.comp("PlayerController", {})
+    lighter_comp = f.comp("PlayerController", {}, with_id=True)
+    lighter_comp_id = lighter_comp["id"]
     f.obj("Lighter", pos=(0, 0, 0), layer=PLAYER_LAYER, tag="Player", oid=lighter, components=[
         f.comp("BoxCollider", {"center": [0, 0.75, 0], "size": [0.7, 1.5, 0.5], "isTrigger": True}),
         f.comp("RigidBody", {"isKinematic": True, "useGravity": False}),
@@ -693,9 +719,26 @@ def level_scene(level):
         "pickupMinimumGap": gap_min, "pickupsMaximumGap": gap_max})
     f.obj("Pickups", components=[template_pickup])
 
+    # As many gates as the band may ask for, evenly spaced until CoursePlan moves them.
+    course = COURSES[level["number"]]
     gates = f.obj("Sensors")
-    for i, z in enumerate(level["gates"]):
-        torch_gate(f, gates, "TorchGate %d" % (i + 1), z, "WaterDrop" if i % 3 != 2 else "IceCube", level["gate_room"])
+    gate_count = course["gates"][1]
+    gate_objects = []
+    for i in range(gate_count):
+        z = GATE_FIRST_Z + (i + 0.5) * (length - GATE_END_MARGIN - GATE_FIRST_Z) / gate_count
+        gate_objects.append(torch_gate(f, gates, "TorchGate %d" % (i + 1), z, "WaterDrop" if i % 3 != 2 else "IceCube",
+                                       level["gate_room"]))
+    plan = f.comp("CoursePlan", {
+        "runner": ref(lighter_comp_id), "finishLine": ref(finish_line), "gates": [ref(g) for g in gate_objects],
+        "foodMin": course["food"][0], "foodMax": course["food"][1],
+        "bombMin": course["bombs"][0], "bombMax": course["bombs"][1],
+        "gateMin": course["gates"][0], "gateMax": course["gates"][1],
+        "gap": course["gap"], "gateFirstZ": GATE_FIRST_Z, "gateEndMargin": GATE_END_MARGIN,
+        "gateClearance": GATE_CLEARANCE, "gateApproach": GATE_APPROACH, "warningReach": course["warning"],
+        "enemyOffset": GATE_ENEMY_DISTANCE, "roundSpeedFactor": ROUND_SPEED_FACTOR,
+        "roundDensityFactor": ROUND_DENSITY_FACTOR, "roundCap": ROUND_CAP}, with_id=True)
+    f.obj("Course", components=[plan])
+    template_pickup["fields"]["course"] = ref(plan["id"])
     scenery = f.obj("Scenery")
     z = -4.0
     index = 0

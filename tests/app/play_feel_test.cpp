@@ -142,6 +142,31 @@ TEST_P(TorchGates, ALitGateDrivesItsEnemyOffTheLaneInTimeAtTheLevelsTopSpeed) {
   game.Release();
 }
 
+// Late, with the lighter already on the first gate's pad, entered unlit: the gate still lights
+// and its enemy leaves the lane in time.
+TEST_P(TorchGates, APressThatStartsOnThePadLightsTheGate) {
+  BootInto(game, GetParam());
+  ClearPickups(game.world());
+  const std::vector<LaneGate*> gates = GatesAlongTheTrack(game.world());
+  ASSERT_FALSE(gates.empty());
+  LaneGate& first = *gates.front();
+  const float gateZ = first.node().position().z;
+  engine::Object& enemy = EnemyOf(first);
+  const float enemyZ = enemy.node().position().z;
+
+  game.Tap();
+  ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > gateZ - 0.15f; }, 30.0f, "the pad"));
+  EXPECT_FALSE(game.lighter().lighterOn());
+  game.Press();
+  ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > enemyZ + 1.0f ||
+                                         game.manager().gameState == GameState::GAME_PLAY_ENDED; },
+                            10.0f, "past the enemy"));
+  game.Release();
+  EXPECT_EQ(first.GetComponent<engine::Animator>()->currentStateName(), "Lit");
+  EXPECT_FALSE(game.lighter().brokenPlayerVFX->activeSelf()) << "broken at z " << game.lighter().node().position().z;
+  EXPECT_GT(std::fabs(enemy.node().position().x), 2.0f) << "the enemy is off the lane";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, TorchGates, ::testing::Range(1, LEVEL_COUNT + 1),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
