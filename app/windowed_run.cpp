@@ -128,6 +128,8 @@ int RunScreenshot(const Options& options) {
     AutoplaySettings playerSettings;
     playerSettings.frameSeconds = SCRIPTED_FRAME_SECONDS;
     playerSettings.chefTaps = options.chefTaps.value_or(-1);
+    playerSettings.seed = options.seed;
+    if (options.humanPlayer) playerSettings.player = PlayerKind::Human;
     player.emplace(world, playerSettings);
   }
   // Only the saved frame is drawn; the frames before it run the game alone.
@@ -166,6 +168,7 @@ int PlayHeadless(const Options& options, const std::string& why) {
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
   settings.assetsDir = options.assetsDir;
+  if (options.humanPlayer) settings.player = PlayerKind::Human;
   return RunAutoplay(settings, stdout);
 }
 
