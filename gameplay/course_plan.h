@@ -18,7 +18,9 @@
 //   - no bomb whose warning ring would show while the lighter is still in a gate's approach
 //     or on its pad (its warning reach past the gate);
 //   - no pickup where a gate's enemy stands;
-//   - every two pickups at least `gap` apart; the first pickup a chicken at the start.
+//   - every two pickups at least `gap` apart (the tighter, the harder to cook the food next
+//     to a bomb without setting it off); the first pickup a chicken at the start.
+// The later the ring shows (`warningReach`), the less time to lift before a bomb.
 // Each further round of the levels (past the fifth level, the sixth, ...) runs faster and
 // holds more food and bombs, by a factor per round, up to `roundCap` rounds.
 // The placement (PickupsController) lays the drawn pickups; the plan moves the gates to their

@@ -148,13 +148,14 @@ LEVELS = [
 # The difficulty curve: per level, the bands the counts of food (the first chicken included),
 # bombs and torch gates are drawn from each play (no band overlapping the next level's), the
 # least room between two pickups, and how far before a bomb its warning ring shows. CoursePlan
-# places them at random within the rules that keep a level fair.
+# places them at random within the rules that keep a level fair. Tuned with the human-like
+# player (`emberchef --report`): food close to a bomb and a late ring at speed are what it loses to.
 COURSES = {
-    1: {"food": (8, 10), "bombs": (3, 5), "gates": (2, 2), "gap": 3.5, "warning": 12.0},
-    2: {"food": (11, 13), "bombs": (6, 8), "gates": (3, 3), "gap": 3.5, "warning": 9.0},
-    3: {"food": (14, 16), "bombs": (9, 11), "gates": (4, 4), "gap": 3.25, "warning": 7.0},
-    4: {"food": (17, 19), "bombs": (12, 14), "gates": (5, 5), "gap": 3.0, "warning": 5.5},
-    5: {"food": (20, 23), "bombs": (15, 18), "gates": (6, 7), "gap": 3.0, "warning": 4.5},
+    1: {"food": (8, 10), "bombs": (3, 5), "gates": (2, 2), "gap": 3.0, "warning": 5},
+    2: {"food": (11, 13), "bombs": (6, 8), "gates": (3, 3), "gap": 1.9, "warning": 2.9},
+    3: {"food": (14, 16), "bombs": (9, 11), "gates": (4, 4), "gap": 1.6, "warning": 2.55},
+    4: {"food": (17, 19), "bombs": (12, 14), "gates": (5, 5), "gap": 1.55, "warning": 2.45},
+    5: {"food": (20, 23), "bombs": (15, 18), "gates": (6, 7), "gap": 1.5, "warning": 2.45},
 }
 # The rules every course keeps: no bomb within GATE_CLEARANCE seconds of a gate at the level's
 # top speed, nor within GATE_APPROACH seconds before it; the first gate from GATE_FIRST_Z on,

@@ -1,11 +1,18 @@
 // The courses of the real levels, drawn over many seeds: counts in their bands, bands rising
-// level by level without overlap, and the fairness rules around every torch gate.
+// level by level without overlap, the fairness rules around every torch gate, and the curve
+// they make for the human-like player.
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "gameplay/bomb_warning.h"
 #include "gameplay/course_plan.h"
 #include "gameplay/lane_gate.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -173,5 +181,36 @@ TEST_P(Courses, TheSceneLaysItsPlan) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, Courses, ::testing::Range(1, LEVEL_COUNT + 1),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+// The curve itself: the human-like player over seeds 1 to 30 of every level, played by the game
+// binary's report on every core, wins Level1 at least 90 times in 100, each level less than
+// the one before, and Level5 at least 35 times in 100.
+TEST(CourseCurve, TheHumanLikePlayerWinsLessLevelByLevel) {
+  namespace fs = std::filesystem;
+  const fs::path game = fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef";
+  if (!fs::exists(game)) GTEST_SKIP() << "build the emberchef target first: " << game;
+  test_support::TempFolder out("emberchef-curve");
+  const std::string command = game.string() + " --report " + out.path().string() + " --seeds 30 >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  std::ifstream csv(out.path() / "levels.csv");
+  std::string line;
+  ASSERT_TRUE(std::getline(csv, line)) << "no header";
+  std::vector<double> winRates;
+  while (std::getline(csv, line)) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 5u) << line;
+    EXPECT_EQ(cells[2], "30") << "runs of " << cells[1];
+    winRates.push_back(std::stod(cells[4]));
+  }
+  ASSERT_EQ(winRates.size(), static_cast<std::size_t>(LEVEL_COUNT));
+  std::string curve;
+  for (double rate : winRates) curve += " " + std::to_string(rate);
+  EXPECT_GE(winRates.front(), 90.0) << curve;
+  for (std::size_t i = 1; i < winRates.size(); ++i) EXPECT_LT(winRates[i], winRates[i - 1]) << "Level" << i + 1 << curve;
+  EXPECT_GE(winRates.back(), 35.0) << curve;
+}
 
 }  // namespace
