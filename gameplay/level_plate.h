@@ -23,7 +23,7 @@ class LevelPlate : public MoxBehaviour {
   std::vector<engine::Ref<engine::UiImage>> stars;
   std::string level;
   engine::Color earnedColor{1.0f, 0.83f, 0.23f, 1.0f};
-  engine::Color missedColor{0.0f, 0.0f, 0.0f, 0.45f};
+  engine::Color missedColor{1.0f, 1.0f, 1.0f, 0.3f};
 
   static void Describe(engine::TypeBuilder<LevelPlate>& t);
 

@@ -29,7 +29,7 @@ class LevelStars : public MoxBehaviour {
   // One image per star, in order; earned ones take the first colour, the others the second.
   std::vector<engine::Ref<engine::UiImage>> stars;
   engine::Color earnedColor{1.0f, 0.83f, 0.23f, 1.0f};
-  engine::Color missedColor{0.0f, 0.0f, 0.0f, 0.45f};
+  engine::Color missedColor{1.0f, 1.0f, 1.0f, 0.3f};
   // The level's own part of the store key: the scene's name.
   std::string level;
   // Shares of the placed food for two and for three stars, 0 < two <= three <= 1.

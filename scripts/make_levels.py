@@ -5,6 +5,7 @@
                                     the textures they use
     scripts/make_levels.py --check  exit 1 when a written file differs from what it would write
                                     (textures by their pixels: zlib builds may pack them apart)
+    --assets DIR                    another assets folder (the tests check an edited copy)
 
 The files are committed; edit this script, run it, and commit both. Standard library only.
 
@@ -957,7 +958,7 @@ def star_row(f, name, parent, anchor, size):
     for i in range(3):
         stars.append(f.obj("%s%d" % (name, i + 1), parent, layer=UI_LAYER, components=[
             rect(f, anchor, [size, size], pos=[(i - 1) * size * 1.2, 0]),
-            f.comp("UiImage", {"color": [0, 0, 0, 0.45], "sprite": STAR_TEXTURE, "raycastTarget": False})]))
+            f.comp("UiImage", {"color": [1, 1, 1, 0.3], "sprite": STAR_TEXTURE, "raycastTarget": False})]))
     return stars
 
 
@@ -1144,10 +1145,18 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv[1:]
+    args = argv[1:]
+    check = "--check" in args
+    assets = ASSETS
+    if "--assets" in args:
+        at = args.index("--assets")
+        if at + 1 >= len(args):
+            print("make_levels: --assets needs a folder", file=sys.stderr)
+            return 2
+        assets = Path(args[at + 1])
     stale = []
     for name, content in outputs().items():
-        path = ASSETS / name
+        path = assets / name
         if check:
             if not path.exists():
                 stale.append(name)
