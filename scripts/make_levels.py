@@ -838,6 +838,7 @@ def level_scene(level):
 
     # --- Screens ---
     ui = build_screens(f, level)
+    ui.update(cooking_rewards(f, level))
 
     finishing["fields"] = {
         "chefAnim": ref(chef_anim["id"]),
@@ -1011,11 +1012,7 @@ def build_screens(f, level):
     # On the screen object, which is active from the start: the panel shows only after the
     # record has been loaded, and the plate is written then.
     start_screen = next(o for o in f.objects if o.get("name") == "StartScreen")
-    image(f, "BestPlate", panel, PLATE, [0.5, 0.675], [280, 84])
-    best = star_row(f, "BestStars", panel, [0.5, 0.675], 64)
-    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"],
-                                                            "stars": [ref(s) for s in best],
-                                                            "level": "Level%d" % level["number"]}))
+    start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
     image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
     label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
@@ -1066,11 +1063,6 @@ def build_screens(f, level):
     label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.89], [980, 110], 84, "#ffffff")
     out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.81], [980, 190], 156)
     out["summary"] = label(f, "FoodSummary", panel, "", [0.5, 0.745], [980, 80], 56, "#ffe8cc")
-    # The cooking's stars under the verdict; the remark on an empty bowl, and the run's total.
-    image(f, "StarsPlate", panel, PLATE, [0.5, 0.635], [860, 230])
-    out["stars"] = star_row(f, "Stars", panel, [0.5, 0.665], 110)
-    out["remark"] = label(f, "Remark", panel, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
-    out["total"] = label(f, "RunTotal", panel, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
     button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel", [0.5, 0.16])
 
     out["fail"], panel = screen(f, "FailScreen", canvas, "ScreenAfterBlast")
@@ -1089,6 +1081,24 @@ def build_screens(f, level):
     image(f, "AnywherePlate", panel, PLATE, [0.5, 0.21], [700, 70])
     label(f, "TapAnywhere", panel, "or tap anywhere", [0.5, 0.21], [680, 64], 44, "#ffffff")
     service_controls(f)
+    return out
+
+
+def cooking_rewards(f, level):
+    """What the cooking earns, on the screens: the best stars so far under the start screen's
+    level plate, and on the success screen, under the verdict, the stars earned, the remark on
+    an empty bowl and the food cooked this run."""
+    start = child_named(f, "StartScreen", "Panel")
+    image(f, "BestPlate", start, PLATE, [0.5, 0.675], [280, 84])
+    best = star_row(f, "BestStars", start, [0.5, 0.675], 64)
+    plate = next(c for o in f.objects for c in o.get("components", []) if c["type"] == "LevelPlate")
+    plate["fields"].update({"stars": [ref(s) for s in best], "level": "Level%d" % level["number"]})
+    success = child_named(f, "SuccessScreen", "Panel")
+    out = {}
+    image(f, "StarsPlate", success, PLATE, [0.5, 0.635], [860, 230])
+    out["stars"] = star_row(f, "Stars", success, [0.5, 0.665], 110)
+    out["remark"] = label(f, "Remark", success, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
+    out["total"] = label(f, "RunTotal", success, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
     return out
 
 
