@@ -963,6 +963,24 @@ def star_row(f, name, parent, anchor, size):
     return stars
 
 
+def cooking_rewards(f, level):
+    """What the cooking earns, on the screens: the best stars so far under the start screen's
+    level plate, and on the success screen, under the verdict, the stars earned, the remark on
+    an empty bowl and the food cooked this run."""
+    start = child_named(f, "StartScreen", "Panel")
+    image(f, "BestPlate", start, PLATE, [0.5, 0.675], [280, 84])
+    best = star_row(f, "BestStars", start, [0.5, 0.675], 64)
+    plate = next(c for o in f.objects for c in o.get("components", []) if c["type"] == "LevelPlate")
+    plate["fields"].update({"stars": [ref(s) for s in best], "level": "Level%d" % level["number"]})
+    success = child_named(f, "SuccessScreen", "Panel")
+    out = {}
+    image(f, "StarsPlate", success, PLATE, [0.5, 0.635], [860, 230])
+    out["stars"] = star_row(f, "Stars", success, [0.5, 0.665], 110)
+    out["remark"] = label(f, "Remark", success, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
+    out["total"] = label(f, "RunTotal", success, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
+    return out
+
+
 def screen(f, name, parent, controller="Screen"):
     """A screen: its animator's bool "Hide" switches the Panel below it; the screen object
     itself stays active so its animator keeps running. "ScreenPop" pops the panel in,
@@ -1081,24 +1099,6 @@ def build_screens(f, level):
     image(f, "AnywherePlate", panel, PLATE, [0.5, 0.21], [700, 70])
     label(f, "TapAnywhere", panel, "or tap anywhere", [0.5, 0.21], [680, 64], 44, "#ffffff")
     service_controls(f)
-    return out
-
-
-def cooking_rewards(f, level):
-    """What the cooking earns, on the screens: the best stars so far under the start screen's
-    level plate, and on the success screen, under the verdict, the stars earned, the remark on
-    an empty bowl and the food cooked this run."""
-    start = child_named(f, "StartScreen", "Panel")
-    image(f, "BestPlate", start, PLATE, [0.5, 0.675], [280, 84])
-    best = star_row(f, "BestStars", start, [0.5, 0.675], 64)
-    plate = next(c for o in f.objects for c in o.get("components", []) if c["type"] == "LevelPlate")
-    plate["fields"].update({"stars": [ref(s) for s in best], "level": "Level%d" % level["number"]})
-    success = child_named(f, "SuccessScreen", "Panel")
-    out = {}
-    image(f, "StarsPlate", success, PLATE, [0.5, 0.635], [860, 230])
-    out["stars"] = star_row(f, "Stars", success, [0.5, 0.665], 110)
-    out["remark"] = label(f, "Remark", success, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
-    out["total"] = label(f, "RunTotal", success, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
     return out
 
 
