@@ -1,5 +1,7 @@
-// The level scenes, templates and textures are written by scripts/make_levels.py and committed;
-// its --check says whether the committed files are what it writes, so a hand edit is caught.
+// The level scenes, templates and textures are written by scripts/make_levels.py from the level
+// designs in scripts/levels.json and committed; its --check says whether the committed files
+// are what it writes, so a hand edit is caught, and a mistake in the designs is refused with
+// where it is.
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,11 @@ struct CheckRun {
   std::string errors;
 };
 
-CheckRun Check(const fs::path& assets) {
+CheckRun Check(const fs::path& assets, const std::string& more = "") {
   test_support::TempFolder scratch("emberchef-make-levels");
   const fs::path errors = scratch.path() / "errors.txt";
   const std::string command = "python3 " + (fs::path(EMBER_SOURCE_DIR) / "scripts" / "make_levels.py").string() +
-                              " --check --assets " + assets.string() + " >/dev/null 2>" + errors.string();
+                              " --check --assets " + assets.string() + more + " >/dev/null 2>" + errors.string();
   const int status = std::system(command.c_str());
   CheckRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -92,6 +94,42 @@ TEST(LevelScenes, AHandEditIsCaughtAndNamed) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.errors.find("textures/star.png"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("textures/track.png"), std::string::npos) << run.errors;
+}
+
+TEST(LevelScenes, AMistakeInTheDesignsIsRefusedWithWhereItIs) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* error;
+  } cases[] = {
+      {"overlapping bands", "\"bombs\": [6, 8]", "\"bombs\": [5, 8]", "levels[1].course.bombs: the band [5, 8] overlaps"},
+      {"a colour", "\"sky\": \"#8fd3ff\"", "\"sky\": \"blue\"", "levels[0].sky: expected a colour"},
+      {"unknown scenery", "\"LavaPool\"", "\"Lava\"", "levels[4].decor[1]: unknown scenery \"Lava\""},
+      {"a number", "\"round_cap\": 4", "\"round_cap\": -1", "rules.round_cap: expected a number of at least 0"},
+      {"broken JSON", "\"length\": 120,", "\"length\": 120", "line "},
+  };
+  std::string designs;
+  {
+    std::ifstream in(fs::path(EMBER_SOURCE_DIR) / "scripts" / "levels.json");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    designs = whole.str();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFolder folder("emberchef-designs");
+    std::string text = designs;
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::string(c.from).size(), c.to);
+    const fs::path file = folder.path() / "levels.json";
+    std::ofstream(file) << text;
+    const CheckRun run = Check(EMBER_ASSETS_DIR, " --designs " + file.string());
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.errors.find(file.string() + ": "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace
