@@ -11,6 +11,7 @@
 #include "engine/world.h"
 #include "framework/constant_manager.h"
 #include "gameplay/bomb_warning.h"
+#include "gameplay/level_plate.h"
 
 namespace {
 
@@ -143,8 +144,7 @@ CoursePlan::Course CoursePlan::Draw(const Rules& rules) {
 }
 
 std::int32_t CoursePlan::RoundOf(std::int32_t levelNumber) const {
-  if (levelNumber <= 0) return 0;
-  return std::clamp(levelNumber / ConstantManager::TOTAL_GAME_LEVELS, 0, std::max(0, roundCap));
+  return std::min(LevelPlate::RoundOf(levelNumber), std::max(0, roundCap));
 }
 
 CoursePlan::Rules CoursePlan::RulesFor(std::int32_t round, float finishZ, float defaultSpeed,
