@@ -26,6 +26,7 @@
 #include "framework/mox_tools.h"
 #include "gameplay/finishing_manager.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/level_stars.h"
 #include "gameplay/pickups_item.h"
 #include "gameplay/pickups_type.h"
 #include "gameplay/player_controller.h"
@@ -392,11 +393,11 @@ class Autoplay {
       const engine::UiLabel* verdict = manager_->chefFeedbackText.get();
       line += "success | food cooked " + std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier " +
               std::to_string(finishing_ ? finishing_->spicesUsed() : 0) + " | verdict \"" +
-              (verdict ? verdict->text() : std::string()) + "\"";
+              (verdict ? verdict->text() : std::string()) + "\" | stars " + StarsEarned();
       ++successes_;
     } else {
       line += std::string("fail (") + (bombSetOff ? "bomb" : "enemy") + ") | food cooked " +
-              std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier - | verdict -";
+              std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier - | verdict - | stars -";
     }
     if (const std::string& unsaved = world_.preferences().unsavedReason(); !unsaved.empty()) {
       anyUnsaved_ = true;
@@ -431,6 +432,11 @@ class Autoplay {
     }
     ++played_;
     levelClockStart_ = world_.time().time();
+  }
+
+  std::string StarsEarned() {
+    const LevelStars* stars = world_.FindComponent<LevelStars>();
+    return stars != nullptr && stars->earned() >= 0 ? std::to_string(stars->earned()) : std::string("-");
   }
 
   std::string StoredLevel() {

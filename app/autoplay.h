@@ -76,8 +76,8 @@ inline constexpr int AUTOPLAY_NOT_SAVED = 3;
 // flame while food (or a sensor) is just ahead of the lighter and lifts it while a bomb is,
 // taps as fast as frames allow in the chef scene and presses the end screen's button. Writes
 // one line per level to `out`:
-//   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stored currentLevelNumber 1
-//   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stored currentLevelNumber 1
+//   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stars 2 | stored currentLevelNumber 1
+//   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stars - | stored currentLevelNumber 1
 // A level whose progress the store could not write ends in
 //   ... | NOT SAVED: currentLevelNumber 2 is not in the store (<why>)
 // instead. Returns AUTOPLAY_DONE after the last level, AUTOPLAY_STUCK (with an error line)
