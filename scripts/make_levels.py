@@ -946,6 +946,7 @@ def build_screens(f, level):
     out["progress"] = image(f, "ProgressFill", bar, "#ffd43b", STRETCH, [-10, -10], fill=0)
     label(f, "ProgressFlag", hud, "FINISH", [0.5, 1], [200, 40], 30, "#ffffff", pos=[400, -340])
     shadowed_label(f, "HoldHint", hud, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 44, [1, 1, 1, 0.9])
+    pause = pause_button(f, hud)
 
     out["cooking"], panel = screen(f, "CookingScreen", canvas)
     # Under the play screen's top bar, which stays up until the verdict, and over the chef's
@@ -991,8 +992,39 @@ def build_screens(f, level):
     button(f, "RetryButton", panel, "TRY AGAIN", "#1c7ed6", "#0b4a8a", manager["component"], "ReloadLevel", [0.5, 0.3])
     image(f, "AnywherePlate", panel, PLATE, [0.5, 0.21], [700, 70])
     label(f, "TapAnywhere", panel, "or tap anywhere", [0.5, 0.21], [680, 64], 44, "#ffffff")
+    paused_screen(f, canvas, pause)
     service_controls(f)
     return out
+
+
+def pause_button(f, hud):
+    """The pause button, in the top left corner: out of the way of a thumb on the track, and
+    clear of the status bar."""
+    control = f.comp("PauseControl", with_id=True)
+    play_screen = next(o for o in f.objects if o.get("name") == "PlayScreen")
+    play_screen["components"].append(control)
+    obj = f.obj("PauseButton", hud, layer=UI_LAYER, components=[
+        rect(f, [0, 1], PAUSE_BUTTON, pos=[30, -120], pivot=[0, 1]),
+        f.comp("UiImage", {"color": [0, 0, 0, 0.55]}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "Pause"}]})])
+    for x in (-22, 22):
+        image(f, "Bar", obj, "#ffffff", [0.5, 0.5], [26, 70], pos=[x, 0])
+    return control
+
+
+PAUSE_BUTTON = [140, 140]
+
+
+def paused_screen(f, canvas, control):
+    """Over everything while play is paused; a tap anywhere on it resumes."""
+    obj = f.obj("PausedScreen", canvas, layer=UI_LAYER, active=False, components=[
+        rect(f, STRETCH, [0, 0]),
+        f.comp("UiImage", {"color": [0, 0, 0, 0.6], "raycastTarget": True}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "Resume"}]})])
+    image(f, "Plate", obj, [0, 0, 0, 0.7], [0.5, 0.55], [900, 360])
+    label(f, "Title", obj, "PAUSED", [0.5, 0.58], [860, 150], 130, "#ffd43b")
+    label(f, "TapToResume", obj, "TAP TO RESUME", [0.5, 0.51], [860, 100], 72, "#ffffff")
+    control["fields"] = {"pausedScreen": ref(obj)}
 
 
 def child_named(f, parent_name, child_name):
