@@ -78,9 +78,9 @@ TEST(LevelPlate, NamesThePlayersOwnLevel) {
   EXPECT_EQ(LevelPlate::Text(2147483647, "Picnic Park"), "Level 2147483648: Picnic Park") << "no overflow";
 }
 
-TEST(VerdictReaction, CelebratesAllButYuck) {
-  EXPECT_FALSE(VerdictReaction::Celebrates("Yuck!"));
-  for (const char* verdict : {"Trash!", "Cool!", "Nom Nom!"}) EXPECT_TRUE(VerdictReaction::Celebrates(verdict));
+TEST(VerdictReaction, CelebratesOnlyTheGoodVerdicts) {
+  for (const char* verdict : {"Yuck!", "Trash!", ""}) EXPECT_FALSE(VerdictReaction::Celebrates(verdict)) << verdict;
+  for (const char* verdict : {"Cool!", "Nom Nom!"}) EXPECT_TRUE(VerdictReaction::Celebrates(verdict)) << verdict;
 }
 
 }  // namespace
