@@ -963,7 +963,7 @@ def build_screens(f, level):
     start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
     image(f, "TapPlate", panel, PLATE, bottom(0.2), [800, 150])
     label(f, "TapToStart", panel, "TAP TO START", bottom(0.2), [780, 130], 96, "#ffffff",
-          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
+          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.6, "speed": 4})])
     image(f, "HowToPlate", panel, PLATE, bottom(0.12), [1040, 120])
     label(f, "HowTo", panel, "Hold to light the flame: cook the food,\nlift it before the bombs", bottom(0.12),
           [1020, 110], 42, "#f1f3f5")
@@ -1022,7 +1022,7 @@ def build_screens(f, level):
     label(f, "Title", panel, "LEVEL COMPLETE", top(0.89), [980, 110], 84, "#ffffff")
     out["verdict"] = label(f, "ChefFeedbackText", panel, "", top(0.81), [980, 190], 156)
     out["summary"] = label(f, "FoodSummary", panel, "", top(0.745), [980, 80], 56, "#ffe8cc")
-    button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel",
+    button(f, "NextButton", panel, "NEXT LEVEL", "#237032", "#134a1f", manager["component"], "NextLevel",
            bottom(0.16))
 
     out["fail"], panel = screen(f, "FailScreen", canvas, "ScreenAfterBlast")
@@ -1038,7 +1038,7 @@ def build_screens(f, level):
     out["advice"] = label(f, "Advice", panel, "Lift your finger before the bombs", top(0.78), [1000, 80], 46,
                           "#ffe3e3")
     # Blue: apart from the orange lava and tracks of every level.
-    button(f, "RetryButton", panel, "TRY AGAIN", "#1c7ed6", "#0b4a8a", manager["component"], "ReloadLevel",
+    button(f, "RetryButton", panel, "TRY AGAIN", "#1864ab", "#0b3d6e", manager["component"], "ReloadLevel",
            bottom(0.15))
     image(f, "AnywherePlate", panel, PLATE, bottom(0.06), [700, 70])
     label(f, "TapAnywhere", panel, "or tap anywhere", bottom(0.06), [680, 64], 44, "#ffffff")
