@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/physics/collider.h"
 #include "engine/platform/desktop_platform.h"
@@ -304,6 +305,40 @@ void CheckTexts(ScreenWindow& window, const std::string& moment, std::string& ta
   }
 }
 
+// In play, the lane ahead is in sight wherever it is on the screen: no part of the HUD lies
+// over a spot where an enemy or a torch gate of the level can stand, at any distance ahead, so
+// an enemy is seen before its gate has to be lit. (The camera follows the lighter, so where the
+// lane ahead shows on the screen is the same all through the run.)
+void CheckTrackInSight(ScreenWindow& window, const std::string& scene) {
+  engine::World& world = window.world();
+  const Vec2 screen = world.screenSize();
+  std::vector<std::pair<std::string, Rect>> hud;
+  world.ui().ForEachElement([&](engine::UiElement& element) {
+    const Rect r = element.ScreenRect();
+    if (r.size().x < screen.x || r.size().y < screen.y) hud.emplace_back(element.object().name(), r);
+  });
+  const engine::Camera& camera = *engine::Camera::main(world);
+  const float lighterZ = window.Lighter().node().position().z;
+  int inSight = 0;
+  for (engine::Collider* collider : world.FindComponents<engine::Collider>()) {
+    const engine::Object& object = collider->object();
+    if (object.layer() != ConstantManager::ENEMY_LAYER && object.layer() != ConstantManager::SENSOR) continue;
+    const engine::Vec3 stands = object.node().position();
+    for (float ahead = 1; ahead <= 80; ahead += 0.5f) {
+      const engine::Vec3 at = camera.WorldToScreenPoint({stands.x, stands.y, lighterZ + ahead});
+      const Vec2 point{at.x, at.y};
+      if (at.z <= 0 || !Rect{{0, 0}, screen}.Contains(point)) continue;
+      ++inSight;
+      for (const auto& [name, r] : hud) {
+        EXPECT_FALSE(r.Contains(point)) << scene << ": \"" << object.name() << "\" " << ahead << " ahead, at "
+                                        << point.x << ", " << point.y << ", would be under the HUD's \"" << name
+                                        << "\"";
+      }
+    }
+  }
+  EXPECT_GT(inSight, 0) << scene << ": the lane ahead is nowhere on the screen";
+}
+
 // The moments of the level now waiting at its start screen, each checked: the start screen,
 // play, the paused screen, the failure screen, the chef's countdown and the verdict that is
 // hardest to read (the red "Yuck!"); then on to the next level.
@@ -317,6 +352,7 @@ void PlayThrough(ScreenWindow& window, const std::string& scene, std::string& ta
   window.Click(window.Spot());
   window.Frames(40);
   CheckTexts(window, scene + " play", table);
+  CheckTrackInSight(window, scene);
   window.Click(window.ButtonCalling("Pause"));
   CheckTexts(window, scene + " paused", table);
   window.Click(window.Spot());
