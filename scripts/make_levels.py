@@ -1007,9 +1007,12 @@ def build_screens(f, level):
     out["fill"] = image(f, "BarFill", out["bar"], "#ffa94d", STRETCH, [-14, -14], fill=0)
     out["ticks"] = []
     for i, x in enumerate((-240, -80, 80, 240)):
-        tick = label(f, "Tick%d" % (i + 1), panel, "+", bottom(0.235), [120, 120], 110, "#ffe066", pos=[x, 60],
-                     extra=[animator(f, "TapTick", with_id=True)])
-        out["ticks"].append(f.objects[-1]["components"][-1]["id"])
+        # On a dark badge of its own: it rises over the chef and the table, light and dark.
+        tick_animator = animator(f, "TapTick", with_id=True)
+        tick = image(f, "Tick%d" % (i + 1), panel, PLATE, bottom(0.235), [110, 110], pos=[x, 60],
+                     extra=[tick_animator])
+        label(f, "Plus", tick, "+", STRETCH, [0, 0], 100, "#ffe066")
+        out["ticks"].append(tick_animator["id"])
     image(f, "TapPlate", panel, PLATE, bottom(0.16), [820, 160])
     label(f, "TapHint", panel, "TAP! TAP! TAP!", bottom(0.16), [780, 130], 92, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.6, "speed": 8})])

@@ -53,6 +53,10 @@ constexpr float FRAME = 1.0f / 60.0f;
 constexpr int BOOT_FRAMES = 600;
 constexpr double MINIMUM_RATIO = 4.5;
 
+// A backdrop or a dimming image over the whole screen (a pixel short of it counts, for the
+// rounding of a stretched rectangle).
+bool WholeScreen(const Rect& r, Vec2 screen) { return r.size().x >= screen.x - 1 && r.size().y >= screen.y - 1; }
+
 // WCAG 2 relative luminance of an sRGB colour.
 double RelativeLuminance(Color c) {
   const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -195,15 +199,14 @@ class ScreenWindow {
     world_->ui().ForEachElement([&](engine::UiElement& element) {
       if (auto* image = dynamic_cast<const engine::UiImage*>(&element)) {
         const Rect r = image->ScreenRect();
-        const bool wholeScreen = r.size().x >= screen.x && r.size().y >= screen.y;
-        if (wholeScreen && image->color().a >= 0.5f) labels.clear(), plates.clear();
+        if (WholeScreen(r, screen) && image->color().a >= 0.5f) labels.clear(), plates.clear();
         images.push_back(image);
       } else if (auto* label = dynamic_cast<engine::UiLabel*>(&element)) {
         const Vec2 centre = label->ScreenRect().center();
         std::optional<Rect> plate;
         for (auto it = images.rbegin(); it != images.rend(); ++it) {
           const Rect r = (*it)->ScreenRect();
-          if (r.size().x >= screen.x && r.size().y >= screen.y) break;
+          if (WholeScreen(r, screen)) break;
           if ((*it)->color().a >= 0.5f && r.Contains(centre)) {
             plate = r;
             break;
@@ -305,6 +308,18 @@ void CheckTexts(ScreenWindow& window, const std::string& moment, std::string& ta
   }
 }
 
+// The smaller-than-the-screen UI element over a world point, or "" when it is in sight.
+std::string Covering(ScreenWindow& window, engine::Vec3 point) {
+  const Vec2 screen = window.world().screenSize();
+  const engine::Vec3 at = engine::Camera::main(window.world())->WorldToScreenPoint(point);
+  std::string over;
+  window.world().ui().ForEachElement([&](engine::UiElement& element) {
+    const Rect r = element.ScreenRect();
+    if (!WholeScreen(r, screen) && r.Contains({at.x, at.y})) over = element.object().name();
+  });
+  return over;
+}
+
 // In play, the lane ahead is in sight wherever it is on the screen: no part of the HUD lies
 // over a spot where an enemy or a torch gate of the level can stand, at any distance ahead, so
 // an enemy is seen before its gate has to be lit. (The camera follows the lighter, so where the
@@ -315,7 +330,7 @@ void CheckTrackInSight(ScreenWindow& window, const std::string& scene) {
   std::vector<std::pair<std::string, Rect>> hud;
   world.ui().ForEachElement([&](engine::UiElement& element) {
     const Rect r = element.ScreenRect();
-    if (r.size().x < screen.x || r.size().y < screen.y) hud.emplace_back(element.object().name(), r);
+    if (!WholeScreen(r, screen)) hud.emplace_back(element.object().name(), r);
   });
   const engine::Camera& camera = *engine::Camera::main(world);
   const float lighterZ = window.Lighter().node().position().z;
@@ -373,8 +388,11 @@ void PlayThrough(ScreenWindow& window, const std::string& scene, std::string& ta
   lighter->node().SetPosition({0, lighter->node().position().y, enemy->node().position().z - 1.0f});
   ASSERT_TRUE(
       window.RunUntil([&] { return window.Manager().gameState == GameState::GAME_PLAY_ENDED; }, 120, "failure"));
-  window.Frames(90);
+  // The blast's slow motion and the screen's slam are over.
+  window.Frames(150);
   CheckTexts(window, scene + " failure", table);
+  // What broke the lighter stays in sight beside the button, under no plate of the screen.
+  EXPECT_EQ(Covering(window, enemy->node().position()), "") << scene << ": the enemy that broke the lighter";
   window.Click(window.ButtonCalling("ReloadLevel"));
   ASSERT_TRUE(window.RunToStartScreen(scene));
 
@@ -390,6 +408,10 @@ void PlayThrough(ScreenWindow& window, const std::string& scene, std::string& ta
   ASSERT_TRUE(window.RunUntil([&] { return finishing.isTapping(); }, 400, "the chef's countdown"));
   window.Frames(10);
   CheckTexts(window, scene + " chef", table);
+  // One tap (still the red verdict): its tick rises from the bar, clear of every text.
+  window.Click(window.Spot());
+  window.Frames(6);
+  CheckTexts(window, scene + " chef tap", table);
   ASSERT_TRUE(window.RunUntil([&] { return !window.Manager().gameSuccessUI->GetBool(ConstantManager::HIDE); }, 900,
                               "success screen"));
   window.Frames(60);
