@@ -886,9 +886,11 @@ def label(f, name, parent, text, anchor, size, font, color="#ffffff", pos=None, 
 
 
 SHADOW = [0, 0, 0, 0.55]
-# Under every text: dark enough that white, yellow and orange read at 4.5:1 or better over the
-# brightest sky or track, and that no pickup shows through.
-PLATE = [0.02, 0.01, 0.0, 0.9]
+# Under every text: opaque, so that no pickup or scenery shows through it; a dark brown that
+# white, yellow and orange read on at 6:1 or better, light enough not to black out the scene.
+PLATE = [0.2, 0.12, 0.07, 1]
+# Under the verdict: its pure red needs a near-black for 4.5:1.
+DARK_PLATE = [0.05, 0.03, 0.02, 1]
 
 
 def shadowed_label(f, name, parent, text, anchor, size, font, color="#ffffff", extra=None):
@@ -1020,8 +1022,7 @@ def build_screens(f, level):
     out["success"], panel = screen(f, "SuccessScreen", canvas, "ScreenPop")
     # Light, and clear of the chef, whose reaction goes with the verdict.
     image(f, "Backdrop", panel, [0, 0, 0, 0.2], STRETCH, [0, 0])
-    # Darker than the other plates: the verdict's pure red needs it for 4.5:1.
-    image(f, "Plate", panel, [0.02, 0.01, 0.0, 0.96], top(0.82), [1000, 420])
+    image(f, "Plate", panel, DARK_PLATE, top(0.82), [1000, 420])
     label(f, "Title", panel, "LEVEL COMPLETE", top(0.89), [980, 110], 84, "#ffffff")
     out["verdict"] = label(f, "ChefFeedbackText", panel, "", top(0.81), [980, 190], 156)
     out["summary"] = label(f, "FoodSummary", panel, "", top(0.745), [980, 80], 56, "#ffe8cc")
@@ -1036,7 +1037,7 @@ def build_screens(f, level):
         rect(f, STRETCH, [0, 0]),
         f.comp("UiImage", {"color": [0.35, 0, 0, 0.22], "raycastTarget": True}),
         f.comp("UiButton", {"onClick": [{"target": ref(manager["component"]), "method": "ReloadLevel"}]})])
-    image(f, "Plate", panel, [0.22, 0, 0, 0.92], top(0.82), [1040, 300])
+    image(f, "Plate", panel, [0.2, 0, 0, 1], top(0.82), [1040, 300])
     shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", top(0.85), [1000, 150], 104, "#ffffff")
     out["advice"] = label(f, "Advice", panel, "Lift your finger before the bombs", top(0.78), [1000, 80], 46,
                           "#ffe3e3")
