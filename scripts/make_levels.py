@@ -1141,8 +1141,8 @@ def build_screens(f, level):
     # Top right: the food counter, its pop clear of the word above it.
     image(f, "FoodPlate", hud, PLATE, [1, 1], [300, 170], pos=[-30, -120], pivot=[1, 1])
     label(f, "FoodLabel", hud, "FOOD", [1, 1], [300, 50], 40, "#ffa94d", pos=[-30, -130], pivot=[1, 1])
-    out["counter"] = label(f, "FoodCounter", hud, "0 / 0", [1, 1], [300, 80], 56, "#ffffff", pos=[-30, -205],
-                           pivot=[1, 1])
+    # Pivot in the middle, so that its pop grows inside the plate.
+    out["counter"] = label(f, "FoodCounter", hud, "0 / 0", [1, 1], [300, 80], 56, "#ffffff", pos=[-180, -245])
     # Down the right edge, over the grass: the track's progress, rising as the lighter runs up
     # the screen, from the middle of the screen to the flag.
     image(f, "FinishPlate", hud, PLATE, [1, 1], [190, 56], pos=[-30, -310], pivot=[1, 1])

@@ -41,6 +41,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/pause_control.h"
 #include "gameplay/player_controller.h"
+#include "gameplay/run_tally.h"
 
 namespace {
 
@@ -368,6 +369,17 @@ void PlayThrough(ScreenWindow& window, const std::string& scene, std::string& ta
   window.Frames(40);
   CheckTexts(window, scene + " play", table);
   CheckTrackInSight(window, scene);
+  {
+    // The counter at the height of its pop, with the widest count a level has: clear of "FOOD"
+    // and inside its plate.
+    engine::UiLabel& counter = *window.world().FindComponent<RunTally>()->counterText;
+    const std::string count = counter.text();
+    counter.SetText("88 / 88");
+    counter.node().SetLocalScale({RunTally::POP_SCALE, RunTally::POP_SCALE, 1});
+    CheckTexts(window, scene + " pop", table);
+    counter.node().SetLocalScale({1, 1, 1});
+    counter.SetText(count);
+  }
   window.Click(window.ButtonCalling("Pause"));
   CheckTexts(window, scene + " paused", table);
   window.Click(window.Spot());
