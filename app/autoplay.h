@@ -27,6 +27,10 @@ struct AutoplaySettings {
   float levelTimeLimit = 60.0f;
   // Most taps the player makes in each chef scene; negative: as fast as frames allow.
   int chefTaps = -1;
+  // Only the flame on the track: the start screen, the chef's taps and the end screens' buttons
+  // are left to someone else's presses (the browser tests' touches), and no level is given up
+  // on for taking long.
+  bool flameOnly = false;
 };
 
 // Exit codes of RunAutoplay.
@@ -63,6 +67,9 @@ class AutoplayPlayer {
   AutoplayPlayer& operator=(const AutoplayPlayer&) = delete;
 
   bool BeforeFrame();
+  // With flameOnly: whether the player lights the flame at all (false: the lighter runs
+  // unlit, as if nobody held it). On by default.
+  void SetHoldsFlame(bool holds);
   bool finished() const;
   int result() const;
 

@@ -51,17 +51,35 @@ async function launch(extraArgs = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-// A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch, mobile. Its pages count their
+// Phones the tests play on: a small one and a tall one, in CSS pixels.
+const SMALL = { width: 360, height: 640, ratio: 2 };
+const TALL = { width: 390, height: 844, ratio: 3 };
+
+// A phone (the tall one unless `screen` says otherwise): touch, mobile. Its pages count their
 // animation frames (window.testFrames), so that tests wait for frames, not for time: a slow
-// software renderer draws few of them a second.
-async function phone(browser) {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await context.addInitScript(() => {
+// software renderer draws few of them a second. `hooks`, when given, become the page's
+// window.emberTestHooks (see app/web/main.cpp): { speed: frames per animation frame,
+// flame: whether the built-in player holds the flame on the track }.
+async function phone(browser, screen = TALL, hooks = null) {
+  const context = await browser.newContext({ viewport: { width: screen.width, height: screen.height },
+                                             deviceScaleFactor: screen.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript((hooks) => {
     window.testFrames = 0;
     const request = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (callback) => request((now) => { ++window.testFrames; callback(now); });
-  });
+    if (hooks) window.emberTestHooks = hooks;
+  }, hooks);
   return context;
+}
+
+// Where a point of the game's screen is on the page, in CSS pixels: `x` and `y` are fractions
+// of the canvas's width and height, `y` from the top.
+async function canvasPoint(page, x, y) {
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return { x: rect.left + x * rect.width, y: rect.top + y * rect.height };
 }
 
 // Resolves once `count` more animation frames have run on the page.
@@ -153,4 +171,4 @@ async function finger(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { SITE, startServer, launch, phone, frames, watchConsole, pixelStats, finger, sleep };
+module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, frames, watchConsole, pixelStats, finger, sleep };

@@ -1,7 +1,7 @@
 # The browser backend: the GL renderer shared with the desktop, the pointer rules of
 # window_events, and the canvas, Web Audio and IndexedDB glue under web/.
 file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/window_events.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/window_events.cpp ${CMAKE_CURRENT_SOURCE_DIR}/canvas_point.cpp)
 add_library(engine_platform OBJECT ${platform_sources})
 target_link_libraries(engine_platform PUBLIC engine)
 ember_warnings(engine_platform)

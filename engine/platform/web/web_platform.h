@@ -76,7 +76,7 @@ class WebPlatform {
   int fixedFrames_ = 1;
   bool firstFrameShown_ = false;
   bool geometryChanged_ = true;
-  Vec2 cssSize_{1, 1};
+  Vec2 bufferSize_{1, 1};  // the canvas's drawing buffer, pixels
   std::uint64_t syncedCommits_ = 0;
 };
 
