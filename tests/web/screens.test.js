@@ -29,6 +29,11 @@ after(async () => {
   if (server) server.close();
 });
 
+// The levels' lines, for the record.
+function report(t, game) {
+  for (const line of game.console.lines.filter((l) => /^level \d/.test(l))) t.diagnostic(line);
+}
+
 // A phone with the game open on its start screen; `press(at)` taps (or clicks) a control.
 async function openGame(screen, how) {
   const context = await h.phone(browser, screen, { speed: SPEED, flame: false });
@@ -90,7 +95,7 @@ async function winLevel(game, level) {
   return line;
 }
 
-test('a small phone: the failure screen\'s both controls, then three levels in a row, by touch alone', async () => {
+test('a small phone: the failure screen\'s both controls, then three levels in a row, by touch alone', async (t) => {
   const game = await openGame(h.SMALL, 'touch');
   await failLevel(game, 1);
   await retryWith(game, TRY_AGAIN, 'TRY AGAIN');
@@ -100,11 +105,12 @@ test('a small phone: the failure screen\'s both controls, then three levels in a
     const line = await winLevel(game, level);
     assert.match(line, new RegExp(`stored currentLevelNumber ${level}$`));
   }
+  report(t, game);
   assert.deepEqual(game.console.errors, []);
   await game.context.close();
 });
 
-test('a tall phone: every screen by touch, and a turn to landscape and back between two presses', async () => {
+test('a tall phone: every screen by touch, and a turn to landscape and back between two presses', async (t) => {
   const game = await openGame(h.TALL, 'touch');
   await failLevel(game, 1);
   // Turned while the failure screen shows: the buffer follows the new shape both ways, and
@@ -126,17 +132,19 @@ test('a tall phone: every screen by touch, and a turn to landscape and back betw
   await retryWith(game, ANYWHERE, 'a tap anywhere');
   const line = await winLevel(game, 1);
   assert.match(line, /stored currentLevelNumber 1$/);
+  report(t, game);
   assert.deepEqual(game.console.errors, []);
   await game.context.close();
 });
 
-test('a small phone with a mouse: each control answers a click', async () => {
+test('a small phone with a mouse: each control answers a click', async (t) => {
   const game = await openGame(h.SMALL, 'mouse');
   await failLevel(game, 1);
   await retryWith(game, TRY_AGAIN, 'a click on TRY AGAIN');
   await failLevel(game, 1);
   await retryWith(game, ANYWHERE, 'a click anywhere');
   await winLevel(game, 1);
+  report(t, game);
   assert.deepEqual(game.console.errors, []);
   await game.context.close();
 });
