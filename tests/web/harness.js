@@ -12,11 +12,23 @@ const SITE = process.env.EMBER_WEB_SITE || path.resolve(__dirname, '../../build/
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
+  '.png': 'image/png',
 };
 
-// Serves the built page from a port of its own on 127.0.0.1 only.
+// Serves the built page from a port of its own on 127.0.0.1 only, as scripts/web does: a
+// file's precompressed copy (.br, else .gz) when the browser accepts it. `control.hang` makes
+// it accept requests and never answer them (a network that hangs) until `control.release()`;
+// `control.workerVersion`
+// serves the service worker as another build's; `control.sent` counts the bytes of each file
+// sent.
 async function startServer() {
+  const control = { hang: false, workerVersion: null, sent: {} };
+  const hanging = [];
   const server = http.createServer((request, response) => {
+    if (control.hang) {
+      hanging.push(response);
+      return;
+    }
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
     const file = path.join(SITE, name);
@@ -24,13 +36,48 @@ async function startServer() {
       response.writeHead(404).end();
       return;
     }
-    const body = fs.readFileSync(file);
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                              'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+    if (name === 'service-worker.js' && control.workerVersion) {  // a new build's worker
+      const worker = fs.readFileSync(file, 'utf8').replace(/const VERSION = '[^']*'/, `const VERSION = '${control.workerVersion}'`);
+      response.writeHead(200, { 'Content-Type': TYPES['.js'], 'Cache-Control': 'no-cache' });
+      response.end(worker);
+      return;
+    }
+    // Asked again every time (no-cache), and "not modified" while the file is unchanged.
+    const modified = fs.statSync(file).mtime.toUTCString();
+    if (request.headers['if-modified-since'] === modified) {
+      response.writeHead(304, { 'Last-Modified': modified, 'Cache-Control': 'no-cache' }).end();
+      return;
+    }
+    const accepted = (request.headers['accept-encoding'] || '').split(',').map((e) => e.trim().split(';')[0]);
+    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+                      'Last-Modified': modified };
+    let body = null;
+    for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+      if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+        body = fs.readFileSync(file + suffix);
+        Object.assign(headers, { 'Content-Encoding': encoding, Vary: 'Accept-Encoding' });
+        break;
+      }
+    }
+    body = body || fs.readFileSync(file);
+    headers['Content-Length'] = body.length;
+    control.sent[name] = (control.sent[name] || 0) + body.length;
+    response.writeHead(200, headers);
     response.end(body);
   });
+  // Ends the hung requests (their connections would otherwise hold the browser's few per host).
+  control.release = () => {
+    control.hang = false;
+    for (const response of hanging.splice(0)) response.destroy();
+  };
+  const close = server.close.bind(server);
+  server.close = () => {
+    control.release();
+    server.closeAllConnections();
+    close();
+  };
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  return { server, control, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // Debian's Chromium: EMBER_CHROMIUM, else the first chromium on PATH. Never a download.
@@ -80,6 +127,18 @@ async function canvasPoint(page, x, y) {
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
   return { x: rect.left + x * rect.width, y: rect.top + y * rect.height };
+}
+
+// The page's "Tap to play", which unlocks the sound before the game's first press: tapped
+// (or clicked, `how` 'mouse') once it shows; resolves once it is gone.
+async function passGate(page, how = 'touch') {
+  const gate = page.locator('#gate');
+  await gate.waitFor({ state: 'visible', timeout: 120000 });
+  const box = await gate.boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height * 0.8 };
+  if (how === 'mouse') await page.mouse.click(at.x, at.y);
+  else await page.touchscreen.tap(at.x, at.y);
+  await gate.waitFor({ state: 'hidden', timeout: 10000 });
 }
 
 // Resolves once `count` more animation frames have run on the page.
@@ -171,4 +230,4 @@ async function finger(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, frames, watchConsole, pixelStats, finger, sleep };
+module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, passGate, frames, watchConsole, pixelStats, finger, sleep };

@@ -41,6 +41,7 @@ async function openGame(screen, how) {
   const console = h.watchConsole(page);
   await page.goto(url);
   await console.waitFor(/^Executing: GAME_INITIALIZED$/, WAIT_MS, 'the start screen');
+  await h.passGate(page, how);
   const press = async ([x, y]) => {
     const at = await h.canvasPoint(page, x, y);
     if (how === 'mouse') await page.mouse.click(at.x, at.y);
@@ -122,11 +123,13 @@ test('a tall phone: every screen by touch, and a turn to landscape and back betw
     const r = c.getBoundingClientRect();
     return { buffer: [c.width, c.height], css: [r.width, r.height] };
   });
-  assert.deepEqual(landscape.buffer, landscape.css.map((v) => Math.round(v * 3)), 'the buffer fits the landscape canvas');
+  assert.ok(landscape.css[1] === 390, `the canvas fits the turned screen (${landscape.css})`);
+  assert.ok(Math.abs(landscape.buffer[0] / landscape.buffer[1] - landscape.css[0] / landscape.css[1]) < 0.01,
+            `the buffer has the landscape canvas's shape (${landscape.buffer} for ${landscape.css})`);
   await game.page.setViewportSize({ width: 390, height: 844 });
   await h.frames(game.page, 3);
-  assert.deepEqual(await game.page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]),
-                   [390 * 3, 844 * 3]);
+  const portrait = await game.page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  assert.ok(Math.abs(portrait[0] / portrait[1] - 390 / 844) < 0.01, `the buffer is portrait again (${portrait})`);
   await retryWith(game, TRY_AGAIN, 'TRY AGAIN after the turns');
   await failLevel(game, 1);
   await retryWith(game, ANYWHERE, 'a tap anywhere');

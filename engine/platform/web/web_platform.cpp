@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/platform/canvas_point.h"
 #include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/web/web_audio_device.h"
 #include "engine/platform/window_events.h"
 #include "engine/preferences.h"
@@ -40,11 +41,14 @@ EM_JS(void, ember_listen_page_shown, (ShownFunction shown, void* platform), {
   window.addEventListener('pageshow', function() { call(1); });
 });
 
-// The page's script writes the data folder back to IndexedDB (one write at a time; a request
-// during a write runs once that one is done).
-EM_JS(void, ember_sync_data_folder, (), {
-  if (Module.emberSyncDataFolder) Module.emberSyncDataFolder();
+// The page's script keeps a quick copy of the store's file and writes the data folder back to
+// IndexedDB (one write at a time; a request during a write runs once that one is done).
+EM_JS(void, ember_sync_data_folder, (const char* storeFile), {
+  if (Module.emberSyncDataFolder) Module.emberSyncDataFolder(UTF8ToString(storeFile));
 });
+
+// The page (and the benchmarks) can read the drawing buffer's pixels per CSS pixel.
+EM_JS(void, ember_render_ratio_changed, (double ratio), { Module.emberRenderRatio = ratio; });
 
 // The page takes its loading screen away on the first frame drawn.
 EM_JS(void, ember_first_frame_shown, (), {
@@ -130,6 +134,7 @@ bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) 
     return false;
   }
   events_ = std::make_unique<WindowEvents>(world_);
+  renderScale_ = RenderScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());
   InstallInputHandlers();
@@ -213,6 +218,7 @@ void WebPlatform::PauseChanged() {
     Tick(emscripten_get_now());
   } else {
     lastFrameMs_ = -1;  // the time away is no frame time
+    renderScale_.Forget();
   }
 }
 
@@ -221,7 +227,9 @@ void WebPlatform::UpdateGeometry() {
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size(canvas_.c_str(), &cssWidth, &cssHeight);
   if (cssWidth < 1 || cssHeight < 1) return;  // not laid out yet; the screen keeps its size
-  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
+  renderScale_.SetDeviceRatio(static_cast<float>(emscripten_get_device_pixel_ratio()));
+  const double ratio = renderScale_.ratio();
+  ember_render_ratio_changed(ratio);
   const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   emscripten_set_canvas_element_size(canvas_.c_str(), width, height);
@@ -244,9 +252,12 @@ void WebPlatform::Run(std::function<void()> beforeFrame) {
 }
 
 void WebPlatform::Tick(double nowMs) {
-  const double elapsedMs = lastFrameMs_ < 0 ? FIRST_FRAME_MS : std::max(0.0, nowMs - lastFrameMs_);
+  const bool measured = lastFrameMs_ >= 0;
+  const double elapsedMs = measured ? std::max(0.0, nowMs - lastFrameMs_) : FIRST_FRAME_MS;
   lastFrameMs_ = nowMs;
   if (world_.quitRequested()) return;
+  // The built-in player's fixed steps run several frames a drawn one: not the display's pace.
+  if (measured && fixedSeconds_ <= 0 && !events_->paused() && renderScale_.AddFrame(elapsedMs)) geometryChanged_ = true;
   if (geometryChanged_) UpdateGeometry();
   // Once the world has taken the pause (it is delivered at a frame's start), frames stop
   // until the page is back.
@@ -280,7 +291,7 @@ void WebPlatform::SyncDataFolderIfCommitted() {
   const std::uint64_t commits = world_.preferences().commitCount();
   if (commits == syncedCommits_) return;
   syncedCommits_ = commits;
-  ember_sync_data_folder();
+  ember_sync_data_folder(world_.preferences().file().c_str());
 }
 
 }  // namespace engine

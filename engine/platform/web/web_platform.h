@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/platform/render_scale.h"
 
 namespace engine {
 
@@ -22,7 +23,7 @@ struct WebPlatformSettings {
 };
 
 // The browser backend of a world: a WebGL 2 context on the page's canvas at the device's pixel
-// ratio, the GL renderer installed in the world, touch and mouse turned into the pointer by
+// ratio or less (RenderScale holds the display's frame rate), the GL renderer installed in the world, touch and mouse turned into the pointer by
 // the same rules as the desktop window, pause while the page is hidden or left, sound through
 // Web Audio, frames on the browser's animation frame with the real elapsed time, and the data
 // folder on IndexedDB, written back after every commit of the store. The world must outlive
@@ -77,6 +78,7 @@ class WebPlatform {
   bool firstFrameShown_ = false;
   bool geometryChanged_ = true;
   Vec2 bufferSize_{1, 1};  // the canvas's drawing buffer, pixels
+  RenderScale renderScale_{1.0f};  // the buffer's pixels per CSS pixel
   std::uint64_t syncedCommits_ = 0;
 };
 
