@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace emberchef {
 namespace {
@@ -62,6 +63,48 @@ class ArgumentReader {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// Options that mean something only beside another: the first one missing, with why.
+struct Needs {
+  std::string_view option;
+  std::string_view needed;
+  std::string_view why;
+};
+constexpr Needs NEEDS[] = {
+    {"--chef-taps", "--screenshot", "it limits the built-in player's taps in a screenshot run"},
+    {"--chef-taps", "--autoplay", "it limits the built-in player's taps in a screenshot run"},
+    {"--trace", "--screenshot", "it prints where a screenshot run stands after every frame"},
+};
+
+// What --demo uses besides itself; every other option would be ignored, so it is refused.
+constexpr std::string_view DEMO_TAKES[] = {"--demo", "--assets"};
+
+// The problem with a command line that parsed, or nothing.
+std::optional<std::string> CombinationProblem(const std::vector<std::string_view>& given) {
+  auto has = [&given](std::string_view name) {
+    for (std::string_view g : given) {
+      if (g == name) return true;
+    }
+    return false;
+  };
+  if (has("--demo")) {
+    for (std::string_view name : given) {
+      bool taken = false;
+      for (std::string_view demo : DEMO_TAKES) taken = taken || name == demo;
+      if (!taken) {
+        return "--demo runs the engine's demo scene on its own and takes no " + std::string(name) +
+               " (it takes only --assets); leave out one or the other";
+      }
+    }
+  }
+  for (const Needs& rule : NEEDS) {
+    if (has(rule.option) && !has(rule.needed)) {
+      return std::string(rule.option) + " needs " + std::string(rule.needed) +
+             (rule.needed == "--screenshot" ? " FILE" : "") + " (" + std::string(rule.why) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -73,8 +116,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return parsed;
   };
 
+  std::vector<std::string_view> given;
   while (!args.Done()) {
     const std::string_view name = args.TakeName();
+    given.push_back(name == "-h" ? "--help" : name);
     bool* flag = nullptr;
     if (name == "--help" || name == "-h") flag = &options.help;
     if (name == "--version") flag = &options.version;
@@ -128,6 +173,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       if (name == "--input") options.input = std::move(path);
     }
   }
+  // --help and --version answer whatever else is given.
+  if (options.help || options.version) return parsed;
+  if (std::optional<std::string> problem = CombinationProblem(given)) return fail(std::move(*problem));
   return parsed;
 }
 
@@ -153,6 +201,7 @@ const char* UsageText() {
          "  --chef-taps N    with --screenshot --autoplay: at most N taps in each chef scene\n"
          "  --trace          with --screenshot: print where the run stands after every frame\n"
          "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
+         "                   (with --assets only)\n"
          "  --version        the version\n"
          "  --help           this text\n";
 }

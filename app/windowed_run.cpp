@@ -12,6 +12,8 @@
 
 #include "app/autoplay.h"
 #include "clients/service_clients.h"
+#include "clients/unconfigured_attribution_client.h"
+#include "clients/unconfigured_social_client.h"
 #include "engine/input_script.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/png.h"
@@ -82,6 +84,23 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// Screenshot runs send nothing, so that the same command draws the same frame; the clients
+// they get say that this is why, not that the build lacks them.
+class ClientsOff {
+ public:
+  static constexpr const char* WHY = "screenshot runs send nothing, so that the same command draws the same frame";
+  ClientsOff() {
+    clients::AttributionClient::SetInstance(std::make_shared<clients::UnconfiguredAttributionClient>(WHY));
+    clients::SocialClient::SetInstance(std::make_shared<clients::UnconfiguredSocialClient>(WHY));
+  }
+  ~ClientsOff() {
+    clients::AttributionClient::SetInstance(nullptr);
+    clients::SocialClient::SetInstance(nullptr);
+  }
+  ClientsOff(const ClientsOff&) = delete;
+  ClientsOff& operator=(const ClientsOff&) = delete;
+};
+
 int RunScreenshot(const Options& options) {
   if (!options.frames) {
     std::fputs("emberchef: --screenshot needs --frames N (the frame to save)\n", stderr);
@@ -109,6 +128,7 @@ int RunScreenshot(const Options& options) {
     settings.dataDir = options.dataDir;
   }
   engine::World world(settings);
+  const ClientsOff clientsOff;
   engine::PlatformSettings platformSettings;
   platformSettings.allowOffscreen = true;
   platformSettings.sound = false;
