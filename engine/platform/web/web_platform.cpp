@@ -256,8 +256,8 @@ void WebPlatform::Tick(double nowMs) {
   const double elapsedMs = measured ? std::max(0.0, nowMs - lastFrameMs_) : FIRST_FRAME_MS;
   lastFrameMs_ = nowMs;
   if (world_.quitRequested()) return;
-  // The built-in player's fixed steps run several frames a drawn one: not the display's pace.
-  if (measured && fixedSeconds_ <= 0 && !events_->paused() && renderScale_.AddFrame(elapsedMs)) geometryChanged_ = true;
+  // Several fixed steps a drawn frame (a test's speed) is not the display's pace.
+  if (measured && fixedFrames_ == 1 && !events_->paused() && renderScale_.AddFrame(elapsedMs)) geometryChanged_ = true;
   if (geometryChanged_) UpdateGeometry();
   // Once the world has taken the pause (it is delivered at a frame's start), frames stop
   // until the page is back.
