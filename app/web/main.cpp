@@ -3,6 +3,7 @@
 // and its platform live as long as the page.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ int SpeedFromPage() { return ember_page_speed(); }
 // The browser tests' hook, off unless a test's script set window.emberTestHooks before the
 // page loaded (no address or control reaches it): `speed` frames of 1/60 s per animation frame
 // (1 to 16), and with `flame` the built-in player holds the flame on the track while the
-// test's touches do everything else.
+// test's touches do everything else; with `flame` set, both are read every frame.
 EM_JS(int, ember_test_speed, (), {
   const hooks = window.emberTestHooks;
   const speed = hooks ? parseInt(hooks.speed, 10) : 0;
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     game.playerSettings.levels = 1000;  // as many as the test plays
     game.player = std::make_unique<emberchef::AutoplayPlayer>(game.playerSettings, stdout, *game.world);
     game.platform->Run([] {
+      // Both read every frame: a test slows down where it taps fast (the chef scene).
+      game.platform->SetFixedStep(game.playerSettings.frameSeconds, std::max(1, ember_test_speed()));
       game.player->SetHoldsFlame(ember_test_flame() == 1);
       if (!game.player->finished()) game.player->BeforeFrame();
     });

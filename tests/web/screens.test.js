@@ -81,6 +81,8 @@ async function winLevel(game, level) {
   await game.pressAndSee(START, new RegExp(`progression start World01:Level ${level}$`), `play of level ${level} after the press`);
   await game.console.waitFor(/^Executing: GAME_PLAY_ENDED$/, WAIT_MS, `the finish of level ${level}`,
                              game.console.lines.length);
+  // Slower in the chef scene, so that the taps of a loaded machine are many.
+  await game.page.evaluate(() => { window.emberTestHooks.speed = 2; });
   const done = new RegExp(`^level ${level} \\[Level${level}\\]: (success|fail)`);
   let result = null;
   const from = game.console.lines.length;
@@ -90,7 +92,9 @@ async function winLevel(game, level) {
     await h.frames(game.page, 1);
   }
   const line = await game.console.waitFor(done, WAIT_MS, `the chef's verdict of level ${level}`, from);
-  assert.match(line, /success .*multiplier [1-9]/, 'the taps in the chef scene added spice');
+  await game.page.evaluate((speed) => { window.emberTestHooks.speed = speed; }, SPEED);
+  // Without a tap the chef adds one spice ("Yuck!").
+  assert.match(line, /success .*multiplier ([2-9]|\d\d)/, 'the taps in the chef scene added spice');
   await h.frames(game.page, 10);  // the screen's entrance
   await game.pressAndSee(NEXT_LEVEL, /^Executing: GAME_INITIALIZED$/, `the start screen of level ${level + 1} after NEXT LEVEL`);
   return line;
