@@ -57,6 +57,7 @@ std::string WiderThanTheOwner(const fs::path& folder) {
   std::string wide;
   auto check = [&](const fs::path& path) {
     const std::string mode = Mode(path);
+    if (mode == "missing") return;  // removed between the listing and the look (SQLite's log at close)
     const std::string wanted = fs::is_directory(fs::symlink_status(path)) ? "0700" : "0600";
     if (mode != wanted) wide += path.filename().string() + " is " + mode + "; ";
   };
