@@ -2,7 +2,11 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
+
+const SOUNDS = path.resolve(__dirname, '../../assets/sounds');
 
 // Where the lighter's flame burns on the phone screen (fractions of the width and height): the
 // middle of the screen, just above the lighter's wick.
@@ -61,6 +65,11 @@ test('the start screen is drawn at the render scale; a tap starts play with its 
   assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
   assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
   assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
+  // The sounds came as MP3 and were decoded back into the WAVs they were made from, frame for frame.
+  const shipped = await page.evaluate(() => FS.readdir('/assets/sounds').filter((n) => n !== '.' && n !== '..')
+    .map((n) => [n, FS.stat('/assets/sounds/' + n).size]).sort());
+  const made = fs.readdirSync(SOUNDS).filter((n) => n.endsWith('.wav')).map((n) => [n, fs.statSync(path.join(SOUNDS, n)).size]).sort();
+  assert.deepEqual(shipped.filter(([n]) => n !== 'sounds.json'), made);
 
   // The first press of play sounds while the finger is still down (a press is no activation).
   const finger = await h.finger(page);

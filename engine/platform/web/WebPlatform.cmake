@@ -12,9 +12,10 @@ ember_warnings(engine_platform)
 target_link_options(engine_platform PUBLIC
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sEXIT_RUNTIME=0 -lidbfs.js -sMINIFY_HTML=0
-  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js")
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js"
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sounds_pre.js")
 set_property(TARGET engine_platform APPEND PROPERTY INTERFACE_LINK_DEPENDS
-             ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js)
+             ${CMAKE_CURRENT_SOURCE_DIR}/web/data_folder_pre.js ${CMAKE_CURRENT_SOURCE_DIR}/web/sounds_pre.js)
 
 # The label font goes into the page's data cut down to the glyphs a label can show (Latin-1
 # and a few marks of punctuation; every text of the game is in it) and without hinting, which
@@ -29,6 +30,16 @@ add_custom_command(OUTPUT ${EMBER_FONT_SOURCE}
   DEPENDS ${EMBER_FONT_FULL}
   COMMENT "Cutting the label font down to the game's glyphs (python3-fonttools)" VERBATIM)
 add_custom_target(web_font DEPENDS ${EMBER_FONT_SOURCE})
+
+# The sounds go into the page's data as MP3 with a table of their WAVs' lengths
+# (compress_sounds.py, with lame); the page decodes them back before main (sounds_pre.js).
+set(EMBER_WEB_SOUNDS ${CMAKE_BINARY_DIR}/sounds CACHE INTERNAL "")
+file(GLOB EMBER_SOUND_FILES CONFIGURE_DEPENDS ${EMBER_ASSETS_DIR}/sounds/*.wav)
+add_custom_command(OUTPUT ${EMBER_WEB_SOUNDS}/sounds.json
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/compress_sounds.py ${EMBER_ASSETS_DIR}/sounds ${EMBER_WEB_SOUNDS}
+  DEPENDS ${EMBER_SOUND_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/web/compress_sounds.py
+  COMMENT "Compressing the sounds for the page (lame)" VERBATIM)
+add_custom_target(web_sounds DEPENDS ${EMBER_WEB_SOUNDS}/sounds.json)
 set(EMBER_WEB_FONT /fonts/DejaVuSans.ttf CACHE INTERNAL "")
 # Where the page's data file puts the game's assets.
 set(EMBER_WEB_ASSETS /assets CACHE INTERNAL "")
@@ -58,9 +69,12 @@ function(ember_web_page target)
   add_custom_target(${target}_site ALL DEPENDS ${site}/.finished)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
   target_link_options(${target} PRIVATE
+    "SHELL:--exclude-file *.wav"
     "SHELL:--preload-file ${EMBER_ASSETS_DIR}@${EMBER_WEB_ASSETS}"
+    "SHELL:--preload-file ${EMBER_WEB_SOUNDS}@${EMBER_WEB_ASSETS}/sounds"
     "SHELL:--preload-file ${EMBER_FONT_SOURCE}@${EMBER_WEB_FONT}")
   file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${EMBER_ASSETS_DIR}/*)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asset_files} ${EMBER_FONT_SOURCE})
-  add_dependencies(${target} web_font)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${asset_files} ${EMBER_FONT_SOURCE}
+               ${EMBER_WEB_SOUNDS}/sounds.json)
+  add_dependencies(${target} web_font web_sounds)
 endfunction()
