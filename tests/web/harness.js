@@ -219,6 +219,31 @@ async function pixelStats(page, helper, regions) {
   }, { data: png.toString('base64'), regions });
 }
 
+// Where a flat colour of the game's UI (a button's face) is on the page: the centre of the
+// pixels within `tolerance` of `rgb` in each channel, in CSS pixels, and their share of the
+// screen. Decoded in `helper`, a blank page of its own.
+async function findColour(page, helper, rgb, tolerance = 14) {
+  const png = await page.screenshot({ scale: 'css' });
+  return helper.evaluate(async ({ data, rgb, tolerance }) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    let count = 0, sx = 0, sy = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (Math.abs(pixels[i] - rgb[0]) > tolerance || Math.abs(pixels[i + 1] - rgb[1]) > tolerance ||
+          Math.abs(pixels[i + 2] - rgb[2]) > tolerance) continue;
+      const at = i / 4;
+      ++count;
+      sx += at % image.width;
+      sy += Math.floor(at / image.width);
+    }
+    return { share: count / (image.width * image.height), x: count ? sx / count : 0, y: count ? sy / count : 0 };
+  }, { data: png.toString('base64'), rgb, tolerance });
+}
+
 // A finger through the DevTools protocol: down and up as separate steps (a held touch).
 async function finger(page) {
   const cdp = await page.context().newCDPSession(page);
@@ -230,4 +255,4 @@ async function finger(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, passGate, frames, watchConsole, pixelStats, finger, sleep };
+module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, passGate, frames, watchConsole, pixelStats, findColour, finger, sleep };

@@ -10,12 +10,14 @@ const h = require('./harness');
 const WAIT_MS = 120000;  // a loaded two-core machine draws few frames a second
 const SPEED = 8;
 
-// The controls, as fractions of the canvas from its top left (the scenes' UI anchors).
+// Where a tap goes: the screens that take a tap anywhere, as fractions of the canvas from its
+// top left, and the buttons, found on the screen by the colour of their face (the scenes'
+// UiImage colours), wherever the layout of the phone's shape puts them.
 const START = [0.5, 0.45];        // the start screen: a tap anywhere starts play
-const TRY_AGAIN = [0.5, 0.70];    // the failure screen's button
-const ANYWHERE = [0.5, 0.45];     // the failure screen's "or tap anywhere"
+const ANYWHERE = [0.5, 0.45];     // the failure screen's "or tap anywhere", away from its button
 const CHEF = [0.5, 0.45];         // the chef scene: taps anywhere
-const NEXT_LEVEL = [0.5, 0.84];   // the success screen's button
+const TRY_AGAIN = { name: 'TRY AGAIN', face: [0x18, 0x64, 0xab] };
+const NEXT_LEVEL = { name: 'NEXT LEVEL', face: [0x23, 0x70, 0x32] };
 
 let server, url, browser;
 
@@ -42,10 +44,17 @@ async function openGame(screen, how) {
   await page.goto(url);
   await console.waitFor(/^Executing: GAME_INITIALIZED$/, WAIT_MS, 'the start screen');
   await h.passGate(page, how);
-  const press = async ([x, y]) => {
-    const at = await h.canvasPoint(page, x, y);
-    if (how === 'mouse') await page.mouse.click(at.x, at.y);
-    else await page.touchscreen.tap(at.x, at.y);
+  const helper = await context.newPage();  // decodes screenshots away from the game's page
+  await page.bringToFront();
+  const tapAt = (at) => (how === 'mouse' ? page.mouse.click(at.x, at.y) : page.touchscreen.tap(at.x, at.y));
+  const press = async (control) => {
+    if (Array.isArray(control)) {
+      await tapAt(await h.canvasPoint(page, control[0], control[1]));
+      return;
+    }
+    const found = await h.findColour(page, helper, control.face);
+    assert.ok(found.share > 0.01, `${control.name} is on the screen (${(found.share * 100).toFixed(2)}% of it)`);
+    await tapAt(found);
   };
   // Presses `control` and resolves with the first line matching `pattern` after the press.
   const pressAndSee = async (control, pattern, what) => {
