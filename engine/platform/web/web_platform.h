@@ -18,7 +18,7 @@ class WindowEvents;
 struct WebPlatformSettings {
   // The page's canvas, as a CSS selector.
   std::string canvas = "#canvas";
-  // Web Audio once the player first touches the page (browsers refuse sound before that).
+  // Web Audio, sounding from the page's first activation (browsers refuse sound before one).
   bool sound = true;
 };
 
