@@ -12,6 +12,8 @@ namespace engine {
 
 // Loaded assets (clips, controllers, templates, textures...) by type and name, loaded once.
 // An asset type A provides
+//   static Result<std::shared_ptr<const A>> LoadAsset(AssetCache&, std::string_view name);
+// or, for the decoders that still report through an out-parameter,
 //   static std::shared_ptr<const A> LoadAsset(AssetCache&, std::string_view name, std::string& error);
 class AssetCache {
  public:
@@ -25,7 +27,17 @@ class AssetCache {
     if (auto it = assets_.find(key); it != assets_.end()) {
       return std::static_pointer_cast<const A>(it->second);
     }
-    std::shared_ptr<const A> asset = A::LoadAsset(*this, name, error);
+    std::shared_ptr<const A> asset;
+    if constexpr (requires { A::LoadAsset(*this, name).error(); }) {
+      auto loaded = A::LoadAsset(*this, name);
+      if (!loaded) {
+        error = loaded.error();
+        return nullptr;
+      }
+      asset = std::move(loaded).value();
+    } else {
+      asset = A::LoadAsset(*this, name, error);
+    }
     if (asset) assets_.emplace(std::move(key), asset);
     return asset;
   }

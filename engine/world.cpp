@@ -1,15 +1,14 @@
 #include "engine/world.h"
 
 #include <algorithm>
-#include <fstream>
 #include <typeindex>
 #include <unordered_map>
-#include <nlohmann/json.hpp>
 
 #include "engine/animation/animation_system.h"
 #include "engine/asset_cache.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data_folder.h"
+#include "engine/json_document.h"
 #include "engine/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/preferences.h"
@@ -541,22 +540,39 @@ void World::DestroyMarked() {
 
 void World::LoadBuildList() {
   std::filesystem::path file = settings_.assetsDir / "build.json";
-  std::ifstream in(file);
-  if (!in) return;
-  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded() || !json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
-    Log::Error(file.string() + ": expected {\"scenes\": [\"SceneName\", ...]}");
+  if (!std::filesystem::is_regular_file(file)) return;
+  Result<std::vector<std::string>> scenes = ReadBuildList(file);
+  if (!scenes) {
+    Log::Error(scenes.error());
     return;
   }
-  for (std::size_t i = 0; i < json["scenes"].size(); ++i) {
-    const auto& entry = json["scenes"][i];
-    if (!entry.is_string()) {
-      Log::Error(file.string() + ": $.scenes[" + std::to_string(i) + "]: expected a scene name (text)");
-      buildScenes_.clear();
-      return;
-    }
-    buildScenes_.push_back(entry.get<std::string>());
+  buildScenes_ = std::move(scenes).value();
+}
+
+Result<std::vector<std::string>> World::ReadBuildList(const std::filesystem::path& file) {
+  Result<JsonDocument> document = JsonDocument::Load(file, file.string());
+  if (!document) return Error{document.error()};
+  const nlohmann::json& root = document->root();
+  constexpr std::string_view KEYS[] = {"scenes"};
+  if (!root.is_object()) {
+    return Error{document->ErrorAt("$", "expected {\"scenes\": [\"SceneName\", ...]}, got " + json::KindOf(root))};
   }
+  if (std::string error = document->UnknownKeyError(root, "$", KEYS); !error.empty()) return Error{error};
+  auto list = root.find("scenes");
+  if (list == root.end()) return Error{document->ErrorAt("$", "missing \"scenes\" (a list of scene names)")};
+  if (!list->is_array()) {
+    return Error{document->ErrorAt("$.scenes", "expected a list of scene names, got " + json::KindOf(*list))};
+  }
+  std::vector<std::string> scenes;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const nlohmann::json& entry = (*list)[i];
+    const std::string path = "$.scenes[" + std::to_string(i) + "]";
+    if (!entry.is_string()) {
+      return Error{document->ErrorAt(path, "expected a scene name (text), got " + json::KindOf(entry))};
+    }
+    scenes.push_back(entry.get<std::string>());
+  }
+  return scenes;
 }
 
 bool World::LoadScene(std::string_view name, LoadSceneMode mode) {

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/result.h"
 #include "engine/routine.h"
 #include "engine/time.h"
 
@@ -116,6 +117,8 @@ class World {
 
   // Scenes of the build list (assets/build.json).
   const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+  // Reads a build list ({"scenes": ["Name", ...]}); errors name the file, line, column and path.
+  static Result<std::vector<std::string>> ReadBuildList(const std::filesystem::path& file);
   int sceneCount() const { return static_cast<int>(buildScenes_.size()); }
   const SceneInfo& activeScene() const { return activeScene_; }
   // Loads at the end of this frame. A name or index not in the build logs an error, and the

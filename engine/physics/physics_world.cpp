@@ -175,8 +175,8 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_uniq
   std::filesystem::path file = world.settings().assetsDir / "physics.json";
   std::error_code ignored;
   if (std::filesystem::exists(file, ignored)) {
-    if (std::string error = matrix_.LoadFile(file); !error.empty()) {
-      Log::Error(error + "; every pair of layers collides");
+    if (Result<void> loaded = matrix_.LoadFile(file); !loaded) {
+      Log::Error(loaded.error() + "; every pair of layers collides");
     }
   }
 }

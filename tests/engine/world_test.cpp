@@ -239,13 +239,12 @@ TEST_F(WorldTest, FrameRunsItsPhasesInTheDocumentedOrder) {
     world.SetRenderer(&renderer);
     Object& o = world.CreateObject("probe");
     o.AddComponent<PhaseProbe>();
-    std::string error;
     // 0.04 s long with its event at 0.03 s: the second frame (0.02 s each) reaches it.
     auto controller = AnimatorController::Parse(
         R"({"states": [{"name": "S", "clip": {"length": 0.04, "events": [{"normalizedTime": 0.75, "method": "Mark"}]}}]})",
-        "Phases", "Phases", error);
-    ASSERT_TRUE(controller) << error;
-    o.AddComponent<Animator>().SetController(controller);
+        "Phases", "Phases");
+    ASSERT_TRUE(controller) << controller.error();
+    o.AddComponent<Animator>().SetController(*controller);
     world.Frame(0.02f);
     world.CreateObject("later").AddComponent<StartProbe>();
     world.ReportApplicationPause(true);

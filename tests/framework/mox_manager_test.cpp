@@ -507,13 +507,12 @@ TEST_F(MoxManagerTest, GameStartWithoutLevelLabelSaysWhichFieldIsMissingAndStill
 
 // A screen: an animator whose bool "Hide" starts true.
 engine::Animator& MakeScreen(engine::World& world, const char* name) {
-  std::string error;
   auto controller = engine::AnimatorController::Parse(
       R"({"parameters": [{"name": "Hide", "type": "bool", "default": true}], "states": [{"name": "Shown"}]})",
-      "Screen", "screen", error);
-  EXPECT_TRUE(controller) << error;
+      "Screen", "screen");
+  EXPECT_TRUE(controller) << controller.error();
   engine::Animator& animator = world.CreateObject(name).AddComponent<engine::Animator>();
-  animator.SetController(controller);
+  animator.SetController(controller ? *controller : nullptr);
   return animator;
 }
 
