@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/hook_lists.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -162,45 +163,19 @@ class World {
     std::int64_t frameOfWait;
   };
 
-  // Hooks with a list of their own: a component is on a list while it is live, started,
-  // awake (for the per-step hooks) and its class overrides the hook.
  public:
-  enum HookId : std::uint8_t {
-    PHYSICS_STEP_HOOK,
-    FRAME_HOOK,
-    AFTER_FRAME_HOOK,
-    APPLICATION_PAUSE_HOOK,
-    LISTED_HOOKS,  // those below are not listed; components of an object are asked directly
-    TRIGGER_BEGIN_HOOK = LISTED_HOOKS,
-    TRIGGER_STAY_HOOK,
-  };
-  // Whether the component's class may override the hook (it has not been seen not to).
-  static bool MayOverride(const Component& component, HookId hook);
+  using enum HookId;
+  // Whether the component's class overrides the hook.
+  static bool MayOverride(const Component& component, HookId hook) { return HookLists::Overrides(component, hook); }
   // The components the next pass of a listed hook calls (those on its list that still belong).
-  std::size_t hookListSize(HookId hook) const;
+  std::size_t hookListSize(HookId hook) const { return hookLists_.Size(hook); }
 
  private:
-  // A list in callback order; entries join between passes and leave at the next pass.
-  struct HookList {
-    std::vector<Component*> entries;
-    std::vector<Component*> joining;
-    bool stale = false;  // an entry may have stopped belonging
-  };
-
   // Component lifecycle.
   void Register(Component& component);
   void CreateAndEnable(std::vector<Component*>& components);
   void Refresh(Component& component);
   void SortForCallbacks(std::vector<Component*>& components) const;
-  // Hook lists.
-  void HooksChanged(Component& component, bool woken = false);
-  void HookUnused(Component& component, HookId hook);
-  static bool Before(const Component* a, const Component* b);  // callback order
-  bool Belongs(const Component& component, int list) const;
-  void Prepare(int list);
-  template <class Call>
-  void CallListed(int list, Call call);
-  void StartNewComponents();
 
   // Routines.
   void Schedule(Routine::Handle handle, Component& host);
@@ -230,11 +205,7 @@ class World {
   FrameRenderer* renderer_ = nullptr;
 
   std::vector<std::unique_ptr<Object>> objects_;
-  // One list per listed hook, then the live components that have not started yet.
-  static constexpr int START_LIST = LISTED_HOOKS;
-  HookList lists_[LISTED_HOOKS + 1];
-  int runningList_ = -1;         // the list a pass walks now
-  std::size_t runningIndex_ = 0;  // and where it is
+  HookLists hookLists_;
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;

@@ -618,7 +618,7 @@ void PhysicsWorld::CallTriggerHooks(const Ref<Collider>& self, std::uint64_t sel
                                     std::uint64_t otherSerial, bool begin) {
   if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
   hookTargets_.clear();
-  const World::HookId hook = begin ? World::TRIGGER_BEGIN_HOOK : World::TRIGGER_STAY_HOOK;
+  const HookId hook = begin ? World::TRIGGER_BEGIN_HOOK : World::TRIGGER_STAY_HOOK;
   for (const auto& component : self->object().components()) {
     if (component->live_ && !component->destroying_ && World::MayOverride(*component, hook)) {
       hookTargets_.push_back(component.get());
