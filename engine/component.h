@@ -82,7 +82,6 @@ class Component : public detail::Handled {
  private:
   friend class World;
   friend class Object;
-  friend class PhysicsWorld;
   friend class HookLists;
   friend class TypeRegistry;
 

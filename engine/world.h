@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -146,6 +147,29 @@ class World {
   // the world; a pump whose target is gone should do nothing.
   void AddPlatformEventPump(std::function<void(World&)> pump) { platformEventPumps_.push_back(std::move(pump)); }
 
+  // For physics: calls OnTriggerBegin (or OnTriggerStay) with `other` on the live components of
+  // `target` whose class overrides it, in callback order. `overlapGoesOn()` is asked before
+  // each call: a hook may end the overlap (switch a collider off, destroy an object).
+  template <class OverlapGoesOn>
+  void CallTriggerHooks(Object& target, Component& other, bool begin, OverlapGoesOn overlapGoesOn) {
+    const HookId hook = begin ? engine::TRIGGER_BEGIN_HOOK : engine::TRIGGER_STAY_HOOK;
+    std::vector<Component*>& targets = triggerTargets_;
+    targets.clear();
+    for (const auto& c : target.components()) {
+      if (c->live_ && !c->destroying_ && HookLists::Overrides(*c, hook)) targets.push_back(c.get());
+    }
+    std::sort(targets.begin(), targets.end(), HookLists::Before);
+    for (Component* c : targets) {
+      if (!overlapGoesOn()) return;
+      if (!c->live_ || c->destroying_) continue;
+      if (begin) {
+        c->OnTriggerBegin(other);
+      } else {
+        c->OnTriggerStay(other);
+      }
+    }
+  }
+
   // For loaders: a batch of built objects enters the world together; their components are
   // created and enabled in execution order, then scene order.
   Object* Enter(std::vector<std::unique_ptr<Object>> batch, Node* parent);
@@ -206,6 +230,7 @@ class World {
 
   std::vector<std::unique_ptr<Object>> objects_;
   HookLists hookLists_;
+  std::vector<Component*> triggerTargets_;  // scratch for CallTriggerHooks
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;

@@ -617,26 +617,9 @@ void PhysicsWorld::DispatchTriggers() {
 void PhysicsWorld::CallTriggerHooks(const Ref<Collider>& self, std::uint64_t selfSerial, const Ref<Collider>& other,
                                     std::uint64_t otherSerial, bool begin) {
   if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
-  hookTargets_.clear();
-  const HookId hook = begin ? World::TRIGGER_BEGIN_HOOK : World::TRIGGER_STAY_HOOK;
-  for (const auto& component : self->object().components()) {
-    if (component->live_ && !component->destroying_ && World::MayOverride(*component, hook)) {
-      hookTargets_.push_back(component.get());
-    }
-  }
-  std::sort(hookTargets_.begin(), hookTargets_.end(), [](const Component* a, const Component* b) {
-    return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
-  });
-  for (Component* target : hookTargets_) {
-    // A hook may switch either collider off or destroy its object: the overlap ends there.
-    if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
-    if (!target->live_ || target->destroying_) continue;
-    if (begin) {
-      target->OnTriggerBegin(*other);
-    } else {
-      target->OnTriggerStay(*other);
-    }
-  }
+  // A hook may switch either collider off or destroy its object: the overlap ends there.
+  world_.CallTriggerHooks(self->object(), *other, begin,
+                          [&] { return Reports(self, selfSerial) && Reports(other, otherSerial); });
 }
 
 // ---------------------------------------------------------------------------------------
