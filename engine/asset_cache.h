@@ -7,6 +7,7 @@
 #include <string_view>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +29,11 @@ class AssetCache {
       return std::static_pointer_cast<const A>(it->second);
     }
     std::shared_ptr<const A> asset;
+    loading_.push_back(key);
+    struct Done {
+      AssetCache& cache;
+      ~Done() { cache.loading_.pop_back(); }
+    } done{*this};
     if constexpr (requires { A::LoadAsset(*this, name).error(); }) {
       auto loaded = A::LoadAsset(*this, name);
       if (!loaded) {
@@ -42,6 +48,17 @@ class AssetCache {
     return asset;
   }
 
+  // The names of the assets of type A being loaded now, outermost first (the last is the one
+  // loading): an asset that contains others finds a loop in this.
+  template <class A>
+  std::vector<std::string> Loading() const {
+    std::vector<std::string> names;
+    for (const auto& [type, name] : loading_) {
+      if (type == std::type_index(typeid(A))) names.push_back(name);
+    }
+    return names;
+  }
+
   // Makes an asset made in code findable by name (a synthesised clip, a generated mesh).
   template <class A>
   void Add(std::string name, std::shared_ptr<const A> asset) {
@@ -51,6 +68,7 @@ class AssetCache {
  private:
   std::filesystem::path root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;
+  std::vector<std::pair<std::type_index, std::string>> loading_;
 };
 
 }  // namespace engine

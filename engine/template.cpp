@@ -28,14 +28,6 @@ BuiltObjects Template::Build(World& world) const {
   return {CopyObjects(world, data_->prototype), {}};
 }
 
-namespace {
-// Templates may contain instances of other templates; this catches one that contains itself.
-std::vector<std::string>& TemplatesBeingLoaded() {
-  static std::vector<std::string> names;
-  return names;
-}
-}  // namespace
-
 Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, std::string_view name) {
   std::filesystem::path file = assets.root() / "templates" / (std::string(name) + ".json");
   std::string label = detail::FileLabel(assets, file);
@@ -44,7 +36,10 @@ Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, 
       std::filesystem::path(name).has_root_path()) {
     return Error{"\"" + std::string(name) + "\" is not a template name (a file name under templates/, without .json)"};
   }
-  std::vector<std::string>& loading = TemplatesBeingLoaded();
+  // Templates may contain instances of other templates; the cache's loading list (which ends
+  // with this one) catches one that contains itself.
+  std::vector<std::string> loading = assets.Loading<Template>();
+  if (!loading.empty() && loading.back() == name) loading.pop_back();
   if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
     std::string chain;
     for (const std::string& n : loading) chain += n + " -> ";
@@ -54,9 +49,7 @@ Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, 
   if (!document) return Error{document.error()};
   auto data = std::make_unique<Data>(Data{std::move(document).value(), {}, nullptr});
   // Checked once here, so that copies made later cannot fail on the data.
-  loading.emplace_back(name);
   BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, data->document, true);
-  loading.pop_back();
   if (!checked.error.empty()) return Error{checked.error};
   std::shared_ptr<Template> result(new Template());
   result->name_ = std::string(name);

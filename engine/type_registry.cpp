@@ -17,6 +17,7 @@ struct Registry {
   std::unordered_map<std::string, const TypeInfo*> byName;
   std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType;
 };
+// Process-wide: classes register while their library loads, before any world exists.
 Registry& TheRegistry() {
   static Registry registry;
   return registry;

@@ -16,6 +16,7 @@
 
 namespace engine {
 namespace {
+// Process-wide: a layer registers its start-up hook once, at load, for every world it runs in.
 std::vector<World::StartupHook>& StartupHooks() {
   static std::vector<World::StartupHook> hooks;
   return hooks;

@@ -27,6 +27,7 @@ class TweenSystem;
 class AudioSystem;
 class UiSystem;
 class Template;
+class Camera;
 class AssetCache;
 
 struct WorldSettings {
@@ -147,6 +148,9 @@ class World {
   // the world; a pump whose target is gone should do nothing.
   void AddPlatformEventPump(std::function<void(World&)> pump) { platformEventPumps_.push_back(std::move(pump)); }
 
+  // The enabled cameras of this world; cameras add and remove themselves.
+  std::vector<Camera*>& enabledCameras() { return cameras_; }
+
   // For physics: calls OnTriggerBegin (or OnTriggerStay) with `other` on the live components of
   // `target` whose class overrides it, in callback order. `overlapGoesOn()` is asked before
   // each call: a hook may end the overlap (switch a collider off, destroy an object).
@@ -231,6 +235,7 @@ class World {
   std::vector<std::unique_ptr<Object>> objects_;
   HookLists hookLists_;
   std::vector<Component*> triggerTargets_;  // scratch for CallTriggerHooks
+  std::vector<Camera*> cameras_;
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;
