@@ -33,7 +33,7 @@ World::World(WorldSettings settings)
       physics_(std::make_unique<PhysicsWorld>(*this)),
       animation_(std::make_unique<AnimationSystem>(*this)),
       tweens_(std::make_unique<TweenSystem>(*this)),
-      audio_(std::make_unique<AudioSystem>(*this)),
+      audio_(std::make_unique<AudioSystem>()),
       ui_(std::make_unique<UiSystem>(*this)) {
   LoadBuildList();
 }

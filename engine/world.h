@@ -249,7 +249,6 @@ class World {
   std::vector<std::pair<int, std::function<void(const SceneInfo&)>>> sceneLoadedListeners_;
   int nextListenerId_ = 1;
   std::string lastSceneError_;
-  std::vector<std::shared_ptr<const Template>> templates_;
   bool started_ = false;
 
   std::vector<bool> pauseReports_;

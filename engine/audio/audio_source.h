@@ -37,7 +37,6 @@ class AudioSource : public Component {
   bool loop() const { return loop_; }
   void SetLoop(bool loop);
   bool playOnCreation() const { return playOnCreation_; }
-  void SetPlayOnCreation(bool play) { playOnCreation_ = play; }
 
   static void Describe(TypeBuilder<AudioSource>& t);
 

@@ -32,7 +32,7 @@ float ClipSample(const AudioClip& clip, std::size_t frame, int channel, int outC
 
 }  // namespace
 
-AudioSystem::AudioSystem(World& world) : world_(world) {
+AudioSystem::AudioSystem() {
   voices_.reserve(TYPICAL_VOICES);
   OpenDevice(std::make_unique<SilentAudioDevice>());
 }
