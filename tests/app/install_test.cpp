@@ -93,7 +93,11 @@ TEST(PlainBuild, WarningsAreErrorsOnlyInThePresets) {
   const std::string commands = ReadFile(plain.path() / "compile_commands.json");
   EXPECT_NE(commands.find("-Wall"), std::string::npos);
   EXPECT_EQ(commands.find("-Werror"), std::string::npos);
-  // This build comes from a preset.
+  // The presets (the only builds that set EMBER_WARNINGS_AS_ERRORS) turn warnings into errors.
+#ifndef EMBER_CONFIGURED_WITH_WARNINGS_AS_ERRORS
+  GTEST_SKIP() << "this build was not configured by a preset (EMBER_WARNINGS_AS_ERRORS is off), so there is no "
+                  "preset build whose -Werror could be checked; the plain build above was";
+#endif
   EXPECT_NE(ReadFile(fs::path(EMBER_BUILD_DIR) / "compile_commands.json").find("-Werror"), std::string::npos);
 }
 

@@ -35,7 +35,8 @@ file(MAKE_DIRECTORY ${web_include})
 if(NOT EXISTS ${web_include}/nlohmann)
   file(CREATE_LINK /usr/include/nlohmann ${web_include}/nlohmann SYMBOLIC)
 endif()
-# stb: the host's libstb-dev, found outside the emscripten sysroot (header-only, nothing to link).
-find_path(EMBER_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# stb: the host's libstb-dev, where its package says (header-only, nothing to link).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB REQUIRED stb)
 add_library(web_headers INTERFACE)
-target_include_directories(web_headers SYSTEM INTERFACE ${web_include} ${EMBER_STB_INCLUDE_DIR})
+target_include_directories(web_headers SYSTEM INTERFACE ${web_include} ${STB_INCLUDE_DIRS})
