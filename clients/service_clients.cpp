@@ -6,6 +6,7 @@
 
 #if EMBER_NETWORK_CLIENTS
 #include "clients/net/networked_attribution_client.h"
+#include "engine/private_files.h"
 #include "clients/net/networked_social_client.h"
 #endif
 
@@ -14,6 +15,7 @@ namespace clients {
 ServiceClients::ServiceClients([[maybe_unused]] engine::World& world) {
 #if EMBER_NETWORK_CLIENTS
   const std::filesystem::path folder = world.dataFolder() / "services";
+  engine::MakePrivateFolder(folder);
   net::NetworkedAttributionSettings attributionSettings;
   attributionSettings.dataFolder = folder;
   auto attribution = net::NetworkedAttributionClient::Create(attributionSettings);
