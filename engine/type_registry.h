@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
 #include "engine/asset_cache.h"
 #include "engine/component.h"
 #include "engine/math.h"

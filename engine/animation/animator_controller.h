@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
 #include "engine/result.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/component.h"
 #include "engine/type_registry.h"
 

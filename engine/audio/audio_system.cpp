@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/audio/silent_audio_device.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 #include "engine/render/particle_effect.h"
 #include "engine/ui/ui_label.h"
