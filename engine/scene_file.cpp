@@ -1,13 +1,9 @@
 #include "engine/scene_file.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <span>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/asset_cache.h"
