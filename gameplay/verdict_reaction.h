@@ -33,8 +33,8 @@ class VerdictReaction : public engine::Component {
 
   static void Describe(engine::TypeBuilder<VerdictReaction>& t);
 
-  // The verdict that earns no celebration.
-  static bool Celebrates(const std::string& verdict) { return verdict != "Yuck!"; }
+  // Confetti is for the good verdicts only: "Trash!" is a put-down, however yellow.
+  static bool Celebrates(const std::string& verdict) { return verdict == "Cool!" || verdict == "Nom Nom!"; }
 
  protected:
   void OnStart() override;
