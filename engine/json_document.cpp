@@ -178,30 +178,34 @@ class TextWalker {
     return false;
   }
 
-  // Moves past the value at the cursor.
+  // Moves past the value at the cursor. Without recursion: a file may nest deeper than the
+  // call stack goes.
   bool SkipValue() {
     SkipSpace();
-    if (at_ >= text_.size()) return false;
-    char c = text_[at_];
-    if (c == '"') {
-      std::string ignored;
-      return ReadString(ignored);
+    std::size_t depth = 0;
+    std::string ignored;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '"') {
+        if (!ReadString(ignored)) return false;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+        ++at_;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return false;
+        --depth;
+        ++at_;
+      } else if (depth > 0 && (c == ',' || c == ':')) {
+        ++at_;
+      } else {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && std::string_view(",:]} \t\r\n").find(text_[at_]) == std::string_view::npos) ++at_;
+        if (at_ == start) return false;
+      }
+      if (depth == 0) return true;
+      SkipSpace();
     }
-    if (c == '{' || c == '[') {
-      const char close = c == '{' ? '}' : ']';
-      ++at_;
-      if (Take(close)) return true;
-      do {
-        if (c == '{') {
-          std::string ignored;
-          if (!ReadString(ignored) || !Take(':')) return false;
-        }
-        if (!SkipValue()) return false;
-      } while (Take(','));
-      return Take(close);
-    }
-    while (at_ < text_.size() && std::string_view(",]} \t\r\n").find(text_[at_]) == std::string_view::npos) ++at_;
-    return true;
+    return false;
   }
 
   // With the cursor on an array, moves it to element `index`.

@@ -36,6 +36,15 @@ TEST(JsonDocument, PlacesAPathOnItsValueAcrossLinesEscapesAndNesting) {
   EXPECT_EQ(document->ErrorAt("$.list[0]", "too small"), "t.json: line 3, column 12: $.list[0]: too small");
 }
 
+// Skipping a sibling on the way to a place takes no call stack per level of nesting.
+TEST(JsonDocument, PlacesAValueAfterADeeplyNestedSibling) {
+  constexpr int DEPTH = 200000;
+  const std::string text = "{\"deep\": " + std::string(DEPTH, '[') + std::string(DEPTH, ']') + ",\n \"bad\": 1}";
+  Result<JsonDocument> document = JsonDocument::Parse(text, "deep.json");
+  ASSERT_TRUE(document) << document.error();
+  EXPECT_EQ(document->ErrorAt("$.bad", "wrong"), "deep.json: line 2, column 9: $.bad: wrong");
+}
+
 // Every asset kind goes through the same reader: a key twice is refused with its place, and a
 // bad value is placed by line, column and path.
 class AssetFileTest : public ::testing::Test {
