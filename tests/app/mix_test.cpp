@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/autoplay.h"
-#include "engine/audio/audio_device.h"
 #include "engine/asset_cache.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio_clip.h"
 #include "engine/random.h"
 #include "engine/world.h"
 #include "support/temp_folder.h"

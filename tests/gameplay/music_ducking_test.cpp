@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
 #include "engine/world.h"
 #include "support/temp_folder.h"
 
