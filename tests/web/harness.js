@@ -12,7 +12,7 @@ const SITE = process.env.EMBER_WEB_SITE || path.resolve(__dirname, '../../build/
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
-  '.png': 'image/png',
+  '.png': 'image/png', '.mp3': 'audio/mpeg',
 };
 
 // Serves the built page from a port of its own on 127.0.0.1 only, as scripts/web does: a

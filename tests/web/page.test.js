@@ -13,6 +13,7 @@ const SOUNDS = path.resolve(__dirname, '../../assets/sounds');
 const FLAME = [0.40, 0.40, 0.60, 0.60];
 const WHOLE = [0, 0, 1, 1];
 const BOOT_MS = 60000;
+const LATER_MUSIC = ['music_level2', 'music_level3', 'music_level4', 'music_level5'];
 
 let server, control, url, browser;
 
@@ -65,7 +66,9 @@ test('the start screen is drawn at the render scale; a tap starts play with its 
   assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
   assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
   assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
-  // The sounds came as MP3 and were decoded back into the WAVs they were made from, frame for frame.
+  // The sounds came as MP3 and were decoded back into the WAVs they were made from, frame for
+  // frame; the later levels' music came after the first frame.
+  assert.deepEqual((await page.evaluate(() => Module.emberLaterSounds)).sort(), LATER_MUSIC);
   const shipped = await page.evaluate(() => FS.readdir('/assets/sounds').filter((n) => n !== '.' && n !== '..')
     .map((n) => [n, FS.stat('/assets/sounds/' + n).size]).sort());
   const made = fs.readdirSync(SOUNDS).filter((n) => n.endsWith('.wav')).map((n) => [n, fs.statSync(path.join(SOUNDS, n)).size]).sort();
@@ -148,7 +151,7 @@ test('a click and a held mouse button play like a finger; a hidden page stops it
   await phone.context.close();
 });
 
-test('a level played to its end by the built-in player keeps its progress across a reload, offline', async () => {
+test('a level played to its end by the built-in player keeps its progress and the next level its music across a reload, offline', async () => {
   const phone = await openPhone('?autoplay&levels=1&seed=1&speed=12');
   const { page, console } = phone;
   await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
@@ -169,6 +172,9 @@ test('a level played to its end by the built-in player keeps its progress across
   const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
   assert.match(after, /stored currentLevelNumber 1$/, 'the progress survived the reload');
   await console.waitFor(/progression start World01:Level 2$/, BOOT_MS, 'level 2 after the reload', seen);
+  // Level 2's music, fetched after the first frame, came from the worker's cache and plays.
+  assert.deepEqual((await page.evaluate(() => Module.emberLaterSounds)).sort(), LATER_MUSIC);
+  await page.waitForFunction(() => Module.emberAudio.started.music_level2 > 0, null, { timeout: 10000 });
   assert.deepEqual(console.errors, []);
   await phone.context.close();
 });

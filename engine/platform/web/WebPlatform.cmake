@@ -33,10 +33,14 @@ add_custom_target(web_font DEPENDS ${EMBER_FONT_SOURCE})
 
 # The sounds go into the page's data as MP3 with a table of their WAVs' lengths
 # (compress_sounds.py, with lame); the page decodes them back before main (sounds_pre.js).
+# Those matching EMBER_WEB_LATER_SOUNDS are plain files of the site instead, fetched and
+# decoded after the first frame.
 set(EMBER_WEB_SOUNDS ${CMAKE_BINARY_DIR}/sounds CACHE INTERNAL "")
+set(EMBER_WEB_LATER_SOUNDS_DIR ${CMAKE_BINARY_DIR}/site/sounds CACHE INTERNAL "")
 file(GLOB EMBER_SOUND_FILES CONFIGURE_DEPENDS ${EMBER_ASSETS_DIR}/sounds/*.wav)
 add_custom_command(OUTPUT ${EMBER_WEB_SOUNDS}/sounds.json
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/compress_sounds.py ${EMBER_ASSETS_DIR}/sounds ${EMBER_WEB_SOUNDS}
+          ${EMBER_WEB_LATER_SOUNDS_DIR} ${EMBER_WEB_LATER_SOUNDS}
   DEPENDS ${EMBER_SOUND_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/web/compress_sounds.py
   COMMENT "Compressing the sounds for the page (lame)" VERBATIM)
 add_custom_target(web_sounds DEPENDS ${EMBER_WEB_SOUNDS}/sounds.json)

@@ -5,8 +5,13 @@ each sound's frames, rate and channels, so that the page can cut the decoded sou
 exactly its WAV's frames (decoders differ in whether they drop the encoder's delay and
 padding). The WAVs, written by scripts/make_sounds.py, stay the source.
 
-usage: compress_sounds.py SOUNDS_DIR OUT_DIR
+Sounds whose file name matches one of the PATTERNs (fnmatch) go into LATER_DIR instead,
+marked "later" in the table: the page fetches them after its first frame, so the first
+download holds only what the first screens play.
+
+usage: compress_sounds.py SOUNDS_DIR OUT_DIR LATER_DIR [PATTERN...]
 """
+import fnmatch
 import json
 import pathlib
 import subprocess
@@ -17,10 +22,10 @@ BITRATE = '48'
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit('usage: compress_sounds.py SOUNDS_DIR OUT_DIR')
-    source, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    out.mkdir(parents=True, exist_ok=True)
+    if len(sys.argv) < 4:
+        sys.exit('usage: compress_sounds.py SOUNDS_DIR OUT_DIR LATER_DIR [PATTERN...]')
+    source, first, later = (pathlib.Path(a) for a in sys.argv[1:4])
+    patterns = sys.argv[4:]
     table = {}
     for wav in sorted(source.glob('*.wav')):
         try:
@@ -30,6 +35,11 @@ def main():
                 table[wav.stem] = {'frames': w.getnframes(), 'rate': w.getframerate(), 'channels': w.getnchannels()}
         except wave.Error as e:
             sys.exit(f'compress_sounds.py: {wav}: not a WAV file this build can read ({e})')
+        out = first
+        if any(fnmatch.fnmatchcase(wav.name, p) for p in patterns):
+            table[wav.stem]['later'] = True
+            out = later
+        out.mkdir(parents=True, exist_ok=True)
         mp3 = out / (wav.stem + '.mp3')
         if mp3.exists() and mp3.stat().st_mtime >= wav.stat().st_mtime:
             continue
@@ -40,11 +50,13 @@ def main():
             sys.exit('compress_sounds.py: lame is missing (scripts/setup web installs it)')
         except subprocess.CalledProcessError as e:
             sys.exit(f'compress_sounds.py: lame failed on {wav} with status {e.returncode}')
-    for stale in out.glob('*.mp3'):
-        if stale.stem not in table:
-            stale.unlink()
+    for out, is_later in ((first, False), (later, True)):
+        for stale in out.glob('*.mp3'):
+            if stale.stem not in table or table[stale.stem].get('later', False) != is_later:
+                stale.unlink()
     text = json.dumps(table, indent=1, sort_keys=True) + '\n'
-    manifest = out / 'sounds.json'
+    first.mkdir(parents=True, exist_ok=True)
+    manifest = first / 'sounds.json'
     if not manifest.exists() or manifest.read_text() != text:
         manifest.write_text(text)
 

@@ -6,8 +6,9 @@
   apple-touch-icon (opaque, as iOS wants).
 - index.html from page/, told the decoded size of each file it fetches (a compressed
   response's Content-Length is not that size).
-- service-worker.js from page/, named after this build (a hash of every file it keeps), so a
-  new build replaces the old one's cache whole.
+- service-worker.js from page/, named after this build (a hash of every file it keeps, the
+  sounds fetched after the first frame among them), so a new build replaces the old one's
+  cache whole.
 - Precompressed copies (.br with brotli, .gz with gzip) of every file worth compressing, for a
   server that sends them with their Content-Encoding.
 
@@ -97,7 +98,9 @@ def main():
         fail(f'{page / "index.html"} has no @SIZES@ for the files\' sizes')
     write_if_changed(site / 'index.html', index.replace('@SIZES@', json.dumps(sizes)))
 
-    kept = PAGE_FILES + ICONS + MODULE_FILES
+    # The sounds the page fetches after its first frame (MP3: not worth compressing again).
+    later = sorted('sounds/' + f.name for f in (site / 'sounds').glob('*.mp3'))
+    kept = PAGE_FILES + ICONS + MODULE_FILES + later
     digest = hashlib.sha256()
     for name in kept:
         digest.update(name.encode() + b'\0' + (site / name).read_bytes())

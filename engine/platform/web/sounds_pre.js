@@ -5,6 +5,12 @@
 // its WAV by at least the delay (1,105 frames for lame's MPEG Layer III: 576 of the encoder and
 // 529 of the decoder) loses it at its start, and every sound is cut to its WAV's length, so
 // loops keep their length and seam.
+//
+// Sounds marked "later" in the table (the music of the levels after the first) are not in the
+// data file: each is an empty WAV (a clip that plays nothing) until Module.emberFetchLaterSounds(),
+// which the page calls after its first frame, has fetched it from sounds/ and decoded it into
+// place. Module.emberLaterSounds is that promise; it always resolves, with the names that
+// arrived (a sound that cannot be fetched is reported and stays silent).
 (function() {
   const folder = '/assets/sounds';
   const manifestFile = folder + '/sounds.json';
@@ -31,14 +37,13 @@
     return new Uint8Array(bytes);
   }
 
-  function decodeOne(name, sound) {
-    const file = folder + '/' + name + '.mp3';
+  // Decodes `bytes` (an ArrayBuffer of MP3) and writes the sound's WAV.
+  function decode(name, sound, bytes) {
     const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
     const context = new Offline(sound.channels, 1, sound.rate);
     return new Promise(function(resolve, reject) {
-      const bytes = FS.readFile(file);
       // The callback form too: older Safari returns no promise.
-      const result = context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length), resolve, reject);
+      const result = context.decodeAudioData(bytes, resolve, reject);
       if (result && result.then) result.then(resolve, reject);
     }).then(function(decoded) {
       // Longer by at least the delay: nothing was dropped. Less: the decoder dropped the delay.
@@ -48,11 +53,42 @@
         planes.push(decoded.getChannelData(Math.min(c, decoded.numberOfChannels - 1)).subarray(skip, skip + sound.frames));
       }
       FS.writeFile(folder + '/' + name + '.wav', wavBytes(planes, sound.frames, sound.rate));
+    });
+  }
+
+  function decodeOne(name, sound) {
+    const file = folder + '/' + name + '.mp3';
+    const bytes = FS.readFile(file);
+    return decode(name, sound, bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)).then(function() {
       FS.unlink(file);
     }, function(error) {
       console.error('sounds: ' + file + ' could not be decoded (' + error + '); the game plays without it');
     });
   }
+
+  // Fetched from the site after the first frame; silent (never an error) while on the way or
+  // when the network fails.
+  function fetchLater(name, sound) {
+    const url = 'sounds/' + name + '.mp3';
+    return fetch(url).then(function(response) {
+      if (!response.ok) throw new Error('HTTP status ' + response.status);
+      return response.arrayBuffer();
+    }).then(function(bytes) {
+      return decode(name, sound, bytes);
+    }).then(function() { return name; }, function(error) {
+      console.warn('sounds: ' + url + ' did not arrive (' + error + '); it stays silent until the next visit');
+      return null;
+    });
+  }
+
+  let later = {};
+  Module.emberFetchLaterSounds = function() {
+    if (!Module.emberLaterSounds) {
+      Module.emberLaterSounds = Promise.all(Object.keys(later).map(function(name) { return fetchLater(name, later[name]); }))
+        .then(function(names) { return names.filter(function(name) { return name !== null; }); });
+    }
+    return Module.emberLaterSounds;
+  };
 
   // The table, once it and every sound in it are in the file system; null before.
   function arrived() {
@@ -65,14 +101,21 @@
       return {};
     }
     for (const name of Object.keys(sounds)) {
-      if (!FS.analyzePath(folder + '/' + name + '.mp3').exists) return null;
+      if (!sounds[name].later && !FS.analyzePath(folder + '/' + name + '.mp3').exists) return null;
     }
     return sounds;
   }
 
   function decodeAll(sounds) {
     started = true;
-    Promise.all(Object.keys(sounds).map(function(name) { return decodeOne(name, sounds[name]); }))
+    const now = Object.keys(sounds).filter(function(name) { return !sounds[name].later; });
+    later = {};
+    for (const name of Object.keys(sounds)) {
+      if (!sounds[name].later) continue;
+      later[name] = sounds[name];
+      FS.writeFile(folder + '/' + name + '.wav', wavBytes([new Float32Array(0)], 0, sounds[name].rate));
+    }
+    Promise.all(now.map(function(name) { return decodeOne(name, sounds[name]); }))
       .then(function() { removeRunDependency('ember-sounds'); });
   }
 

@@ -28,7 +28,7 @@ float* PullFrom(void* device, int frames) { return static_cast<WebAudioDevice*>(
 // `peak` is the loudest sample sent since the last read (the tests read it). Promise failures
 // of a closed context are nothing to report.
 EM_JS(void, ember_audio_open, (void* device, PullFunction pull, int rate, int channels, int block, int queueBlocks), {
-  const audio = { context: null, node: null, paused: true, closed: false, peak: 0, queued: 0, gaps: 0 };
+  const audio = { context: null, node: null, paused: true, closed: false, peak: 0, queued: 0, gaps: 0, started: {} };
   const gestures = [ 'touchend', 'mousedown', 'keydown', 'click' ];
   const quiet = function() {};
   const Context = window.AudioContext || window.webkitAudioContext;
@@ -144,6 +144,12 @@ EM_JS(void, ember_audio_set_paused, (int paused), {
   if (Module.emberAudio && Module.emberAudio.setPaused) Module.emberAudio.setPaused(paused != 0);
 });
 
+EM_JS(void, ember_audio_started, (const char* name), {
+  if (!Module.emberAudio) return;
+  const clip = UTF8ToString(name);
+  Module.emberAudio.started[clip] = (Module.emberAudio.started[clip] || 0) + 1;
+});
+
 EM_JS(void, ember_audio_close, (), {
   if (Module.emberAudio && Module.emberAudio.close) Module.emberAudio.close();
   Module.emberAudio = null;
@@ -178,6 +184,10 @@ void WebAudioDevice::Close() {
 
 void WebAudioDevice::SetPaused(bool paused) {
   if (open_) ember_audio_set_paused(paused ? 1 : 0);
+}
+
+void WebAudioDevice::Started(const std::string& clipName) {
+  if (open_) ember_audio_started(clipName.c_str());
 }
 
 float* WebAudioDevice::Pull(int frames) {

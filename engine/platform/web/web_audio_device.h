@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
@@ -21,6 +22,8 @@ class WebAudioDevice final : public AudioDevice {
   bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
   void Close() override;
   void SetPaused(bool paused) override;
+  // Counts each clip's starts in Module.emberAudio.started (by clip name), for the page.
+  void Started(const std::string& clipName) override;
 
   int sampleRate() const override { return sampleRate_; }
   int channels() const override { return channels_; }
