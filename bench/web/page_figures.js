@@ -1,7 +1,8 @@
 // Figures of the browser build (bench/README.md), in headless Debian Chromium on a phone-sized
 // page (390 x 844), served as scripts/web serves it (precompressed files):
-// - bytes on the wire of a first visit, per file and in all (the service worker's own fetch of
-//   the files the page has just loaded is answered "not modified");
+// - bytes on the wire of a first visit, per file and in all, before the first frame and
+//   after it (the sounds fetched then; the service worker's own fetch of the files the page
+//   has just loaded is answered "not modified");
 // - navigation to the first drawn frame and to the start screen, on a throttled link;
 // - frame intervals over PLAY_SECONDS of level 1 in play (the built-in player at real speed)
 //   at pixel ratios 1, 2 and 3, through the render scale, and the sound's gaps meanwhile.
@@ -50,15 +51,20 @@ async function measuredPhone(browser, ratio) {
     control.sent = {};
     await page.goto(url);
     await console_.waitFor(/^Executing: GAME_INITIALIZED$/, 60000, 'the start screen');
+    await page.evaluate(() => Module.emberLaterSounds);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
-    let total = 0;
+    // What the first frame waits for, and the sounds (sounds/) fetched after it.
+    const totals = { first: 0, later: 0 };
     console.log('first visit, bytes on the wire (precompressed, brotli):');
     for (const [name, bytes] of Object.entries(control.sent).sort((a, b) => b[1] - a[1])) {
       console.log(`  ${name.padEnd(24)} ${kib(bytes)}`);
-      total += bytes;
+      totals[name.startsWith('sounds/') ? 'later' : 'first'] += bytes;
     }
-    console.log(`  ${'all'.padEnd(24)} ${kib(total)} (${(total / 1e6).toFixed(2)} MB)`);
+    for (const [what, bytes] of [['before the first frame', totals.first], ['after it (sounds/)', totals.later],
+                                 ['all', totals.first + totals.later]]) {
+      console.log(`  ${what.padEnd(24)} ${kib(bytes)} (${(bytes / 1e6).toFixed(2)} MB)`);
+    }
     await context.close();
   }
 
@@ -78,8 +84,10 @@ async function measuredPhone(browser, ratio) {
     const firstFrame = await page.evaluate(() => window.emberFirstFrameMs);
     await console_.waitFor(/^Executing: GAME_INITIALIZED$/, 120000, 'the start screen');
     const start = await page.evaluate(() => performance.now());
+    const music = await page.evaluate(() => Module.emberLaterSounds.then(() => performance.now()));
     console.log(`${link.name}: first frame ${(firstFrame / 1000).toFixed(2)} s, start screen ${(start / 1000).toFixed(2)} s ` +
-                `after navigation (${((Date.now() - started) / 1000).toFixed(1)} s wall)`);
+                `after navigation (${((Date.now() - started) / 1000).toFixed(1)} s wall), the later sounds ` +
+                `decoded at ${(music / 1000).toFixed(2)} s`);
     await context.close();
   }
 
