@@ -61,5 +61,3 @@ void BootManager::GameDataLoad() {
     if (index >= 1) loader->LoadLevel(index);
   });
 }
-
-ENGINE_REGISTER_COMPONENT(BootManager);

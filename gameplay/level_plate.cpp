@@ -17,5 +17,3 @@ void LevelPlate::OnGameDataLoad() {
     plate->SetText(Text(gameplayData->currentLevelNumber, title));
   }
 }
-
-ENGINE_REGISTER_COMPONENT(LevelPlate);

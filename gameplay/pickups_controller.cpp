@@ -85,5 +85,3 @@ void PickupsController::PlacePickups() {
     nextPrefabZ = next;
   }
 }
-
-ENGINE_REGISTER_COMPONENT(PickupsController);

@@ -42,5 +42,3 @@ void VerdictReaction::React(const std::string& verdict) {
     out->Play();
   }
 }
-
-ENGINE_REGISTER_COMPONENT(VerdictReaction);
