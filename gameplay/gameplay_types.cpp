@@ -7,6 +7,8 @@
 #include "gameplay/chef_bowl.h"
 #include "gameplay/class_property_reader.h"
 #include "gameplay/color_blink_quillmark.h"
+#include "gameplay/cooked_this_run.h"
+#include "gameplay/course_plan.h"
 #include "gameplay/facebook_account_control.h"
 #include "gameplay/facebook_share_control.h"
 #include "gameplay/finishing_manager.h"
@@ -17,8 +19,10 @@
 #include "gameplay/impact_feedback.h"
 #include "gameplay/lane_gate.h"
 #include "gameplay/level_plate.h"
+#include "gameplay/level_stars.h"
 #include "gameplay/music_ducking.h"
 #include "gameplay/parabola_move.h"
+#include "gameplay/pause_control.h"
 #include "gameplay/pickup_report.h"
 #include "gameplay/pickups_controller.h"
 #include "gameplay/pickups_item.h"
@@ -68,6 +72,10 @@ void RegisterGameplayTypes() {
     engine::TypeRegistry::Register<TrackProgress>("TrackProgress");
     engine::TypeRegistry::Register<UnsavedProgressNotice>("UnsavedProgressNotice");
     engine::TypeRegistry::Register<VerdictReaction>("VerdictReaction");
+    engine::TypeRegistry::Register<CookedThisRun>("CookedThisRun");
+    engine::TypeRegistry::Register<LevelStars>("LevelStars");
+    engine::TypeRegistry::Register<PauseControl>("PauseControl");
+    engine::TypeRegistry::Register<CoursePlan>("CoursePlan");
     return true;
   }();
 }

@@ -75,17 +75,18 @@ void PlayerController::OnGameDataLoad() {
 
 void PlayerController::OnFrame() {
   const engine::Input& input = world().input();
-  // Only a new press starts play: a finger already down before now starts nothing, and a press
-  // on a button of the start screen (the account control) is the button's.
-  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager &&
-      !IsOnAButton(world(), input.position())) {
+  // A press on a button (the start screen's account control, the play screen's pause button)
+  // is the button's: it neither starts play nor lights the flame.
+  if (input.wentDown()) pressOnButton = IsOnAButton(world(), input.position());
+  // Only a new press starts play: a finger already down before now starts nothing.
+  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager && !pressOnButton) {
     gameManager->ChangeGameState(GameState::GAME_PLAY_STARTED);
     // Run at once, without waiting for the manager's broadcast next frame.
     gameState = GameState::GAME_PLAY_STARTED;
     if (engine::Animator* own = anim.get()) own->SetBool(START, true);
   }
   if (gameState == GameState::GAME_PLAY_STARTED) {
-    isLighterOn = input.held();
+    isLighterOn = input.held() && !pressOnButton;
     if (engine::Animator* flame = flameAnim.get()) flame->SetBool(FLAME_ON, isLighterOn);
   }
 }
@@ -116,18 +117,27 @@ void PlayerController::OnTriggerBegin(engine::Component& otherCollider) {
     BreakLighter();
     gameManager->ChangeGameState(GameState::GAME_PLAY_ENDED);
   } else if (layer == ConstantManager::SENSOR && isLighterOn) {
-    if (auto* sensor = other.GetComponent<engine::Animator>()) {
-      sensor->SetTrigger(SENSOR_EXECUTE);
-    } else {
-      engine::Log::Error("PlayerController \"" + name() + "\": the sensor \"" + other.name() +
-                         "\" (layer 16) has no Animator to receive \"Execute\"; give it one in the scene data");
-    }
+    SetOff(other);
+  }
+}
+
+void PlayerController::SetOff(engine::Object& sensor) {
+  for (const engine::Ref<engine::Object>& done : setOff_) {
+    if (done.get() == &sensor) return;
+  }
+  setOff_.emplace_back(&sensor);
+  if (auto* animator = sensor.GetComponent<engine::Animator>()) {
+    animator->SetTrigger(SENSOR_EXECUTE);
+  } else {
+    engine::Log::Error("PlayerController \"" + name() + "\": the sensor \"" + sensor.name() +
+                       "\" (layer 16) has no Animator to receive \"Execute\"; give it one in the scene data");
   }
 }
 
 void PlayerController::OnTriggerStay(engine::Component& otherCollider) {
   if (gameState != GameState::GAME_PLAY_STARTED) return;
   engine::Object& other = otherCollider.object();
+  if (other.layer() == ConstantManager::SENSOR && isLighterOn) return SetOff(other);
   if (other.layer() != ConstantManager::PICKUPS_LAYER || !isLighterOn) return;
   PickupsItem* pickup = other.GetComponent<PickupsItem>();
   if (pickup == nullptr) return;

@@ -69,6 +69,8 @@ TEST_F(CommandLine, WrongCombinationsAndFoldersAreRefusedWithWhatTheyNeed) {
       {"--demo --headless", "--demo runs the engine's demo scene on its own and takes no --headless", false},
       {"--demo --autoplay", "takes no --autoplay (it takes only --assets)", false},
       {"--demo --levels 2", "takes no --levels", false},
+      {"--headless --player human" + data, "--player needs --autoplay", false},
+      {"--headless --autoplay --seeds 5" + data, "--seeds needs --report", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

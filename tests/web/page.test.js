@@ -78,7 +78,7 @@ test('the start screen is drawn at the pixel ratio; a tap starts play and a held
   await phone.context.close();
 });
 
-test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound until it is back', async (t) => {
+test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound, and comes back paused', async (t) => {
   const phone = await openPhone();
   const { page, console } = phone;
   await toStartScreen(phone);
@@ -110,10 +110,13 @@ test('a click and a held mouse button play like a finger; a hidden page stops it
   assert.equal(await moving(), false, 'no frame runs while the page is hidden');
   assert.equal(await audioState(), 'suspended');
 
+  const back = console.lines.length;
   await setHidden(false);
   await h.frames(page, 2);
-  assert.equal(await moving(), true, 'frames run again once the page is back');
   assert.equal(await audioState(), 'running');
+  // Back on the page, play waits on the paused screen for a tap rather than running on at once.
+  await console.waitFor(/^Executing: GAME_PLAY_PAUSED$/, 10000, 'the paused screen', back);
+  assert.equal(await moving(), false, 'play stays paused once the page is back');
 
   // Leaving the page (pagehide) pauses as well.
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
