@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/ref.h"
 #include "engine/render/particle_effect.h"
 #include "engine/type_registry.h"

@@ -16,7 +16,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/object.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/window_events.h"
 #include "engine/png.h"

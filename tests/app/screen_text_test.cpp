@@ -23,7 +23,7 @@
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/physics/collider.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/window_events.h"
 #include "engine/png.h"
