@@ -3,6 +3,7 @@
 #include "engine/type_registry.h"
 #include "engine/world.h"
 #include "framework/boot_manager.h"
+#include "framework/boot_splash.h"
 #include "framework/mox_behaviour.h"
 #include "framework/mox_manager.h"
 #include "framework/mox_tools.h"
@@ -18,6 +19,7 @@ void RegisterFrameworkTypes() {
   static const bool registered [[maybe_unused]] = [] {
     RegisterPersistenceTypes();
     engine::TypeRegistry::Register<BootManager>("BootManager");
+    engine::TypeRegistry::Register<BootSplash>("BootSplash");
     engine::TypeRegistry::Register<MoxBehaviour>("MoxBehaviour");
     engine::TypeRegistry::Register<MoxManager>("MoxManager");
     engine::TypeRegistry::Register<com::bramblewick::utility::MoxTools>("MoxTools");

@@ -7,6 +7,7 @@
 #include "gameplay/chef_bowl.h"
 #include "gameplay/class_property_reader.h"
 #include "gameplay/color_blink_quillmark.h"
+#include "gameplay/cooked_flight.h"
 #include "gameplay/cooked_this_run.h"
 #include "gameplay/course_plan.h"
 #include "gameplay/facebook_account_control.h"
@@ -76,6 +77,7 @@ void RegisterGameplayTypes() {
     engine::TypeRegistry::Register<LevelStars>("LevelStars");
     engine::TypeRegistry::Register<PauseControl>("PauseControl");
     engine::TypeRegistry::Register<CoursePlan>("CoursePlan");
+    engine::TypeRegistry::Register<CookedFlight>("CookedFlight");
     return true;
   }();
 }
