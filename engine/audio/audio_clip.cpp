@@ -239,8 +239,7 @@ float AudioClip::length() const {
   return static_cast<float>(static_cast<double>(frameCount()) / sampleRate);
 }
 
-std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
-                                                    std::string* error) {
+Result<std::shared_ptr<const AudioClip>> AudioClip::LoadWav(const std::filesystem::path& path) {
   std::string problem;
   std::shared_ptr<const AudioClip> clip;
   std::ifstream file(path, std::ios::binary);
@@ -255,7 +254,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::filesystem::path&
       clip = DecodeWav(bytes, path.stem().string(), problem);
     }
   }
-  if (!clip && error) *error = path.string() + ": " + problem;
+  if (!clip) return Error{path.string() + ": " + problem};
   return clip;
 }
 
@@ -342,24 +341,19 @@ std::shared_ptr<const AudioClip> AudioClip::Tone(std::string name, const ToneSpe
   return Synthesize(std::move(name), spec.sampleRate, std::move(samples));
 }
 
-std::shared_ptr<const AudioClip> AudioClip::LoadAsset(AssetCache& assets, std::string_view name,
-                                                      std::string& error) {
+Result<std::shared_ptr<const AudioClip>> AudioClip::LoadAsset(AssetCache& assets, std::string_view name) {
   if (name.starts_with(BUILTIN_TONE_PREFIX)) {
     std::shared_ptr<const AudioClip> tone = MakeBuiltinTone(name.substr(BUILTIN_TONE_PREFIX.size()));
     if (!tone) {
-      error = "audio clip \"" + std::string(name) + "\": no such built-in tone (accepted: " +
-              std::string(BUILTIN_TONE_PREFIX) + "NAME with NAME one of " + BuiltinToneNames() + ")";
+      return Error{"audio clip \"" + std::string(name) + "\": no such built-in tone (accepted: " +
+                   std::string(BUILTIN_TONE_PREFIX) + "NAME with NAME one of " + BuiltinToneNames() + ")"};
     }
     return tone;
   }
-  std::filesystem::path file;
-  if (!ResolveAssetPath(assets.root(), name, file, error)) {
-    error = "audio clip: " + error;
-    return nullptr;
-  }
-  std::string problem;
-  std::shared_ptr<const AudioClip> clip = LoadWav(file, &problem);
-  if (!clip) error = "audio clip \"" + std::string(name) + "\": " + problem;
+  Result<std::filesystem::path> file = ResolveAssetPath(assets.root(), name);
+  if (!file) return Error{"audio clip: " + file.error()};
+  Result<std::shared_ptr<const AudioClip>> clip = LoadWav(*file);
+  if (!clip) return Error{"audio clip \"" + std::string(name) + "\": " + clip.error()};
   return clip;
 }
 

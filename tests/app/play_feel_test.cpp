@@ -367,11 +367,10 @@ TEST(Sounds, EveryShippedSoundIsReferencedByTheAssets) {
 TEST(Sounds, TheLoudestMomentStaysUnderFullScale) {
   const fs::path sounds = fs::path(EMBER_ASSETS_DIR) / "sounds";
   const auto peak = [](const fs::path& file) {
-    std::string error;
-    const auto clip = engine::AudioClip::LoadWav(file, &error);
-    if (!clip) throw std::runtime_error(error);
+    const auto clip = engine::AudioClip::LoadWav(file);
+    if (!clip) throw std::runtime_error(clip.error());
     float top = 0;
-    for (float sample : clip->samples) top = std::max(top, std::fabs(sample));
+    for (float sample : (*clip)->samples) top = std::max(top, std::fabs(sample));
     return top;
   };
   float music = 0;
