@@ -110,12 +110,12 @@ int RunScreenshot(const Options& options) {
   }
   std::optional<engine::InputScript> script;
   if (!options.input.empty()) {
-    std::string error;
-    script = engine::InputScript::Read(options.input, error);
-    if (!script) {
-      std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+    engine::Result<engine::InputScript> read = engine::InputScript::Read(options.input);
+    if (!read) {
+      std::fprintf(stderr, "emberchef: %s\n", read.error().c_str());
       return 2;
     }
+    script = std::move(read).value();
   }
   engine::Random::Seed(options.seed.value_or(SCREENSHOT_SEED));
 

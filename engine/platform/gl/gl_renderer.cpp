@@ -159,12 +159,12 @@ bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error)
   blobTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 1.5f, true).data(), false);
   glowTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 2.0f, false).data(), false);
 
-  std::string fontError;
-  font_ = FontAtlas::Load(fontFile, fontError);
-  if (font_) {
+  Result<std::unique_ptr<FontAtlas>> font = FontAtlas::Load(fontFile);
+  if (font) {
+    font_ = std::move(font).value();
     fontTexture_ = GlResources::UploadCoverage(font_->width(), font_->height(), font_->coverage().data());
   } else {
-    Log::Warning("GlRenderer: " + fontError + "; labels are not drawn");
+    Log::Warning("GlRenderer: " + font.error() + "; labels are not drawn");
   }
   CheckErrors();
   return true;
