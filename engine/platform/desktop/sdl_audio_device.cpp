@@ -30,16 +30,14 @@ bool SdlAudioDevice::OutputAvailable(std::string& reason) {
   return true;
 }
 
-bool SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::string& error) {
+Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix) {
   Close();
   if (sampleRate <= 0 || channels <= 0) {
-    error = "SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
-            " channel(s) (accepted: both 1 or more)";
-    return false;
+    return Error{"SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
+                 " channel(s) (accepted: both 1 or more)"};
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("SdlAudioDevice: SDL audio: ") + SDL_GetError();
-    return false;
+    return Error{std::string("SdlAudioDevice: SDL audio: ") + SDL_GetError()};
   }
   subsystemUp_ = true;
   mix_ = std::move(mix);
@@ -55,14 +53,14 @@ bool SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::st
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) {
-    error = std::string("SdlAudioDevice: no sound output: ") + SDL_GetError();
+    Error error{std::string("SdlAudioDevice: no sound output: ") + SDL_GetError()};
     Close();
-    return false;
+    return error;
   }
   sampleRate_ = got.freq;
   channels_ = got.channels;
   framesPulled_ = 0;
-  return true;  // SDL opens devices paused, as the interface asks
+  return {};  // SDL opens devices paused, as the interface asks
 }
 
 void SdlAudioDevice::Close() {

@@ -20,7 +20,7 @@ class SdlAudioDevice final : public AudioDevice {
   // without a sound card), so the caller can stay silent without trying to open one.
   static bool OutputAvailable(std::string& reason);
 
-  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  Result<void> Open(int sampleRate, int channels, MixCallback mix) override;
   void Close() override;
   void SetPaused(bool paused) override;
 

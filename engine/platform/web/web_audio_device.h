@@ -18,7 +18,7 @@ class WebAudioDevice final : public AudioDevice {
   WebAudioDevice(const WebAudioDevice&) = delete;
   WebAudioDevice& operator=(const WebAudioDevice&) = delete;
 
-  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  Result<void> Open(int sampleRate, int channels, MixCallback mix) override;
   void Close() override;
   void SetPaused(bool paused) override;
 
