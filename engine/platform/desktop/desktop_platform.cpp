@@ -201,12 +201,12 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
     displaySeconds_ = 1.0f / static_cast<float>(mode.refresh_rate);
   }
 
-  std::string rendererError;
-  renderer_ = GlRenderer::Create(FindFont(), rendererError);
-  if (!renderer_) {
-    error = "DesktopPlatform: " + rendererError;
+  Result<std::unique_ptr<GlRenderer>> renderer = GlRenderer::Create(FindFont());
+  if (!renderer) {
+    error = "DesktopPlatform: " + renderer.error();
     return false;
   }
+  renderer_ = std::move(renderer).value();
   events_ = std::make_unique<WindowEvents>(world_);
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());

@@ -127,12 +127,12 @@ bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) 
   context_ = static_cast<std::intptr_t>(context);
   emscripten_webgl_make_context_current(context);
 
-  std::string rendererError;
-  renderer_ = GlRenderer::Create(FONT_FILE, rendererError);
-  if (!renderer_) {
-    error = "WebPlatform: " + rendererError;
+  Result<std::unique_ptr<GlRenderer>> renderer = GlRenderer::Create(FONT_FILE);
+  if (!renderer) {
+    error = "WebPlatform: " + renderer.error();
     return false;
   }
+  renderer_ = std::move(renderer).value();
   events_ = std::make_unique<WindowEvents>(world_);
   renderScale_ = RenderScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
   UpdateGeometry();
