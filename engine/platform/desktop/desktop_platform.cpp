@@ -129,10 +129,9 @@ struct DesktopPlatform::Sdl {
 
 DesktopPlatform::DesktopPlatform(World& world) : world_(world), sdl_(std::make_unique<Sdl>()) {}
 
-std::unique_ptr<DesktopPlatform> DesktopPlatform::Open(World& world, const PlatformSettings& settings,
-                                                       std::string& error) {
+Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::Open(World& world, const PlatformSettings& settings) {
   std::unique_ptr<DesktopPlatform> platform(new DesktopPlatform(world));
-  if (!platform->Init(settings, error)) return nullptr;
+  if (Result<void> ready = platform->Init(settings); !ready) return Error{ready.error()};
   return platform;
 }
 
@@ -144,7 +143,7 @@ DesktopPlatform::~DesktopPlatform() {
   sdl_->CloseWindow();
 }
 
-bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error) {
+Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
   SDL_SetMainReady();
   // The first finger and the left button are one pointer; SDL must not echo one as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -152,21 +151,18 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
   std::string reason;
   if (!StartVideoOnce(reason)) {
     if (!settings.allowOffscreen) {
-      error = "DesktopPlatform: no display: " + reason;
-      return false;
+      return Error{"DesktopPlatform: no display: " + reason};
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     std::string offscreenReason;
     if (!StartVideoOnce(offscreenReason)) {
-      error = "DesktopPlatform: no display (" + reason + ") and no offscreen rendering: " + offscreenReason;
-      return false;
+      return Error{"DesktopPlatform: no display (" + reason + ") and no offscreen rendering: " + offscreenReason};
     }
   }
   videoDriver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (videoDriver_ == "offscreen" && !settings.allowOffscreen) {
-    error = "DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
-            "render without one)";
-    return false;
+    return Error{"DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
+                 "render without one)"};
   }
 
   int width = std::max(1, settings.width), height = std::max(1, settings.height);
@@ -191,8 +187,7 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
              sdl_->Create(settings.title, width, height, 0, contextError);
   }
   if (!opened) {
-    error = "DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError;
-    return false;
+    return Error{"DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError};
   }
   if (!settings.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode{};
@@ -203,15 +198,14 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
 
   Result<std::unique_ptr<GlRenderer>> renderer = GlRenderer::Create(FindFont());
   if (!renderer) {
-    error = "DesktopPlatform: " + renderer.error();
-    return false;
+    return Error{"DesktopPlatform: " + renderer.error()};
   }
   renderer_ = std::move(renderer).value();
   events_ = std::make_unique<WindowEvents>(world_);
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());
   if (settings.sound) OpenSound();
-  return true;
+  return {};
 }
 
 void DesktopPlatform::OpenSound() {
