@@ -63,15 +63,12 @@ void SetContextAttributes(int samples) {
 // SDL's video and the GL driver come up with the first window and stay for the life of the
 // process: loading and unloading Mesa for every window is slow, and what it allocates would be
 // left behind by each unload.
-bool StartVideoOnce(std::string& reason) {
+Result<void> StartVideoOnce() {
   static bool up = false;
-  if (up) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (up) return {};
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SDL_GetError()};
   up = true;
-  return true;
+  return {};
 }
 
 // The GL driver allocates and frees the same working memory for every draw (a software
@@ -148,15 +145,14 @@ Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
   // The first finger and the left button are one pointer; SDL must not echo one as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  std::string reason;
-  if (!StartVideoOnce(reason)) {
+  if (const Result<void> video = StartVideoOnce(); !video) {
     if (!settings.allowOffscreen) {
-      return Error{"DesktopPlatform: no display: " + reason};
+      return Error{"DesktopPlatform: no display: " + video.error()};
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    std::string offscreenReason;
-    if (!StartVideoOnce(offscreenReason)) {
-      return Error{"DesktopPlatform: no display (" + reason + ") and no offscreen rendering: " + offscreenReason};
+    if (const Result<void> offscreen = StartVideoOnce(); !offscreen) {
+      return Error{"DesktopPlatform: no display (" + video.error() + ") and no offscreen rendering: " +
+                   offscreen.error()};
     }
   }
   videoDriver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
@@ -209,9 +205,8 @@ Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
 }
 
 void DesktopPlatform::OpenSound() {
-  std::string reason;
-  if (!SdlAudioDevice::OutputAvailable(reason)) {
-    Log::Info("DesktopPlatform: " + reason + "; the game plays without sound");
+  if (const Result<void> output = SdlAudioDevice::OutputAvailable(); !output) {
+    Log::Info("DesktopPlatform: " + output.error() + "; the game plays without sound");
     return;
   }
   // A device that then fails to open is reported by the audio system, which stays silent.

@@ -14,20 +14,14 @@ constexpr Uint16 BUFFER_FRAMES = 1024;
 
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
-bool SdlAudioDevice::OutputAvailable(std::string& reason) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    reason = std::string("SDL audio: ") + SDL_GetError();
-    return false;
-  }
+Result<void> SdlAudioDevice::OutputAvailable() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{std::string("SDL audio: ") + SDL_GetError()};
   // -1 means the driver cannot list its outputs; it may still open one.
   const int outputs = SDL_GetNumAudioDevices(0);
   const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none";
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (outputs == 0) {
-    reason = "SDL audio driver \"" + driver + "\" sees no output device";
-    return false;
-  }
-  return true;
+  if (outputs == 0) return Error{"SDL audio driver \"" + driver + "\" sees no output device"};
+  return {};
 }
 
 Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix) {

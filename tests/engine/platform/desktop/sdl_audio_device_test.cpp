@@ -48,8 +48,8 @@ TEST_F(SdlAudioDeviceTest, RefusesFormatsItCannotPlayWithTheReason) {
   const Result<void> opened = device.Open(0, 2, [](float*, int) {});
   EXPECT_FALSE(opened);
   EXPECT_EQ(opened.error(), "SdlAudioDevice: cannot open at 0 Hz with 2 channel(s) (accepted: both 1 or more)");
-  std::string reason;
-  EXPECT_TRUE(SdlAudioDevice::OutputAvailable(reason)) << reason;
+  const Result<void> output = SdlAudioDevice::OutputAvailable();
+  EXPECT_TRUE(output) << output.error();
 }
 
 }  // namespace
