@@ -2,6 +2,7 @@
 // reports where the object it watches is and, if it has a template, copies it once.
 #include <cstdio>
 
+#include "app/app_types.h"
 #include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/scene_file.h"
@@ -75,6 +76,6 @@ class DemoSpinner : public engine::Component {
   float turned_ = 0;
 };
 
-ENGINE_REGISTER_COMPONENT(DemoSpinner);
+void RegisterDemoSpinner() { engine::TypeRegistry::Register<DemoSpinner>("DemoSpinner"); }
 
 }  // namespace emberchef

@@ -158,6 +158,4 @@ std::vector<std::string> LiveReload::shownLines() const {
   return shown;
 }
 
-ENGINE_REGISTER_COMPONENT(LiveReload);
-
 }  // namespace emberchef

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_types.h"
 #include "app/asset_check.h"
 #include "app/autoplay.h"
 #include "app/difficulty_report.h"
@@ -10,6 +11,7 @@
 #include "clients/shutdown.h"
 
 int main(int argc, char** argv) {
+  emberchef::RegisterAppTypes();
   const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error.c_str(), emberchef::UsageText());

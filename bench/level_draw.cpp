@@ -268,6 +268,9 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
     GameManager* manager = game.manager();
     state.counters["success"] = manager != nullptr && manager->gameplayData->isGameoverSuccess ? 1 : 0;
     state.counters["frames"] = static_cast<double>(run.size());
+    // The level's first drawn frame: what the renderer had not met before (meshes, textures,
+    // the driver's shader variants) is made in it.
+    state.counters["first_ms"] = start.empty() ? 0.0 : start.front();
     state.counters["meshes"] = game.maxMeshes();
     state.counters["triangles"] = game.maxTriangles();
     state.counters["draws"] = game.maxDraws();

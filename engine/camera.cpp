@@ -26,8 +26,6 @@ float AwayFromZero(float value) {
 
 }  // namespace
 
-ENGINE_REGISTER_COMPONENT(Camera);
-
 void Camera::Describe(TypeBuilder<Camera>& t) {
   t.Field<&Camera::orthographic>("orthographic")
       .Field<&Camera::fieldOfView>("fieldOfView")

@@ -223,6 +223,8 @@ enum class OpenOutcome { Open, Damaged, Failed };
 struct OpenAttempt {
   OpenOutcome outcome;
   std::string reason;
+  // The store was empty and its table was made by this open: no log of an earlier run to fold.
+  bool created = false;
 };
 
 OpenAttempt Failure(sqlite3* db, int resultCode, std::string_view step) {
@@ -354,6 +356,8 @@ void Preferences::State::Open() {
   }
   // A log left by a run killed before (or during) its save's copy still holds saved progress:
   // folding it into the main file now means a later damage of the log cannot take it back.
+  // A store made by this open has no such log.
+  if (attempt.created) return;
   const int checkpoint =
       sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (checkpoint != SQLITE_OK) {
@@ -442,15 +446,18 @@ OpenAttempt Preferences::State::CheckAndPrepare(sqlite3* connection) {
                                       std::string(EXPECTED_COLUMNS) + ")"};
   }
 
+  // A new store is made without waiting for the disk: it holds nothing yet, and a file cut
+  // short by a power loss is found damaged and made again, empty, which is what it was. The
+  // first save syncs it. This keeps the disk out of a first start's way to its first frame.
+  const bool creating = columnCount == 0;
+  if (creating) sqlite3_exec(connection, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   // WAL keeps each commit atomic without a sync per frame; a store that cannot use it
   // (a file system without shared memory) stays in rollback-journal mode, just as safe.
   sqlite3_exec(connection, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (columnCount == 0 &&
-      (result = sqlite3_exec(connection, CREATE_TABLE_SQL, nullptr, nullptr, nullptr)) !=
-          SQLITE_OK) {
+  if (creating && (result = sqlite3_exec(connection, CREATE_TABLE_SQL, nullptr, nullptr, nullptr)) != SQLITE_OK) {
     return Failure(connection, result, "creating the preferences table");
   }
+  sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 
   if ((result = prepare("BEGIN IMMEDIATE", begin)) != SQLITE_OK ||
       (result = prepare("COMMIT", commit)) != SQLITE_OK ||
@@ -486,7 +493,7 @@ OpenAttempt Preferences::State::CheckAndPrepare(sqlite3* connection) {
                  " entries that hold no valid int, float or text value (first: \"" +
                  firstIgnored + "\")");
   }
-  return {OpenOutcome::Open, {}};
+  return {OpenOutcome::Open, {}, creating};
 }
 
 void Preferences::State::StartInMemory(std::string reason) {

@@ -179,7 +179,9 @@ class TypeRegistry {
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-// Registers a component type under its unqualified name; put it in the type's .cpp file.
+// Registers a component type of an executable (a test, a tool) under its unqualified name, in
+// the type's .cpp file. A layer's types are registered by its one call instead
+// (<layer>/<layer>_types.h): a static library drops a file nothing calls into.
 #define ENGINE_REGISTER_COMPONENT(Type)                                    \
   static const bool ENGINE_CONCAT(engineRegistered_, __LINE__) [[maybe_unused]] = \
       ::engine::TypeRegistry::Register<Type>(#Type)

@@ -6,6 +6,7 @@
 #include "engine/asset_cache.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data_folder.h"
+#include "engine/engine_types.h"
 #include "engine/json_document.h"
 #include "engine/log.h"
 #include "engine/physics/physics_world.h"
@@ -42,6 +43,7 @@ World::World(WorldSettings settings)
       tweens_(std::make_unique<TweenSystem>(*this)),
       audio_(std::make_unique<AudioSystem>()),
       ui_(std::make_unique<UiSystem>(*this)) {
+  RegisterEngineTypes();  // any world can make the engine's own components
   LoadBuildList();
 }
 

@@ -69,5 +69,3 @@ float BootManager::handOverProgress() const {
   const double waited = world().time().timeAsDouble() - handOverScheduledAt_;
   return static_cast<float>(std::clamp(waited / HAND_OVER_DELAY, 0.0, 1.0));
 }
-
-ENGINE_REGISTER_COMPONENT(BootManager);

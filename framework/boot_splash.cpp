@@ -30,5 +30,3 @@ void BootSplash::OnFrame() {
   engine::UiImage* bar = progressBar.get();
   if (boot != nullptr && bar != nullptr) bar->SetFillAmount(boot->handOverProgress());
 }
-
-ENGINE_REGISTER_COMPONENT(BootSplash);

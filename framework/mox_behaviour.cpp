@@ -67,5 +67,3 @@ void MoxBehaviour::ProcessInputSwipping(SwippingType swippingType) {
     default: break;
   }
 }
-
-ENGINE_REGISTER_COMPONENT(MoxBehaviour);

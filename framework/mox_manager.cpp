@@ -288,5 +288,3 @@ std::int32_t MoxManager::GetValidLevelIndex() const {
   }
   return ValidLevelIndex(gameplayData->currentLevelNumber, sceneCount);
 }
-
-ENGINE_REGISTER_COMPONENT(MoxManager);

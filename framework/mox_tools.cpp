@@ -33,8 +33,6 @@ void MoxTools::OnCreate() {
   object().KeepAlive();
 }
 
-ENGINE_REGISTER_COMPONENT(MoxTools);
-
 }  // namespace com::bramblewick::utility
 
 void MoxAutoSupportClass::OnBeforeSceneLoadRuntimeMethod(engine::World& world) {
@@ -45,8 +43,3 @@ void MoxAutoSupportClass::OnBeforeSceneLoadRuntimeMethod(engine::World& world) {
   if (copy == nullptr) return;
   copy->SetName("MoxTools");
 }
-
-namespace {
-const bool toolboxHookRegistered [[maybe_unused]] =
-    (engine::World::RegisterStartupHook(&MoxAutoSupportClass::OnBeforeSceneLoadRuntimeMethod), true);
-}  // namespace

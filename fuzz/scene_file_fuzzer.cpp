@@ -15,15 +15,17 @@
 #include "engine/log.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "gameplay/gameplay_types.h"
 
 namespace {
 
 constexpr std::string_view LABEL = "fuzzed.json";
 
 engine::World& FuzzWorld() {
-  // One world for the whole run, with the game's assets (scenes name its templates); every
-  // component type of the game is registered by the libraries linked in.
+  // One world for the whole run, with the game's assets (scenes name its templates) and every
+  // component type of the game.
   static engine::World* world = [] {
+    RegisterGameplayTypes();
     engine::Log::SetStderrLevel(engine::LogLevel::Error);
     std::string folder = (std::filesystem::temp_directory_path() / "emberchef-fuzz-scene-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) std::abort();

@@ -24,5 +24,3 @@ void BombWarning::Follow(float lighterZ) {
   const bool near = (armed == nullptr || armed->enabled()) && InReach(node().position().z, lighterZ, reach);
   if (shown->activeSelf() != near) shown->SetActive(near);
 }
-
-ENGINE_REGISTER_COMPONENT(BombWarning);

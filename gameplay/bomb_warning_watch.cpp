@@ -33,5 +33,3 @@ void BombWarningWatch::OnFrame() {
     if (BombWarning::Passed(bombs_[i].z, z) && i == next_) ++next_;
   }
 }
-
-ENGINE_REGISTER_COMPONENT(BombWarningWatch);

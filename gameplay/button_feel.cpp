@@ -27,5 +27,3 @@ void ButtonFeel::Pressed() {
                    if (engine::Object* button = self.get()) tweens.ScaleTo(button->node(), {1, 1, 1}, PRESS_TIME * 2);
                  });
 }
-
-ENGINE_REGISTER_COMPONENT(ButtonFeel);

@@ -71,5 +71,3 @@ void ChefBowl::OnFrame() {
   lastY_ = y;
   hasLastY_ = true;
 }
-
-ENGINE_REGISTER_COMPONENT(ChefBowl);

@@ -35,5 +35,3 @@ void ClassPropertyReader::ReadProperty(const void* object, const ClassDescriptio
     if (const void* value = field.value(object)) ReadProperty(value, *field.composite);
   }
 }
-
-ENGINE_REGISTER_COMPONENT(ClassPropertyReader);

@@ -30,5 +30,3 @@ void ColorBlinkQuillmark::OnFrame() {
   selfColor.a = minimumOpacity + (1.0f - minimumOpacity) * swing;
   label->SetColor(selfColor);
 }
-
-ENGINE_REGISTER_COMPONENT(ColorBlinkQuillmark);

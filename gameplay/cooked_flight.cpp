@@ -48,5 +48,3 @@ engine::Routine CookedFlight::Flight() {
   }
   object().SetActive(false);
 }
-
-ENGINE_REGISTER_COMPONENT(CookedFlight);

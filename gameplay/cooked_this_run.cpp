@@ -18,5 +18,3 @@ void CookedThisRun::Add(std::int32_t cooked) {
   total_ = cooked > std::numeric_limits<std::int32_t>::max() - total_ ? std::numeric_limits<std::int32_t>::max()
                                                                       : total_ + cooked;
 }
-
-ENGINE_REGISTER_COMPONENT(CookedThisRun);

@@ -211,5 +211,3 @@ const CoursePlan::Course& CoursePlan::course() {
 void CoursePlan::Dress(engine::Object& pickup) const {
   for (BombWarning* warning : pickup.GetComponentsInChildren<BombWarning>(true)) warning->reach = warningReach;
 }
-
-ENGINE_REGISTER_COMPONENT(CoursePlan);

@@ -117,5 +117,3 @@ void FacebookAccountControl::ShowPictureIfStored() {
 void FacebookAccountControl::Show(const std::string& text) {
   if (engine::UiLabel* label = statusLabel.get()) label->SetText(text);
 }
-
-ENGINE_REGISTER_COMPONENT(FacebookAccountControl);

@@ -31,5 +31,3 @@ void FacebookShareControl::ShareOnFacebook() {
   // The form scene data uses: a bad link is an error line, not an exception out of a click.
   manager->CallMethod("ShareOnFacebook");
 }
-
-ENGINE_REGISTER_COMPONENT(FacebookShareControl);

@@ -244,5 +244,3 @@ void FinishingManager::BiteComplete() {
   manager->PlayThisSoundEffect(manager->gameWinAudioClip);
   manager->ExecuteGameOverEvent(nextSpice);
 }
-
-ENGINE_REGISTER_COMPONENT(FinishingManager);

@@ -66,5 +66,3 @@ void FPSDisplay::OnFrame() {
   frames = 0;
   timeleft = updateInterval;
 }
-
-ENGINE_REGISTER_COMPONENT(FPSDisplay);

@@ -22,5 +22,3 @@ void GameEventSounds::Play(const std::shared_ptr<const engine::AudioClip>& clip)
   out->SetClip(clip);
   out->Play();
 }
-
-ENGINE_REGISTER_COMPONENT(GameEventSounds);

@@ -123,5 +123,3 @@ void GameManager::ExecuteGameOverEvent(std::int32_t scoreMultiplyer) {
   }
   SaveGame();
 }
-
-ENGINE_REGISTER_COMPONENT(GameManager);

@@ -8,5 +8,3 @@ void HideOnGameOver::OnGameOver() {
   MoxBehaviour::OnGameOver();
   if (engine::Object* hidden = target.get()) hidden->SetActive(false);
 }
-
-ENGINE_REGISTER_COMPONENT(HideOnGameOver);

@@ -19,5 +19,3 @@ void ImpactFeedback::OnEnable() {
   camera->ShakeParentOfCamera(shakeDuration, shakeMagnitude, false);
   camera->DoSlowMotion(slowMotionDuration, slowMotionScale);
 }
-
-ENGINE_REGISTER_COMPONENT(ImpactFeedback);

@@ -55,5 +55,3 @@ void LaneGate::OnStart() {
   const engine::Vec3 at = self.position();
   self.SetPosition({at.x, at.y, ClearSpot(at.z, bombs, clearanceBefore, clearanceAfter, searchRange)});
 }
-
-ENGINE_REGISTER_COMPONENT(LaneGate);

@@ -51,5 +51,3 @@ void LevelPlate::OnGameDataLoad() {
   }
   LevelStars::Show(stars, LevelStars::Best(world().preferences(), level), earnedColor, missedColor);
 }
-
-ENGINE_REGISTER_COMPONENT(LevelPlate);

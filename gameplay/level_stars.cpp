@@ -65,5 +65,3 @@ void LevelStars::OnGameOver() {
   engine::Preferences& store = world().preferences();
   if (earned_ > Best(store, level)) store.SetInt(KeyOf(level), earned_);
 }
-
-ENGINE_REGISTER_COMPONENT(LevelStars);

@@ -28,5 +28,3 @@ void MusicDucking::OnFrame() {
   const float next = Next(source->volume(), ducked, fullVolume, duckedVolume, speed, world().time().unscaledDeltaTime());
   if (next != source->volume()) source->SetVolume(next);
 }
-
-ENGINE_REGISTER_COMPONENT(MusicDucking);

@@ -73,5 +73,3 @@ void ParabolaMove::OnFrame() {
 }
 
 void ParabolaMove::OnAfterFrame() { lastPostion = node().position(); }
-
-ENGINE_REGISTER_COMPONENT(ParabolaMove);

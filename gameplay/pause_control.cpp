@@ -60,5 +60,3 @@ void PauseControl::Release() {
 void PauseControl::ShowPausedScreen(bool shown) {
   if (engine::Object* screen = pausedScreen.get()) screen->SetActive(shown);
 }
-
-ENGINE_REGISTER_COMPONENT(PauseControl);

@@ -12,5 +12,3 @@ void PickupReport::Touched() {
   // Looked up per touch, a handful of times a run: a level without a tally simply counts nothing.
   if (RunTally* tally = world().FindComponent<RunTally>()) tally->Report(static_cast<PickupsType>(kind));
 }
-
-ENGINE_REGISTER_COMPONENT(PickupReport);

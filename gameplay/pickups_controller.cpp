@@ -103,5 +103,3 @@ PickupsItem* PickupsController::ItemOf(engine::Object& copy) {
   }
   return item;
 }
-
-ENGINE_REGISTER_COMPONENT(PickupsController);

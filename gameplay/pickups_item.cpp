@@ -82,5 +82,3 @@ void PickupsItem::OnFlameTouch() {
   // Food shows its cooked state, a bomb its explosion.
   if (engine::Animator* model = anim.get()) model->SetTrigger(COOKED);
 }
-
-ENGINE_REGISTER_COMPONENT(PickupsItem);

@@ -163,5 +163,3 @@ void PlayerController::BreakLighter() {
   }
   if (engine::Object* broken = brokenPlayerVFX.get()) broken->SetActive(true);
 }
-
-ENGINE_REGISTER_COMPONENT(PlayerController);

@@ -60,5 +60,3 @@ void RegdollController::TurnOnRegdoll() {
     }
   }
 }
-
-ENGINE_REGISTER_COMPONENT(RegdollController);

@@ -82,5 +82,3 @@ void RunTally::ShowCounter() {
     label->SetText(std::to_string(cooked_) + " / " + std::to_string(placed_));
   }
 }
-
-ENGINE_REGISTER_COMPONENT(RunTally);

@@ -47,5 +47,3 @@ void ServiceEventRelay::OnGameOver() {
     if (events != nullptr) events->FBALevelFailed(shown);
   }
 }
-
-ENGINE_REGISTER_COMPONENT(ServiceEventRelay);

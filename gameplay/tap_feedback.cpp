@@ -57,5 +57,3 @@ void TapFeedback::OnFrame() {
   source->SetClip(bottleClips[index]);
   source->Play();
 }
-
-ENGINE_REGISTER_COMPONENT(TapFeedback);

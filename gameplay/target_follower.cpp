@@ -74,5 +74,3 @@ void TargetFollower::ReportMissingOnce(const char* field, bool& reported) {
   engine::Log::Error("TargetFollower \"" + name() + "\": " + field +
                      " holds no object (set it in the scene data); that part of the step is skipped");
 }
-
-ENGINE_REGISTER_COMPONENT(TargetFollower);

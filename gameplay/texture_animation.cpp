@@ -22,5 +22,3 @@ void TextureAnimation::OnFrame() {
   engine::Vec2 offset = material.textureOffset(engine::Material::BASE_MAP);
   material.SetTextureOffset(engine::Material::BASE_MAP, offset + animationSpeed * world().time().deltaTime());
 }
-
-ENGINE_REGISTER_COMPONENT(TextureAnimation);

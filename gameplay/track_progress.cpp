@@ -21,5 +21,3 @@ void TrackProgress::OnFrame() {
   if (who == nullptr || finish == nullptr || bar == nullptr) return;
   bar->SetFillAmount(Progress(who->node().position().z, finish->node().position().z));
 }
-
-ENGINE_REGISTER_COMPONENT(TrackProgress);

@@ -10,8 +10,6 @@
 #include "engine/ui/ui_rect.h"
 #include "engine/world.h"
 
-ENGINE_REGISTER_COMPONENT(UnsavedProgressNotice);
-
 UnsavedProgressNotice& UnsavedProgressNotice::AddTo(engine::World& world) {
   engine::Object& root = world.CreateObject("UnsavedProgressNotice");
   root.KeepAlive();

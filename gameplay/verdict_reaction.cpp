@@ -49,5 +49,3 @@ void VerdictReaction::React(const std::string& verdict, bool emptyBowl) {
     out->Play();
   }
 }
-
-ENGINE_REGISTER_COMPONENT(VerdictReaction);

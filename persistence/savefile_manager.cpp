@@ -56,6 +56,4 @@ std::shared_ptr<GameplayData> SavefileManager::LoadGameData() {
   return record;
 }
 
-ENGINE_REGISTER_COMPONENT(SavefileManager);
-
 }  // namespace com::bramblewick::utility

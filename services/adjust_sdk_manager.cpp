@@ -91,5 +91,3 @@ int AdjustSDKManager::GetPreConfigEventIndexFromUniqueIdentifier(const std::stri
   }
   return -1;
 }
-
-ENGINE_REGISTER_COMPONENT(AdjustSDKManager);

@@ -35,5 +35,3 @@ void FacebookAnalyticsManager::LogEvent(const char* name, std::string levelInfo)
   parameters.emplace(LEVEL_INFO, std::move(levelInfo));
   clients::SocialClient::Instance().LogAppEvent(name, std::nullopt, parameters);
 }
-
-ENGINE_REGISTER_COMPONENT(FacebookAnalyticsManager);

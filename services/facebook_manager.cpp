@@ -299,6 +299,4 @@ void FacebookManager::Show(const engine::Ref<engine::UiLabel>& label, const std:
   if (engine::UiLabel* target = label.get()) target->SetText(text);
 }
 
-ENGINE_REGISTER_COMPONENT(FacebookManager);
-
 }  // namespace com::loamridge::SDK

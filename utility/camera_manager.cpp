@@ -11,8 +11,6 @@
 
 namespace com::bramblewick::utility {
 
-ENGINE_REGISTER_COMPONENT(CameraManager);
-
 namespace {
 
 // The physics step under slow motion is the time scale times this, so the simulation keeps

@@ -129,6 +129,4 @@ engine::Routine FunctionManager::Reveal(engine::Ref<engine::UiLabel> textLabel, 
   if (action) action();
 }
 
-ENGINE_REGISTER_COMPONENT(FunctionManager);
-
 }  // namespace com::bramblewick::utility

@@ -11,8 +11,6 @@
 
 namespace com::bramblewick::utility {
 
-ENGINE_REGISTER_COMPONENT(InputManager);
-
 void InputManager::Describe(engine::TypeBuilder<InputManager>& t) {
   t.Field<&InputManager::inputTestingModeOn>("inputTestingModeOn");
 }

@@ -18,8 +18,6 @@
 
 namespace com::bramblewick::utility {
 
-ENGINE_REGISTER_COMPONENT(MathManager);
-
 namespace {
 
 // Degrees to radians as a 32-bit constant, so results match to the last bit wherever computed.

@@ -5,8 +5,6 @@
 
 namespace com::bramblewick::utility {
 
-ENGINE_REGISTER_COMPONENT(PoolManager);
-
 engine::Object* PoolManager::Instantiate(const engine::Object& original) {
   Queue& queue = CheckTypeExist(original.tag());
   while (!queue.empty()) {

@@ -77,6 +77,4 @@ void SceneManager::OnLoadCallback(const engine::SceneInfo& /*scene*/, engine::Lo
   SetFadeTrigger("FadeOut");
 }
 
-ENGINE_REGISTER_COMPONENT(SceneManager);
-
 }  // namespace com::bramblewick::utility

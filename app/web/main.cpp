@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_types.h"
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "clients/service_clients.h"
@@ -68,6 +69,7 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  emberchef::RegisterAppTypes();
   const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
   if (!parsed.error.empty()) return Fail(parsed.error);
   const emberchef::Options& options = parsed.options;

@@ -122,6 +122,13 @@ struct Outbox::Database {
     sqlite3_close(db);
   }
 
+  // True for a file with no page yet (just made by the open).
+  bool IsEmptyFile() const {
+    Statement pages;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &pages.handle, nullptr) != SQLITE_OK) return false;
+    return sqlite3_step(pages.handle) == SQLITE_ROW && sqlite3_column_int64(pages.handle, 0) == 0;
+  }
+
   // SQLite's code of the first failing step, or SQLITE_OK.
   int Prepare(const std::string& schemaCheck, std::string& reason) {
     auto exec = [&](const char* sql) {
@@ -131,8 +138,12 @@ struct Outbox::Database {
       sqlite3_free(message);
       return rc;
     };
-    int rc = exec("PRAGMA journal_mode=WAL");
-    if (rc == SQLITE_OK) rc = exec("PRAGMA synchronous=NORMAL");
+    // A new outbox is made without waiting for the disk: it holds no event yet, and one cut
+    // short by a power loss is found damaged and made again. Its first events are synced as
+    // every outbox's are.
+    const bool creating = IsEmptyFile();
+    int rc = exec(creating ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=0");
     if (rc == SQLITE_OK) {
       rc = exec(
@@ -141,6 +152,7 @@ struct Outbox::Database {
           "CREATE TABLE IF NOT EXISTS retry(one INTEGER PRIMARY KEY CHECK(one = 1), failures INTEGER NOT NULL, "
           "next_attempt_ms INTEGER NOT NULL)");
     }
+    if (rc == SQLITE_OK && creating) rc = exec("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK && !schemaCheck.empty()) {
       Statement check;
       rc = sqlite3_prepare_v2(db, schemaCheck.c_str(), -1, &check.handle, nullptr);

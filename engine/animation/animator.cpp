@@ -12,8 +12,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(Animator);
-
 namespace {
 
 // A clip far shorter than a frame would otherwise call its events without bound in one pass.

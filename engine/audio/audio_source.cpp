@@ -15,8 +15,6 @@ float ValidVolume(float volume) { return volume > 0.0f ? std::min(volume, 1.0f) 
 
 }  // namespace
 
-ENGINE_REGISTER_COMPONENT(AudioSource);
-
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
   t.Field<&AudioSource::clip_>("clip")
       .Field<&AudioSource::playOnCreation_>("playOnCreation")

@@ -8,8 +8,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(BoxCollider);
-
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
   t.Field<&BoxCollider::center_>("center").Field<&BoxCollider::size_>("size").Field<&BoxCollider::isTrigger_>("isTrigger");
 }

@@ -11,8 +11,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(CapsuleCollider);
-
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
   t.Field<&CapsuleCollider::center_>("center")
       .Field<&CapsuleCollider::radius_>("radius")

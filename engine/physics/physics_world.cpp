@@ -152,7 +152,16 @@ struct PhysicsWorld::Bullet {
     }
   }
 
-  btDefaultCollisionConfiguration configuration;
+  // Bullet's default pools hold 4,096 contact manifolds and pair algorithms (3.6 MB up front);
+  // a level has a few dozen touching pairs. Past the pool Bullet allocates from the heap.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+
+  btDefaultCollisionConfiguration configuration{PoolSizes()};
   Dispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -11,8 +11,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(RigidBody);
-
 void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
   t.Field<&RigidBody::mass_>("mass")
       .Field<&RigidBody::drag_>("drag")

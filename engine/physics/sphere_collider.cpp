@@ -8,8 +8,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(SphereCollider);
-
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
   t.Field<&SphereCollider::center_>("center")
       .Field<&SphereCollider::radius_>("radius")

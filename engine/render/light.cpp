@@ -5,8 +5,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(Light);
-
 void Light::Describe(TypeBuilder<Light>& t) {
   t.Field<&Light::color>("color")
       .Field<&Light::intensity>("intensity")

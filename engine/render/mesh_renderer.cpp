@@ -28,8 +28,6 @@ std::string SharedMaterialKey(Color color, const Texture* texture, bool transpar
 
 }  // namespace
 
-ENGINE_REGISTER_COMPONENT(MeshRenderer);
-
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
   t.Field<&MeshRenderer::mesh_>("mesh")
       .Field<&MeshRenderer::color_>("color")

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(ParticleEffect);
-
 void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {
   t.Field<&ParticleEffect::kind>("kind")
       .Field<&ParticleEffect::color>("color")

@@ -56,11 +56,51 @@ ParticleBlend BlendOf(ParticleKind kind) {
   return kind == ParticleKind::Burst || kind == ParticleKind::Steam ? ParticleBlend::Alpha : ParticleBlend::Additive;
 }
 
-ParticleSimulation::ParticleSimulation() { particles_.reserve(MAX_PARTICLES); }
+namespace {
+
+// Buffers of effects that have no particle left, kept with their capacity for the next effect
+// that emits. Effects run on the thread of their world, so each thread has its own pool.
+// Bounded so that a scene that once had many effects playing does not keep their memory.
+constexpr std::size_t POOLED_BUFFERS = 32;
+// A first buffer big enough for most effects (a burst of a few dozen, a flame's stream).
+constexpr std::size_t FIRST_CAPACITY = 64;
+
+std::vector<std::vector<Particle>>& Pool() {
+  thread_local std::vector<std::vector<Particle>> pool;
+  return pool;
+}
+
+}  // namespace
+
+ParticleSimulation::~ParticleSimulation() {
+  particles_.clear();
+  ReleaseIfEmpty();
+}
+
+void ParticleSimulation::Acquire() {
+  if (particles_.capacity() != 0) return;
+  auto& pool = Pool();
+  if (!pool.empty()) {
+    particles_.swap(pool.back());
+    pool.pop_back();
+  } else {
+    particles_.reserve(FIRST_CAPACITY);
+  }
+}
+
+void ParticleSimulation::ReleaseIfEmpty() {
+  if (!particles_.empty() || particles_.capacity() == 0) return;
+  auto& pool = Pool();
+  if (pool.size() < POOLED_BUFFERS) {
+    pool.push_back(std::move(particles_));
+  }
+  particles_ = {};  // moved-from or dropped: no storage either way
+}
 
 void ParticleSimulation::Clear() {
   particles_.clear();
   emitDebt_ = 0;
+  ReleaseIfEmpty();
 }
 
 float ParticleSimulation::NextRandom() {
@@ -81,6 +121,7 @@ Vec3 ParticleSimulation::RandomDirection() {
 
 bool ParticleSimulation::Emit(const Emitter& emitter, Vec3 origin) {
   if (particles_.size() >= static_cast<std::size_t>(MAX_PARTICLES)) return false;
+  Acquire();
   const float s = emitter.scale;
   Particle p;
   p.variation = NextRandom();
@@ -125,6 +166,8 @@ bool ParticleSimulation::Emit(const Emitter& emitter, Vec3 origin) {
 
 void ParticleSimulation::Burst(const Emitter& emitter, Vec3 origin) {
   const int count = std::clamp(static_cast<int>(std::lround(emitter.rate)), 1, MAX_PARTICLES);
+  Acquire();
+  particles_.reserve(std::min(particles_.size() + static_cast<std::size_t>(count), std::size_t{MAX_PARTICLES}));
   for (int i = 0; i < count; ++i) Emit(emitter, origin);
 }
 
@@ -190,6 +233,7 @@ void ParticleSimulation::Advance(float seconds, const Emitter& emitter, Vec3 ori
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
   if (!emitting || !IsContinuous(emitter.kind)) {
     emitDebt_ = 0;
+    ReleaseIfEmpty();
     return;
   }
   emitDebt_ += std::max(0.0f, emitter.rate) * seconds;

@@ -45,7 +45,10 @@ std::string ParticleKindNames();
 ParticleBlend BlendOf(ParticleKind kind);
 
 // The particles of one effect on the CPU: born at an origin, moved on by time, dropped when
-// their lifetime is over. The storage is reserved once; a frame allocates nothing.
+// their lifetime is over. An effect holds no storage until it first emits: most effects (a
+// pickup's steam, blast and sparks) never play, or play once in a level. Storage is taken from
+// a pool on the first emission and handed back when the last particle is gone, so a level's
+// frames reuse a few buffers instead of every effect keeping its own.
 class ParticleSimulation {
  public:
   static constexpr int MAX_PARTICLES = 512;
@@ -58,7 +61,10 @@ class ParticleSimulation {
     float scale = 1;      // world size of the effect's node
   };
 
-  ParticleSimulation();
+  ParticleSimulation() = default;
+  ~ParticleSimulation();
+  ParticleSimulation(const ParticleSimulation&) = delete;
+  ParticleSimulation& operator=(const ParticleSimulation&) = delete;
 
   // Moves every particle on by `seconds` and lets a continuous emitter emit at `origin`.
   void Advance(float seconds, const Emitter& emitter, Vec3 origin, bool emitting);
@@ -68,10 +74,15 @@ class ParticleSimulation {
 
   std::span<const Particle> particles() const { return particles_; }
   bool empty() const { return particles_.empty(); }
+  // The particles the storage holds now without growing; 0 while the effect has none.
+  std::size_t capacity() const { return particles_.capacity(); }
 
  private:
   // False when the effect is full.
   bool Emit(const Emitter& emitter, Vec3 origin);
+  // Takes a pooled buffer before the first particle; gives it back once none is left.
+  void Acquire();
+  void ReleaseIfEmpty();
   void Age(Particle& particle, const Emitter& emitter, float seconds) const;
   float NextRandom();  // 0..1
   Vec3 RandomDirection();

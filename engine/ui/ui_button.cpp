@@ -6,8 +6,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(UiButton);
-
 void UiButton::OnCreate() {
   std::string reason;
   for (std::size_t i = 0; i < onClick_.size(); ++i) {

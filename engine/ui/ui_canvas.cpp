@@ -8,8 +8,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(UiCanvas);
-
 namespace {
 bool IsUsableResolution(Vec2 r) { return r.x > 0 && r.y > 0 && std::isfinite(r.x) && std::isfinite(r.y); }
 bool IsUsableHeight(float h) { return h >= 0 && std::isfinite(h); }

@@ -4,8 +4,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(UiImage);
-
 std::string FieldCodec<FillMethod>::Read(FillMethod& out, const FieldReader& value, LoadContext&) {
   static constexpr const char* NAMES[] = {"horizontal", "vertical"};
   int index = 0;

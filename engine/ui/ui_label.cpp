@@ -4,8 +4,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(UiLabel);
-
 std::string FieldCodec<TextAlignment>::Read(TextAlignment& out, const FieldReader& value, LoadContext&) {
   static constexpr const char* NAMES[] = {"left", "center", "right"};
   int index = 0;

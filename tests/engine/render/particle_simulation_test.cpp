@@ -82,6 +82,30 @@ TEST(ParticleSimulation, StaysWithinItsCapacityAndSurvivesBadTime) {
   for (const Particle& p : sim.particles()) ASSERT_TRUE(std::isfinite(p.position.y));
 }
 
+// Most effects never play: they hold no storage, and one that has finished gives its storage
+// back for the next effect that plays.
+TEST(ParticleSimulation, HoldsStorageOnlyWhileItHasParticles) {
+  ParticleSimulation idle;
+  EXPECT_EQ(idle.capacity(), 0u);
+  idle.Advance(FRAME, Emitter(ParticleKind::Flame), {}, false);
+  EXPECT_EQ(idle.capacity(), 0u) << "advancing without emitting takes no storage";
+
+  ParticleSimulation first;
+  const auto burst = Emitter(ParticleKind::Burst, 40, 0.5f);
+  first.Burst(burst, {});
+  ASSERT_GE(first.capacity(), 40u);
+  const Particle* storage = first.particles().data();
+  first.Advance(1.0f, burst, {}, false);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(first.capacity(), 0u) << "a finished effect keeps no storage";
+
+  ParticleSimulation second;
+  second.Burst(burst, {});
+  EXPECT_EQ(second.particles().data(), storage) << "the next effect reuses the finished one's storage";
+  second.Clear();
+  EXPECT_EQ(second.capacity(), 0u);
+}
+
 class ParticleEffectTest : public ::testing::Test {
  protected:
   ParticleEffectTest() : root_(fs::temp_directory_path() / ("ember-particles-" + std::to_string(::getpid()))) {
