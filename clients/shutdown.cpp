@@ -23,8 +23,9 @@ std::vector<std::shared_ptr<void>>& Kept() {
 
 void ShutdownClients(std::chrono::milliseconds bound) {
 #if EMBER_NETWORK_CLIENTS
-  // Every client is still registered here: the one bound covers all their last requests.
-  net::DeliveryWorker::Shared()->Shutdown(bound);
+  // Every client is still registered here: the one bound covers all their last requests, less
+  // what the releases below take (closing an outbox folds its log into the file).
+  net::DeliveryWorker::Shared()->Shutdown(bound - bound / 6);
 #else
   (void)bound;
 #endif

@@ -227,7 +227,9 @@ void NetworkGameAnalytics::OnPlatformEvents(engine::World& world) {
 }
 
 void NetworkGameAnalytics::Shutdown() {
-  if (channelId_ != 0) worker_->Shutdown();
+  // Only this client's channel: the worker may carry other clients' last events (the exit's
+  // ShutdownClients flushes them all before any client's own shutdown).
+  if (channelId_ != 0) worker_->Remove(channelId_);
   channelId_ = 0;
 }
 
