@@ -90,13 +90,16 @@ class NetworkedSocialClient::AppEventSender : public Channel {
     std::lock_guard lock(mutex);
     if (appId.empty() || clientToken.empty()) return std::nullopt;
     Json custom = Json::array();
+    std::string ids;
     for (const OutboxEvent& event : events) {
       Json one = Json::parse(event.payload, nullptr, false);
       if (one.is_object()) custom.push_back(std::move(one));
+      ids += (ids.empty() ? "" : ",") + event.id;
     }
     HttpRequest request;
     request.url = graphAddress + "/" + appId + "/activities";
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    // Each event's id, oldest first, so that a server can drop what at-least-once sends again.
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Idempotency-Key", ids}};
     request.body = FormEncode({{"event", "CUSTOM_APP_EVENTS"},
                                {"custom_events", custom.dump(-1, ' ', false, Json::error_handler_t::replace)},
                                {"anon_id", anonymousId},

@@ -258,6 +258,10 @@ TEST_F(FacebookEndToEndTest, AppEventsCarryLevelInfoAndTheAnonymousId) {
   EXPECT_NE(all.find(R"("Level_Info":"12","_eventName":"Level_Complete")"), std::string::npos) << all;
   EXPECT_NE(all.find("anon=" + client->anonymousId()), std::string::npos) << all;
   EXPECT_TRUE(client->anonymousId().starts_with("XZ"));
+  // Each event went with its own id (the stand-in refuses a request without them), once.
+  std::lock_guard lock(service.mutex);
+  EXPECT_GE(service.eventIds.size(), 3u);
+  for (const auto& [id, count] : service.eventIds) EXPECT_EQ(count, 1) << id;
   EXPECT_EQ(all.find("_valueToSum"), std::string::npos);
 }
 
