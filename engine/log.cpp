@@ -56,6 +56,11 @@ void LogCapture::Clear() {
   lines_.clear();
 }
 
+std::vector<LogLine> LogCapture::Snapshot() const {
+  std::lock_guard lock(LogMutex());
+  return lines_;
+}
+
 bool LogCapture::Contains(std::string_view text) const {
   std::lock_guard lock(LogMutex());
   for (const LogLine& line : lines_) {

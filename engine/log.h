@@ -34,6 +34,8 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   const std::vector<LogLine>& lines() const { return lines_; }
+  // The lines so far, copied under the log's lock (while other threads may still log).
+  std::vector<LogLine> Snapshot() const;
   bool Contains(std::string_view text) const;
   bool Contains(LogLevel level, std::string_view text) const;
   int Count(std::string_view text) const;

@@ -125,7 +125,7 @@ class FacebookEndToEndTest : public ::testing::Test {
     return true;
   }
   void ExpectNoSecretInTheLog() {
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.Snapshot()) {
       for (const char* secret : {ACCESS_TOKEN, CLIENT_TOKEN, EMAIL, "device-code-77"}) {
         EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
       }
@@ -198,16 +198,19 @@ TEST_F(FacebookEndToEndTest, ARevokedTokenLogsThePlayerOut) {
   StartRun();
   LogIn();
   ASSERT_TRUE(RunUntil([&] { return Manager().GetUserName() == "Ada Cook"; }));
-  service.tokenRevoked = true;
+  {
+    std::lock_guard lock(service.mutex);
+    service.tokenRevoked = true;
+  }
   StartRun();  // the kept login asks for the name again, and is refused
   ASSERT_TRUE(RunUntil([&] { return !client->IsLoggedIn(); }));
   EXPECT_FALSE(std::filesystem::exists(client->loginFile()));
   // The name and picture answers come in either order; each reports its own failure.
   EXPECT_TRUE(RunUntil([&] {
-    return log.Contains(engine::LogLevel::Error, "Failed to fetch user name : Error validating access token") ||
-           std::any_of(log.lines().begin(), log.lines().end(), [](const engine::LogLine& line) {
-             return line.text.starts_with("Failed to fetch user name : Error validating access token");
-           });
+    const std::vector<engine::LogLine> lines = log.Snapshot();
+    return std::any_of(lines.begin(), lines.end(), [](const engine::LogLine& line) {
+      return line.text.starts_with("Failed to fetch user name : Error validating access token");
+    });
   }));
   ExpectNoSecretInTheLog();
 }
