@@ -7,16 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/track_shape.h"
 #include "clients/service_clients.h"
 #include "engine/animation/animator.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/object.h"
-#include "engine/physics/box_collider.h"
-#include "engine/physics/capsule_collider.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/sphere_collider.h"
 #include "engine/preferences.h"
 #include "engine/random.h"
 #include "engine/ref.h"
@@ -28,6 +26,7 @@
 #include "framework/mox_tools.h"
 #include "gameplay/finishing_manager.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/level_stars.h"
 #include "gameplay/pickups_item.h"
 #include "gameplay/pickups_type.h"
 #include "gameplay/player_controller.h"
@@ -47,26 +46,6 @@ constexpr float BUTTON_WAIT = 5.0f;
 // Frames the flame decision lags the lighter: the press reaches the lighter's next frame
 // update, and the physics steps after it are the first to use it.
 constexpr float LOOKAHEAD_STEPS = 3.0f;
-
-// ---------------------------------------------------------------------------------------
-// Colliders along the track. The player only needs where a shape begins and ends along z.
-
-float HalfDepthZ(const engine::Collider& collider) {
-  const engine::Vec3 scale = collider.node().lossyScale();
-  const float sz = std::abs(scale.z);
-  if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&collider)) return box->size().z * 0.5f * sz;
-  const float widest = std::max({std::abs(scale.x), std::abs(scale.y), sz});
-  if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&collider)) return sphere->radius() * widest;
-  if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&collider)) {
-    const float along = capsule->direction() == 2 ? capsule->height() * 0.5f : capsule->radius();
-    return std::max(along, capsule->radius()) * widest;
-  }
-  return 0.5f * sz;
-}
-
-float CentreZ(const engine::Collider& collider) {
-  return collider.node().position().z + collider.center().z * collider.node().lossyScale().z;
-}
 
 // Something ahead on the track the flame matters for.
 struct TrackThing {
@@ -156,6 +135,9 @@ class Autoplay {
  public:
   Autoplay(const AutoplaySettings& settings, std::FILE* out, engine::World& world)
       : settings_(settings), out_(out), world_(world), finger_(world.input()) {
+    if (settings_.player == PlayerKind::Human) {
+      human_ = std::make_unique<HumanPlayer>(world_, settings_.human, settings_.seed.value_or(0));
+    }
     sceneListener_ = world_.AddSceneLoadedListener([this](const engine::SceneInfo&) { sceneJustLoaded_ = true; });
   }
   ~Autoplay() { world_.RemoveSceneLoadedListener(sceneListener_); }
@@ -231,6 +213,8 @@ class Autoplay {
         lighter_ ? lighter_->object().GetComponentInChildren<engine::Collider>() : nullptr);
     ScanTrack();
     chefTapsMade_ = 0;
+    flamePresses_ = 0;
+    startSeenAt_ = -1;
     phase_ = Phase::StartScreen;
   }
 
@@ -262,10 +246,15 @@ class Autoplay {
       case Phase::StartScreen:
         // Only a press made once the start screen waits for it starts play.
         if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
+          // A person presses a reaction after the start screen shows.
+          if (human_ && startSeenAt_ < 0) startSeenAt_ = human_->ReactionTo(now);
+          if (human_ && now < startSeenAt_) break;
           levelNumber_ = manager_->gameplayData->currentLevelNumber;
           // Again: the torch gates have found their places since the scene loaded.
           ScanTrack();
+          if (human_ && lighter_ && lighterCollider_) human_->Scan(*lighter_, *lighterCollider_);
           finger_.Press(FreeSpot(world_));
+          playStartedAt_ = now;
           phase_ = Phase::Playing;
         }
         break;
@@ -273,6 +262,8 @@ class Autoplay {
         if (!manager_) return;
         if (manager_->gameState == GameState::GAME_PLAY_ENDED) {
           finger_.Lift();
+          playEndedAt_ = now;
+          if (lighter_) playEndZ_ = lighter_->node().position().z;
           if (manager_->gameplayData->isGameoverSuccess) {
             phase_ = Phase::ChefScene;
           } else {
@@ -281,9 +272,10 @@ class Autoplay {
           }
           return;
         }
-        if (!WantsFlame()) {
+        if (!(human_ ? human_->WantsFlame(now) : WantsFlame())) {
           finger_.Lift();
         } else if (!finger_.down()) {
+          ++flamePresses_;
           finger_.Press(FreeSpot(world_));
         }
         break;
@@ -294,6 +286,17 @@ class Autoplay {
           Report(true);
           EnterEndScreen(now, "NextLevel");
           return;
+        }
+        if (human_) {
+          const bool down = finishing_ && finishing_->isTapping() && human_->ChefFingerDown(now) &&
+                            (settings_.chefTaps < 0 || chefTapsMade_ < settings_.chefTaps || finger_.down());
+          if (!down) {
+            finger_.Lift();
+          } else if (!finger_.down()) {
+            ++chefTapsMade_;
+            finger_.Press(FreeSpot(world_));
+          }
+          break;
         }
         // As fast as frames allow: down one frame, up the next; no more than asked.
         if (finishing_ && finishing_->isTapping() && !finger_.down() &&
@@ -390,11 +393,11 @@ class Autoplay {
       const engine::UiLabel* verdict = manager_->chefFeedbackText.get();
       line += "success | food cooked " + std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier " +
               std::to_string(finishing_ ? finishing_->spicesUsed() : 0) + " | verdict \"" +
-              (verdict ? verdict->text() : std::string()) + "\"";
+              (verdict ? verdict->text() : std::string()) + "\" | stars " + StarsEarned();
       ++successes_;
     } else {
       line += std::string("fail (") + (bombSetOff ? "bomb" : "enemy") + ") | food cooked " +
-              std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier - | verdict -";
+              std::to_string(foodCooked) + " of " + std::to_string(food) + " | multiplier - | verdict - | stars -";
     }
     if (const std::string& unsaved = world_.preferences().unsavedReason(); !unsaved.empty()) {
       anyUnsaved_ = true;
@@ -406,8 +409,34 @@ class Autoplay {
       std::fprintf(out_, "%s\n", line.c_str());
       std::fflush(out_);
     }
+    if (settings_.onLevel) {
+      LevelResult result;
+      result.levelNumber = levelNumber_ + 1;
+      result.scene = world_.activeScene().name;
+      result.success = success;
+      if (!success) result.cause = bombSetOff ? "bomb" : "enemy";
+      result.endZ = playEndZ_;
+      if (const PlayerController* lighter = lighter_.get()) {
+        if (const engine::Object* finish = lighter->finishLine.get()) result.finishZ = finish->node().position().z;
+      }
+      result.foodCooked = foodCooked;
+      result.food = food;
+      result.playSeconds = playEndedAt_ - playStartedAt_;
+      result.flamePresses = flamePresses_;
+      result.chefTaps = chefTapsMade_;
+      for (const TrackThing& thing : track_) {
+        if (thing.kind == TrackThing::Kind::Bomb) result.bombZs.push_back(thing.z);
+        if (thing.kind == TrackThing::Kind::Sensor) result.gateZs.push_back(thing.z);
+      }
+      settings_.onLevel(result);
+    }
     ++played_;
     levelClockStart_ = world_.time().time();
+  }
+
+  std::string StarsEarned() {
+    const LevelStars* stars = world_.FindComponent<LevelStars>();
+    return stars != nullptr && stars->earned() >= 0 ? std::to_string(stars->earned()) : std::string("-");
   }
 
   std::string StoredLevel() {
@@ -460,6 +489,13 @@ class Autoplay {
 
   int chefTapsMade_ = 0;
   bool anyUnsaved_ = false;
+
+  std::unique_ptr<HumanPlayer> human_;
+  float startSeenAt_ = -1;
+  float playStartedAt_ = 0;
+  float playEndedAt_ = 0;
+  float playEndZ_ = 0;
+  int flamePresses_ = 0;
 };
 
 BuiltinPlayer::BuiltinPlayer(engine::World& world, const AutoplaySettings& settings)
@@ -515,13 +551,19 @@ int RunAutoplay(const AutoplaySettings& settings, std::FILE* out) {
                  dataDir.string().c_str());
     return AUTOPLAY_BAD_SETUP;
   }
-  std::fprintf(out, "emberchef autoplay: %d level(s), seed %llu%s, progress in %s (stored currentLevelNumber %d)\n",
-               settings.levels, static_cast<unsigned long long>(seed),
+  if (settings.firstLevel > 0) {
+    world.preferences().SetInt(ConstantManager::currentLevelNumber, settings.firstLevel - 1);
+    world.preferences().CommitPending();
+  }
+  std::fprintf(out, "emberchef autoplay: %d level(s)%s, seed %llu%s, progress in %s (stored currentLevelNumber %d)\n",
+               settings.levels, settings.player == PlayerKind::Human ? " by the human-like player" : "", static_cast<unsigned long long>(seed),
                settings.seed ? "" : " (drawn; --seed repeats it)", dataDir.string().c_str(),
                world.preferences().GetInt(ConstantManager::currentLevelNumber));
   std::fflush(out);
   const clients::ServiceClients services(world);
-  Autoplay autoplay(settings, out, world);
+  AutoplaySettings seeded = settings;
+  seeded.seed = seed;
+  Autoplay autoplay(seeded, out, world);
   return autoplay.Run();
 }
 

@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "app/human_player.h"
 
 namespace engine {
 class World;
@@ -12,9 +17,36 @@ class World;
 
 namespace emberchef {
 
+// Who plays: the perfect player, who reads the whole track and never misses, or the
+// human-like one (app/human_player.h), who sees the screen and reacts late.
+enum class PlayerKind { Perfect, Human };
+
+// How one level went, for tools that gather many runs.
+struct LevelResult {
+  int levelNumber = 0;  // 1 for the first level
+  std::string scene;
+  bool success = false;
+  std::string cause;  // on a failure: "bomb" or "enemy"
+  // Along the track: where the lighter was when play ended, and the finish line.
+  float endZ = 0;
+  float finishZ = 0;
+  int foodCooked = 0;
+  int food = 0;
+  // Game time from the first press to the end of play.
+  float playSeconds = 0;
+  // Presses that lit the flame during play, and taps in the chef scene.
+  int flamePresses = 0;
+  int chefTaps = 0;
+  std::vector<float> bombZs;
+  std::vector<float> gateZs;
+};
+
 struct AutoplaySettings {
   // Levels to play; a failed level counts and is played again.
   int levels = 3;
+  // The level to begin with (1 for the first); 0: where the stored progress stands. It is
+  // written to the store before the game boots.
+  int firstLevel = 0;
   // Without one a seed is drawn and printed, so that any run can be repeated.
   std::optional<std::uint64_t> seed;
   // Where the progress is stored; empty: the user's data folder.
@@ -27,6 +59,10 @@ struct AutoplaySettings {
   float levelTimeLimit = 60.0f;
   // Most taps the player makes in each chef scene; negative: as fast as frames allow.
   int chefTaps = -1;
+  PlayerKind player = PlayerKind::Perfect;
+  HumanPlayerSettings human;
+  // Called with every level played, after its line is written.
+  std::function<void(const LevelResult&)> onLevel;
 };
 
 // Exit codes of RunAutoplay.
@@ -40,8 +76,8 @@ inline constexpr int AUTOPLAY_NOT_SAVED = 3;
 // flame while food (or a sensor) is just ahead of the lighter and lifts it while a bomb is,
 // taps as fast as frames allow in the chef scene and presses the end screen's button. Writes
 // one line per level to `out`:
-//   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stored currentLevelNumber 1
-//   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stored currentLevelNumber 1
+//   level 1 [Level1]: success | food cooked 6 of 9 | multiplier 5 | verdict "Nom Nom!" | stars 2 | stored currentLevelNumber 1
+//   level 2 [Level2]: fail (bomb) | food cooked 2 of 11 | multiplier - | verdict - | stars - | stored currentLevelNumber 1
 // A level whose progress the store could not write ends in
 //   ... | NOT SAVED: currentLevelNumber 2 is not in the store (<why>)
 // instead. Returns AUTOPLAY_DONE after the last level, AUTOPLAY_STUCK (with an error line)

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/asset_check.h"
 #include "app/autoplay.h"
+#include "app/difficulty_report.h"
 #include "app/headless_demo.h"
 #include "app/options.h"
 #include "app/windowed_run.h"
@@ -28,6 +30,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "emberchef: %s\n", error.c_str());
     return 2;
   }
+  if (options.check) return emberchef::RunAssetCheck(options.assetsDir, stdout);
+  if (!options.report.empty()) {
+    emberchef::ReportSettings report;
+    report.outDir = options.report;
+    report.assetsDir = options.assetsDir;
+    report.seeds = options.seeds;
+    if (!options.levelList.empty()) {
+      report.levels = options.levelList;
+    } else if (options.levelsGiven) {
+      report.levels.clear();
+      for (int level = 1; level <= options.levels; ++level) report.levels.push_back(level);
+    }
+    return emberchef::RunDifficultyReport(report, stdout);
+  }
+  if (!options.levelList.empty()) {
+    std::fputs("emberchef: a list of levels goes with --report; to play, --levels N says how many\n", stderr);
+    return 2;
+  }
   if (options.demo) return emberchef::RunHeadlessDemo(options.assetsDir);
 
   // The window (and the offscreen screenshot runs) unless asked for headless.
@@ -46,6 +66,7 @@ int main(int argc, char** argv) {
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
   settings.assetsDir = options.assetsDir;
+  if (options.humanPlayer) settings.player = emberchef::PlayerKind::Human;
   const int code = emberchef::RunAutoplay(settings, stdout);
   clients::ShutdownClients();  // bounded: a hung collector never holds the exit
   return code;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace emberchef {
 
@@ -12,14 +13,29 @@ namespace emberchef {
 struct Options {
   bool help = false;
   bool version = false;
+  // The window rebuilds the current level when an asset file changes (app/live_reload.h).
+  bool watch = false;
+  // Loads every asset file without playing and lists every problem (exit 1 when any).
+  bool check = false;
   // Loads the scene "Demo" headless and prints it.
   bool demo = false;
   // No window: the game runs frame by frame with a fixed frame time.
   bool headless = false;
   // The built-in player plays (headless runs need it: nobody else touches the screen).
   bool autoplay = false;
+  // With --autoplay: the human-like built-in player (it sees the screen and reacts late)
+  // instead of the perfect one.
+  bool humanPlayer = false;
   // Levels the built-in player plays before the run ends.
   int levels = 3;
+  // --levels given as a list ("1,3,5"): the levels a report plays (empty: the first `levels`
+  // of them, or 1 to 5 when --levels is not given).
+  std::vector<int> levelList;
+  bool levelsGiven = false;
+  // The difficulty report: written to this folder when set.
+  std::filesystem::path report;
+  // Seeds 1 to N each level of a report is played with.
+  int seeds = 50;
   // Seeds the global generator, so that a run with the same stored progress repeats exactly.
   std::optional<std::uint64_t> seed;
   // Where the progress is stored; empty: the user's data folder.

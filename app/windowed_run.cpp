@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/autoplay.h"
+#include "app/live_reload.h"
 #include "clients/service_clients.h"
+#include "clients/unconfigured_attribution_client.h"
+#include "clients/unconfigured_social_client.h"
 #include "engine/input_script.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/png.h"
@@ -82,6 +86,23 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// Screenshot runs send nothing, so that the same command draws the same frame; the clients
+// they get say that this is why, not that the build lacks them.
+class ClientsOff {
+ public:
+  static constexpr const char* WHY = "screenshot runs send nothing, so that the same command draws the same frame";
+  ClientsOff() {
+    clients::AttributionClient::SetInstance(std::make_shared<clients::UnconfiguredAttributionClient>(WHY));
+    clients::SocialClient::SetInstance(std::make_shared<clients::UnconfiguredSocialClient>(WHY));
+  }
+  ~ClientsOff() {
+    clients::AttributionClient::SetInstance(nullptr);
+    clients::SocialClient::SetInstance(nullptr);
+  }
+  ClientsOff(const ClientsOff&) = delete;
+  ClientsOff& operator=(const ClientsOff&) = delete;
+};
+
 int RunScreenshot(const Options& options) {
   if (!options.frames) {
     std::fputs("emberchef: --screenshot needs --frames N (the frame to save)\n", stderr);
@@ -109,6 +130,7 @@ int RunScreenshot(const Options& options) {
     settings.dataDir = options.dataDir;
   }
   engine::World world(settings);
+  const ClientsOff clientsOff;
   engine::PlatformSettings platformSettings;
   platformSettings.allowOffscreen = true;
   platformSettings.sound = false;
@@ -128,6 +150,8 @@ int RunScreenshot(const Options& options) {
     AutoplaySettings playerSettings;
     playerSettings.frameSeconds = SCRIPTED_FRAME_SECONDS;
     playerSettings.chefTaps = options.chefTaps.value_or(-1);
+    playerSettings.seed = options.seed;
+    if (options.humanPlayer) playerSettings.player = PlayerKind::Human;
     player.emplace(world, playerSettings);
   }
   // Only the saved frame is drawn; the frames before it run the game alone.
@@ -166,6 +190,7 @@ int PlayHeadless(const Options& options, const std::string& why) {
   settings.seed = options.seed;
   settings.dataDir = options.dataDir;
   settings.assetsDir = options.assetsDir;
+  if (options.humanPlayer) settings.player = PlayerKind::Human;
   return RunAutoplay(settings, stdout);
 }
 
@@ -179,7 +204,9 @@ int RunWindowed(const Options& options) {
   }
   std::string error;
   {
-    if (options.seed) engine::Random::Seed(*options.seed);
+    // Live reload rebuilds a level with the seed it was first made with.
+    const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    if (options.seed || options.watch) engine::Random::Seed(seed);
     engine::WorldSettings settings;
     settings.assetsDir = options.assetsDir;
     settings.dataDir = options.dataDir;
@@ -189,6 +216,12 @@ int RunWindowed(const Options& options) {
     platformSettings.allowOffscreen = OffscreenAsked();
     if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
       UnsavedProgressNotice::AddTo(world);
+      if (options.watch) {
+        LiveReload::AddTo(world, options.assetsDir, seed);
+        std::printf("emberchef --watch: %s, seed %llu; a saved change rebuilds the level\n",
+                    options.assetsDir.string().c_str(), static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+      }
       world.Start();
       platform->Run();
       return 0;

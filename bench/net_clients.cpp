@@ -12,6 +12,7 @@
 #include "clients/game_analytics.h"
 #include "clients/net/delivery_worker.h"
 #include "clients/net/network_game_analytics.h"
+#include "clients/net/outbox.h"
 #include "engine/world.h"
 #include "level_session.h"
 #include "../tests/support/temp_folder.h"
@@ -123,6 +124,25 @@ void BM_ShutdownWithHungCollector(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShutdownWithHungCollector)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Opening a full outbox at start (10,000 progression events): the open's integrity check reads
+// every page and the id index, on the main thread before the first frame.
+void BM_OpenFullOutbox(benchmark::State& state) {
+  test_support::TempFolder folder("ember-bench-open");
+  const std::filesystem::path file = folder.path() / "game-analytics-outbox.db";
+  {
+    clients::net::Outbox outbox(file, "Bench");
+    const std::string payload(300, 'p');
+    for (int i = 0; i < 10'000; ++i) outbox.Append(payload);
+    outbox.Checkpoint();
+  }
+  for (auto _ : state) {
+    clients::net::Outbox outbox(file, "Bench");
+    benchmark::DoNotOptimize(outbox.size());
+  }
+  state.counters["file_kib"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+}
+BENCHMARK(BM_OpenFullOutbox)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "clients/local_game_analytics.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/private_files.h"
 
 namespace clients {
 
@@ -13,7 +16,12 @@ void LocalGameAnalytics::Initialize(const Settings& settings) {
   file_ = settings.dataFolder / FILE_NAME;
   std::error_code error;
   std::filesystem::create_directories(settings.dataFolder, error);
-  out_.open(file_, std::ios::app | std::ios::binary);
+  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
+    engine::Log::Error("GameAnalytics: " + *link + "; events are only logged");
+    writeFailureLogged_ = true;
+  } else {
+    out_.open(file_, std::ios::app | std::ios::binary);
+  }
   initialized_ = true;
   engine::Log::Info("GameAnalytics: initialised; events are written to " + file_.string());
   Append(nlohmann::json{{"event", "initialize"}}.dump());

@@ -7,6 +7,7 @@
 
 #if EMBER_NETWORK_CLIENTS
 #include "clients/net/networked_attribution_client.h"
+#include "engine/private_files.h"
 #include "clients/net/networked_social_client.h"
 #endif
 
@@ -17,6 +18,7 @@ ServiceClients::ServiceClients([[maybe_unused]] engine::World& world) {
   // A new run's clients take the place of the ones an earlier run left for the exit.
   ReleaseKeptClients();
   const std::filesystem::path folder = world.dataFolder() / "services";
+  engine::MakePrivateFolder(folder);
   net::NetworkedAttributionSettings attributionSettings;
   attributionSettings.dataFolder = folder;
   auto attribution = net::NetworkedAttributionClient::Create(attributionSettings);

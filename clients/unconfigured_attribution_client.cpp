@@ -11,9 +11,7 @@ void UnconfiguredAttributionClient::TrackEvent(const AdjustEvent&) { SayOnce(); 
 void UnconfiguredAttributionClient::SayOnce() {
   if (said_) return;
   said_ = true;
-  engine::Log::Warning(
-      "AttributionClient: this build has no networked attribution client (CMake option "
-      "EMBER_NETWORK_CLIENTS is off); sessions and events are not sent");
+  engine::Log::Warning("AttributionClient: " + why_ + "; sessions and events are not sent");
 }
 
 }  // namespace clients

@@ -13,18 +13,18 @@ void UnconfiguredSocialClient::Init(const SocialAppSettings&, InitDelegate onIni
 void UnconfiguredSocialClient::LogInWithReadPermissions(const std::vector<std::string>&,
                                                         std::function<void(const LoginResult&)> callback) {
   SayOnce();
-  if (callback) callback(LoginResult{false, std::string(NOT_AVAILABLE)});
+  if (callback) callback(LoginResult{false, why_});
 }
 
 void UnconfiguredSocialClient::API(const std::string&, HttpMethod, std::function<void(const GraphResult&)> callback) {
   SayOnce();
-  if (callback) callback(GraphResult{std::string(NOT_AVAILABLE), {}, std::nullopt});
+  if (callback) callback(GraphResult{why_, {}, std::nullopt});
 }
 
 void UnconfiguredSocialClient::ShareLink(const std::string&, const std::string&, const std::string&,
                                          const std::string&, std::function<void(const ShareResult&)> callback) {
   SayOnce();
-  if (callback) callback(ShareResult{false, std::string(NOT_AVAILABLE), {}});
+  if (callback) callback(ShareResult{false, why_, {}});
 }
 
 void UnconfiguredSocialClient::LogAppEvent(const std::string&, std::optional<float>, const AppEventParameters&) {
@@ -34,7 +34,7 @@ void UnconfiguredSocialClient::LogAppEvent(const std::string&, std::optional<flo
 void UnconfiguredSocialClient::SayOnce() {
   if (said_) return;
   said_ = true;
-  engine::Log::Warning(std::string("SocialClient: ") + NOT_AVAILABLE + "; login, sharing and app events are off");
+  engine::Log::Warning("SocialClient: " + why_ + "; login, sharing and app events are off");
 }
 
 }  // namespace clients

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <string>
+
 #include "clients/social_client.h"
 
 namespace clients {
 
-// The client of a build that has no networked social client: it never initialises, every
-// request fails at once, events are dropped, and it says so once.
+// The client of a build that has no networked social client, or of a run that sends nothing:
+// it never initialises, every request fails at once with why, events are dropped, and it says
+// so once.
 class UnconfiguredSocialClient : public SocialClient {
  public:
   static constexpr const char* NOT_AVAILABLE =
       "this build has no networked social client (CMake option EMBER_NETWORK_CLIENTS is off)";
+
+  explicit UnconfiguredSocialClient(std::string why = NOT_AVAILABLE) : why_(std::move(why)) {}
 
   bool IsInitialized() const override { return false; }
   void Init(const SocialAppSettings& settings, InitDelegate onInitComplete, HideDelegate onHideUnity,
@@ -29,6 +34,7 @@ class UnconfiguredSocialClient : public SocialClient {
 
  private:
   void SayOnce();
+  std::string why_;
   bool said_ = false;
 };
 

@@ -30,6 +30,13 @@ class AssetCache {
     return asset;
   }
 
+  // Drops every cached asset of one kind, so that the next load reads its file again (what
+  // is already made from the old one keeps it).
+  template <class A>
+  void Forget() {
+    std::erase_if(assets_, [](const auto& entry) { return entry.first.first == std::type_index(typeid(A)); });
+  }
+
   // Makes an asset made in code findable by name (a synthesised clip, a generated mesh).
   template <class A>
   void Add(std::string name, std::shared_ptr<const A> asset) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -25,11 +27,22 @@ std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& fold
   const std::filesystem::file_status status = std::filesystem::status(folder, error);
   if (!std::filesystem::exists(status)) return quoted + " does not exist";
   if (!std::filesystem::is_directory(status)) return quoted + " is not a folder";
+  // A folder that cannot be listed or entered would otherwise look empty.
+  if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+    return quoted + " cannot be read (" + std::strerror(errno) + ")";
+  }
   const std::filesystem::path buildList = folder / "build.json";
   if (!std::filesystem::is_regular_file(buildList, error)) {
     return quoted + " holds no build.json (the list of scenes; an assets folder holds it beside scenes/)";
   }
   if (!std::ifstream(buildList).is_open()) return "\"" + buildList.string() + "\" cannot be read";
+  const std::filesystem::path scenes = folder / "scenes";
+  if (!std::filesystem::is_directory(scenes, error)) {
+    return quoted + " holds no scenes/ folder (the scene files; an assets folder holds it beside build.json)";
+  }
+  if (::access(scenes.c_str(), R_OK | X_OK) != 0) {
+    return "\"" + scenes.string() + "\" cannot be read (" + std::strerror(errno) + ")";
+  }
   return std::nullopt;
 }
 

@@ -18,8 +18,8 @@ std::filesystem::path ProgramFolder();
 // <program folder>/../share/<name>, made absolute and without "..".
 std::filesystem::path InstalledDataFolder(std::string_view name);
 
-// What keeps `folder` from being a game's assets folder (missing, not a folder, no readable
-// build.json in it), or nothing when it is one.
+// What keeps `folder` from being a game's assets folder (missing, not a folder, unreadable, no
+// readable build.json or scenes/ folder in it), or nothing when it is one.
 std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& folder);
 
 }  // namespace engine

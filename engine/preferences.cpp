@@ -18,7 +18,9 @@
 #include <utility>
 #include <variant>
 
+#include "engine/damaged_file.h"
 #include "engine/log.h"
+#include "engine/private_files.h"
 
 namespace engine {
 namespace {
@@ -276,7 +278,6 @@ struct Preferences::State {
   std::string WithCause(std::string reason, int code = SQLITE_OK) const;
   void WarnOtherKind(std::string_view key, const Value& found, const char* expected,
                      const std::string& defaultText) const;
-  std::optional<std::filesystem::path> MoveAside(std::string& error) const;
 
   bool HasPending() const { return pendingDeleteAll || !pending.empty(); }
   void Set(std::string_view key, Value value);
@@ -301,7 +302,10 @@ void Preferences::State::Open() {
   // folder or a dangling link: such a path is refused here with what it is.
   std::optional<std::string> problem = EntryProblem(file);
   if (problem && !problem->starts_with("permission denied")) return StartInMemory(*problem);
-  if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0) {
+  const bool emptyFile =
+      std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0;
+  if (std::optional<std::string> link = CreatePrivateFile(file)) return StartInMemory(*link);
+  if (emptyFile) {
     Log::Warning("preferences store " + Quoted(file) +
                  " is an empty file (0 bytes); it is taken as a store with no entries");
   }
@@ -319,7 +323,7 @@ void Preferences::State::Open() {
   }
   if (attempt.outcome == OpenOutcome::Damaged) {
     std::string moveError;
-    const std::optional<std::filesystem::path> aside = MoveAside(moveError);
+    const std::optional<std::filesystem::path> aside = MoveDamagedFileAside(file, moveError);
     if (!aside) {
       return StartInMemory("it is damaged (" + attempt.reason + ") and cannot be moved aside: " +
                            moveError);
@@ -346,12 +350,24 @@ void Preferences::State::Open() {
     const std::string problem = WithCause("preferences store " + Quoted(file) + " can only be read", stepCode);
     Log::Error(problem + "; the stored entries are read, but changes will not be saved");
     unsaved = "the " + problem + "; nothing is written to it";
+    return;
+  }
+  // A log left by a run killed before (or during) its save's copy still holds saved progress:
+  // folding it into the main file now means a later damage of the log cannot take it back.
+  const int checkpoint =
+      sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (checkpoint != SQLITE_OK) {
+    checkpointWarned = true;
+    Log::Warning(WithCause("preferences store " + Quoted(file) +
+                           ": the write-ahead log left by the last run could not be copied into "
+                           "the file (" + sqlite3_errmsg(db.get()) + "); it is kept and read"));
   }
 }
 
 OpenAttempt Preferences::State::TryOpen(int flags, const std::string& name) {
   sqlite3* raw = nullptr;
-  const int result = sqlite3_open_v2(name.empty() ? file.c_str() : name.c_str(), &raw, flags, nullptr);
+  const int result =
+      sqlite3_open_v2(name.empty() ? file.c_str() : name.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   Database connection(raw);
   if (result != SQLITE_OK) return Failure(raw, result, "open");
   sqlite3_extended_result_codes(raw, 1);
@@ -499,39 +515,6 @@ void Preferences::State::WarnOtherKind(std::string_view key, const Value& found,
   Log::Warning("preferences store " + Quoted(file) + ": \"" + std::string(key) + "\" holds " +
                KindName(found) + " (" + ValueText(found) + "), read as " + expected +
                "; the read gives the default " + defaultText);
-}
-
-std::optional<std::filesystem::path> Preferences::State::MoveAside(std::string& error) const {
-  constexpr int MAX_DAMAGED_COPIES = 10000;
-  for (int n = 1; n <= MAX_DAMAGED_COPIES; ++n) {
-    std::filesystem::path aside = file;
-    aside += ".damaged-" + std::to_string(n);
-    std::error_code status;
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, status))) continue;
-
-    std::error_code moved;
-    std::filesystem::rename(file, aside, moved);
-    if (moved) {
-      error = "renaming it to " + Quoted(aside) + ": " + moved.message();
-      return std::nullopt;
-    }
-    // A journal left beside the damaged file would otherwise be replayed into the fresh one.
-    for (const char* suffix : SIDE_FILE_SUFFIXES) {
-      std::filesystem::path side = file;
-      side += suffix;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(side, status))) continue;
-      std::filesystem::path sideAside = aside;
-      sideAside += suffix;
-      std::filesystem::rename(side, sideAside, moved);
-      if (moved) {
-        error = "renaming " + Quoted(side) + " to " + Quoted(sideAside) + ": " + moved.message();
-        return std::nullopt;
-      }
-    }
-    return aside;
-  }
-  error = "there are already " + std::to_string(MAX_DAMAGED_COPIES) + " damaged copies beside it";
-  return std::nullopt;
 }
 
 void Preferences::State::Set(std::string_view key, Value value) {

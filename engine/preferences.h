@@ -24,7 +24,8 @@ class PreferencesError : public std::runtime_error {
 // it at the end of every frame and at quit), so a crash never leaves a half-written store; reads
 // see the buffered writes at once. A Save() (what saving progress calls) also copies the
 // write-ahead log into the main file, so that a killed process leaves the saved progress in the
-// main file itself; the frame's commit leaves its writes in the log, safe but cheaper. Each key
+// main file itself; the frame's commit leaves its writes in the log, safe but cheaper. A log
+// left by a killed run is copied into the file when the store opens. Each key
 // holds one kind of value: a get of another kind returns the default (and warns once, naming
 // the key and both kinds). Floats come back exactly as set, NaN included, except that a zero
 // loses its sign. A damaged file is moved aside and the store starts empty; a file that cannot

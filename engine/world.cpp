@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/preferences.h"
+#include "engine/private_files.h"
 #include "engine/scene_file.h"
 #include "engine/tween/tween_system.h"
 #include "engine/ui/ui_system.h"
@@ -40,6 +41,12 @@ constexpr std::uint8_t Bit(int hook) { return static_cast<std::uint8_t>(1u << ho
 // The hooks an idle component leaves.
 constexpr std::uint8_t PER_STEP_HOOKS =
     Bit(World::PHYSICS_STEP_HOOK) | Bit(World::FRAME_HOOK) | Bit(World::AFTER_FRAME_HOOK);
+// The data folder is made private before the store (or anything else) writes in it.
+std::unique_ptr<Preferences> OpenPrivateStore(const std::filesystem::path& dataFolder) {
+  MakePrivateFolder(dataFolder);
+  return std::make_unique<Preferences>(dataFolder / "preferences.db");
+}
+
 }  // namespace
 
 World::World(WorldSettings settings)
@@ -47,7 +54,7 @@ World::World(WorldSettings settings)
       dataFolder_(settings_.dataDir.empty() ? DefaultDataFolder() : settings_.dataDir),
       screenSize_(settings_.screenSize),
       assets_(std::make_unique<AssetCache>(settings_.assetsDir)),
-      preferences_(std::make_unique<Preferences>(dataFolder_ / "preferences.db")),
+      preferences_(OpenPrivateStore(dataFolder_)),
       physics_(std::make_unique<PhysicsWorld>(*this)),
       animation_(std::make_unique<AnimationSystem>(*this)),
       tweens_(std::make_unique<TweenSystem>(*this)),

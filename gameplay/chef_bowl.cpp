@@ -15,6 +15,7 @@ void ChefBowl::Describe(engine::TypeBuilder<ChefBowl>& t) {
       .Field<&ChefBowl::chickenPieces>("chickenPieces")
       .Field<&ChefBowl::steakPieces>("steakPieces")
       .Field<&ChefBowl::popcornPieces>("popcornPieces")
+      .Field<&ChefBowl::fullOnly>("fullOnly")
       .Field<&ChefBowl::bowlPoint>("bowlPoint")
       .Field<&ChefBowl::landingSource>("landingSource")
       .Field<&ChefBowl::touchHeight>("touchHeight");
@@ -40,6 +41,10 @@ void ChefBowl::OnGameOver() {
     Fill(chickenPieces, run->cookedOf(PickupsType::CHICKEN));
     Fill(steakPieces, run->cookedOf(PickupsType::STEAK));
     Fill(popcornPieces, run->cookedOf(PickupsType::POPCORN));
+    const bool full = run->cooked() > 0;
+    for (const auto& part : fullOnly) {
+      if (engine::Object* shown = part.get()) shown->SetActive(full);
+    }
   }
   dropping_ = true;
 }

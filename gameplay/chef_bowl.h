@@ -11,8 +11,8 @@
 #include "gameplay/run_tally.h"
 
 // The bowl at the chef's table holds what the run cooked: after a success it shows one piece
-// per cooked item of each kind (as many as it has room for), and it sounds each time it lands
-// on the table in its bouncing drop.
+// per cooked item of each kind (as many as it has room for), and nothing at all (no broth, no
+// steam) when nothing was cooked; it sounds each time it lands on the table in its bouncing drop.
 class ChefBowl : public MoxBehaviour {
  public:
   // Scene data. The pieces are children of the bowl, hidden until filled.
@@ -20,6 +20,8 @@ class ChefBowl : public MoxBehaviour {
   std::vector<engine::Ref<engine::Object>> chickenPieces;
   std::vector<engine::Ref<engine::Object>> steakPieces;
   std::vector<engine::Ref<engine::Object>> popcornPieces;
+  // Shown only when the bowl holds something (the broth, its steam).
+  std::vector<engine::Ref<engine::Object>> fullOnly;
   engine::Ref<engine::Object> bowlPoint;
   engine::Ref<engine::AudioSource> landingSource;
   // Height above the table point within which the bowl turning back up counts as a landing.

@@ -116,18 +116,27 @@ void PlayerController::OnTriggerBegin(engine::Component& otherCollider) {
     BreakLighter();
     gameManager->ChangeGameState(GameState::GAME_PLAY_ENDED);
   } else if (layer == ConstantManager::SENSOR && isLighterOn) {
-    if (auto* sensor = other.GetComponent<engine::Animator>()) {
-      sensor->SetTrigger(SENSOR_EXECUTE);
-    } else {
-      engine::Log::Error("PlayerController \"" + name() + "\": the sensor \"" + other.name() +
-                         "\" (layer 16) has no Animator to receive \"Execute\"; give it one in the scene data");
-    }
+    SetOff(other);
+  }
+}
+
+void PlayerController::SetOff(engine::Object& sensor) {
+  for (const engine::Ref<engine::Object>& done : setOff_) {
+    if (done.get() == &sensor) return;
+  }
+  setOff_.emplace_back(&sensor);
+  if (auto* animator = sensor.GetComponent<engine::Animator>()) {
+    animator->SetTrigger(SENSOR_EXECUTE);
+  } else {
+    engine::Log::Error("PlayerController \"" + name() + "\": the sensor \"" + sensor.name() +
+                       "\" (layer 16) has no Animator to receive \"Execute\"; give it one in the scene data");
   }
 }
 
 void PlayerController::OnTriggerStay(engine::Component& otherCollider) {
   if (gameState != GameState::GAME_PLAY_STARTED) return;
   engine::Object& other = otherCollider.object();
+  if (other.layer() == ConstantManager::SENSOR && isLighterOn) return SetOff(other);
   if (other.layer() != ConstantManager::PICKUPS_LAYER || !isLighterOn) return;
   PickupsItem* pickup = other.GetComponent<PickupsItem>();
   if (pickup == nullptr) return;

@@ -11,7 +11,9 @@
 
 // The lighter: runs by itself along +z, faster towards the finish line, on the ground under
 // it. The held pointer lights its flame; what it meets is told apart by the other object's
-// layer (finish, enemy, pickup, sensor).
+// layer (finish, enemy, pickup, sensor). A sensor is set off by the flame on any step the
+// lighter is on it, as food is cooked, not only as it enters: a press that comes late but
+// while the lighter is still on the pad lights it.
 class PlayerController : public MoxBehaviour {
  public:
   // Scene data.
@@ -49,9 +51,13 @@ class PlayerController : public MoxBehaviour {
 
  private:
   void BreakLighter();
+  // "Execute" on the sensor's animator, once per sensor.
+  void SetOff(engine::Object& sensor);
 
   engine::Ref<engine::Animator> anim;
   bool isLighterOn = false;
   float currentSpeed = 0;
   std::int32_t currentPlayerVFXIndex = 0;
+  // Sensors already set off this play: a handful a level.
+  std::vector<engine::Ref<engine::Object>> setOff_;
 };

@@ -3,12 +3,15 @@
 #include "engine/node.h"
 #include "engine/tween/tween_system.h"
 #include "engine/world.h"
+#include "gameplay/cooked_this_run.h"
 #include "gameplay/pickups_item.h"
 
 void RunTally::Describe(engine::TypeBuilder<RunTally>& t) {
   t.Field<&RunTally::counterText>("counterText")
       .Field<&RunTally::summaryText>("summaryText")
       .Field<&RunTally::adviceText>("adviceText")
+      .Field<&RunTally::totalText>("totalText")
+      .Field<&RunTally::totalPrefix>("totalPrefix")
       .Field<&RunTally::bombAdvice>("bombAdvice")
       .Field<&RunTally::enemyAdvice>("enemyAdvice");
 }
@@ -16,9 +19,19 @@ void RunTally::Describe(engine::TypeBuilder<RunTally>& t) {
 void RunTally::OnStart() {
   MoxBehaviour::OnStart();
   // The placement has filled the track by now: every scene object is created before any starts.
+  CountPlaced();
+}
+
+void RunTally::OnGameStart() {
+  MoxBehaviour::OnGameStart();
+  // Again as the run begins: the share of food cooked is of what is on the track then.
+  CountPlaced();
+}
+
+void RunTally::CountPlaced() {
   placed_ = 0;
   for (const PickupsItem* item : world().FindComponents<PickupsItem>()) {
-    if (!IsBomb(item->currentPickupsIndex())) ++placed_;
+    if (item->isActiveAndEnabled() && !IsBomb(item->currentPickupsIndex())) ++placed_;
   }
   ShowCounter();
 }
@@ -53,6 +66,11 @@ void RunTally::OnGameOver() {
   const bool success = gameplayData && gameplayData->isGameoverSuccess;
   if (engine::UiLabel* summary = summaryText.get()) {
     summary->SetText("Food cooked: " + std::to_string(cooked_) + " of " + std::to_string(placed_));
+  }
+  if (success) {
+    CookedThisRun& run = CookedThisRun::Of(world());
+    run.Add(cooked_);
+    if (engine::UiLabel* total = totalText.get()) total->SetText(totalPrefix + std::to_string(run.total()));
   }
   if (engine::UiLabel* advice = adviceText.get(); advice != nullptr && !success) {
     advice->SetText(bombSetOff_ ? bombAdvice : enemyAdvice);

@@ -11,8 +11,9 @@
 #include "gameplay/pickups_type.h"
 
 // Counts what the flame did during a run and shows it: the play screen's food counter, which
-// pops at every cooked item; the success screen's "cooked of placed" line; and the failure
-// screen's advice, which names what broke the lighter. It only reads the run: the stored
+// pops at every cooked item; the success screen's "cooked of placed" line and the total cooked
+// in the levels won since the game started; and the failure screen's advice, which names what
+// broke the lighter. It only reads the run: the stored
 // record is never touched. Pickup models report to it through PickupReport.
 class RunTally : public MoxBehaviour {
  public:
@@ -23,8 +24,11 @@ class RunTally : public MoxBehaviour {
   engine::Ref<engine::UiLabel> counterText;
   engine::Ref<engine::UiLabel> summaryText;
   engine::Ref<engine::UiLabel> adviceText;
+  engine::Ref<engine::UiLabel> totalText;
   std::string bombAdvice = "Lift your finger before the bombs";
   std::string enemyAdvice = "Light the torch gates: fire scares the water away";
+  // Followed by the total.
+  std::string totalPrefix = "Cooked this run: ";
 
   static void Describe(engine::TypeBuilder<RunTally>& t);
 
@@ -37,12 +41,14 @@ class RunTally : public MoxBehaviour {
   std::int32_t placed() const { return placed_; }
   bool bombSetOff() const { return bombSetOff_; }
 
+  void OnGameStart() override;
   void OnGameOver() override;
 
  protected:
   void OnStart() override;
 
  private:
+  void CountPlaced();
   void ShowCounter();
 
   std::int32_t placed_ = 0;

@@ -7,7 +7,10 @@ void VerdictReaction::Describe(engine::TypeBuilder<VerdictReaction>& t) {
       .Field<&VerdictReaction::yuckClip>("yuckClip")
       .Field<&VerdictReaction::trashClip>("trashClip")
       .Field<&VerdictReaction::coolClip>("coolClip")
-      .Field<&VerdictReaction::nomNomClip>("nomNomClip");
+      .Field<&VerdictReaction::nomNomClip>("nomNomClip")
+      .Field<&VerdictReaction::tally>("tally")
+      .Field<&VerdictReaction::remarkText>("remarkText")
+      .Field<&VerdictReaction::emptyBowlRemark>("emptyBowlRemark");
 }
 
 void VerdictReaction::OnStart() {
@@ -20,12 +23,16 @@ void VerdictReaction::OnFrame() {
   // A text compare a frame until the verdict comes, once per level.
   if (label == nullptr || label->text() == before_) return;
   reacted_ = true;
-  React(label->text());
+  const RunTally* run = tally.get();
+  React(label->text(), run != nullptr && run->cooked() == 0);
 }
 
-void VerdictReaction::React(const std::string& verdict) {
+void VerdictReaction::React(const std::string& verdict, bool emptyBowl) {
   std::shared_ptr<const engine::AudioClip> clip;
-  if (verdict == "Yuck!") {
+  if (emptyBowl) {
+    clip = yuckClip;
+    if (engine::UiLabel* remark = remarkText.get()) remark->SetText(emptyBowlRemark);
+  } else if (verdict == "Yuck!") {
     clip = yuckClip;
   } else if (verdict == "Trash!") {
     clip = trashClip;
@@ -34,7 +41,7 @@ void VerdictReaction::React(const std::string& verdict) {
   } else if (verdict == "Nom Nom!") {
     clip = nomNomClip;
   }
-  if (Celebrates(verdict)) {
+  if (!emptyBowl && Celebrates(verdict)) {
     if (engine::ParticleEffect* effect = confetti.get()) effect->Play();
   }
   if (engine::AudioSource* out = source.get(); out != nullptr && clip) {

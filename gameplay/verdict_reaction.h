@@ -10,10 +10,12 @@
 #include "engine/type_registry.h"
 #include "engine/ui/ui_label.h"
 #include "engine/component.h"
+#include "gameplay/run_tally.h"
 
 // The chef scene's answer to the verdict once it is written: its own sound for each verdict,
 // and confetti for all but "Yuck!". It reads the verdict label, so it follows whatever the
-// flow manager writes there.
+// flow manager writes there. An empty bowl is never celebrated, whatever the taps earned: the
+// remark says the bowl is empty and the "Yuck!" sound plays.
 class VerdictReaction : public engine::Component {
  public:
   // Scene data.
@@ -24,6 +26,10 @@ class VerdictReaction : public engine::Component {
   std::shared_ptr<const engine::AudioClip> trashClip;
   std::shared_ptr<const engine::AudioClip> coolClip;
   std::shared_ptr<const engine::AudioClip> nomNomClip;
+  // What was cooked, and where the remark on an empty bowl goes; either may be empty.
+  engine::Ref<RunTally> tally;
+  engine::Ref<engine::UiLabel> remarkText;
+  std::string emptyBowlRemark = "The bowl is empty: nothing to eat!";
 
   static void Describe(engine::TypeBuilder<VerdictReaction>& t);
 
@@ -35,7 +41,7 @@ class VerdictReaction : public engine::Component {
   void OnFrame() override;
 
  private:
-  void React(const std::string& verdict);
+  void React(const std::string& verdict, bool emptyBowl);
 
   std::string before_;
   bool reacted_ = false;

@@ -5,8 +5,13 @@
                                     the textures they use
     scripts/make_levels.py --check  exit 1 when a written file differs from what it would write
                                     (textures by their pixels: zlib builds may pack them apart)
+    --assets DIR                    another assets folder (the tests check an edited copy)
+    --designs FILE                  other level designs than scripts/levels.json
 
-The files are committed; edit this script, run it, and commit both. Standard library only.
+The level designs (tracks, palettes, cameras, spices, the bands of the difficulty curve and
+the rules every course keeps) are data, in scripts/levels.json; the models and the screens are
+built here. The files are committed; edit the data or this script, run it, and commit what it
+writes. Standard library only.
 
 Layout every level shares (world units, +z down the track):
   - the track: ground on layer 10, top at y = 0, 4 wide, from z = -5 to at least 25 past the
@@ -24,6 +29,7 @@ Layout every level shares (world units, +z down the track):
 import json
 import math
 import random
+import re
 import struct
 import sys
 import zlib
@@ -49,6 +55,7 @@ TRACK_CHEVRONS_PER_TILE = 10
 # Texture coordinates per second (v runs along +z over one tile): 1.5 m/s toward the finish.
 TRACK_SCROLL = -0.06
 TRACK_TEXTURE = "textures/track.png"
+STAR_TEXTURE = "textures/star.png"
 # Each torch gate's enemy stands this far behind it in the lane: at the fastest level's top
 # speed the lit gate has well over half a second to drive it off.
 GATE_ENEMY_DISTANCE = 9.0
@@ -71,74 +78,149 @@ STEAM = [1, 1, 1, 0.8]
 # The lighter's distance before a bomb from which its ring shows: a second or more of warning.
 BOMB_WARNING_REACH = 12.0
 
-# Spice bottles: name (shown to the player), glass colour, cap colour.
-SPICES = {
-    "Paprika": ("#e8590c", "#ffffff"),
-    "Pepper": ("#343a40", "#ced4da"),
-    "Oregano": ("#5c940d", "#ffffff"),
-    "Chili": ("#e03131", "#212529"),
-    "Saffron": ("#f59f00", "#ffffff"),
-    "Basil": ("#2f9e44", "#fff3bf"),
-    "Garlic": ("#f1f3f5", "#868e96"),
-    "Thyme": ("#66a80f", "#212529"),
-    "Cumin": ("#a0522d", "#ffffff"),
-    "Curry": ("#fab005", "#c92a2a"),
-    "Cinnamon": ("#8b4513", "#ffe8cc"),
-    "Sesame": ("#ffe8a3", "#495057"),
-}
+DESIGNS = ROOT / "scripts" / "levels.json"
+# The scenery kinds a level may line its track with (decor_template builds each).
+DECOR = ["Tree", "Bush", "Crate", "Stall", "Lantern", "Cactus", "Rock", "LavaPool"]
 
-LEVELS = [
-    {
-        "number": 1, "title": "Morning Market", "length": 120,
-        "speed": (5, 5), "gaps": (6, 12),
-        "sky": "#8fd3ff", "field": "#8ccf5e", "track": "#f4a259", "edge": "#bc6c25",
-        "decor": ["Stall", "Crate", "Tree"],
-        "gates": [45, 90], "gate_room": 5.0,
-        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
-        "spices": ["Paprika", "Pepper", "Oregano", "Chili", "Saffron"],
-        "sun": {"color": "#fff4e0", "intensity": 1.0, "ambient": "#8a93a6", "rotation": (50, -30, 0)},
-    },
-    {
-        "number": 2, "title": "Picnic Park", "length": 160,
-        "speed": (5.5, 5), "gaps": (5.5, 11),
-        "sky": "#a5e3f7", "field": "#69b34c", "track": "#e9c46a", "edge": "#a67c2e",
-        "decor": ["Tree", "Bush", "Tree"],
-        "gates": [40, 85, 130], "gate_room": 4.5,
-        "camera": {"offset": (0, 8.5, -6.5), "pitch": 42, "fov": 55, "smooth": 0.12},
-        "spices": ["Basil", "Garlic", "Pepper", "Paprika", "Thyme"],
-        "sun": {"color": "#ffffff", "intensity": 1.05, "ambient": "#8c9aa8", "rotation": (55, 20, 0)},
-    },
-    {
-        "number": 3, "title": "Night Grill", "length": 200,
-        "speed": (6, 5.5), "gaps": (5, 10),
-        "sky": "#1b1f3b", "field": "#2d3a4a", "track": "#7b5ea7", "edge": "#4b3a6b",
-        "decor": ["Lantern", "Crate", "Lantern"],
-        "gates": [40, 80, 120, 165], "gate_room": 4.0,
-        "camera": {"offset": (0, 8, -6), "pitch": 41, "fov": 58, "smooth": 0.1},
-        "spices": ["Chili", "Cumin", "Pepper", "Garlic", "Curry"],
-        "sun": {"color": "#b8c4ff", "intensity": 0.7, "ambient": "#4a4f75", "rotation": (40, 40, 0)},
-    },
-    {
-        "number": 4, "title": "Desert BBQ", "length": 240,
-        "speed": (6.5, 6), "gaps": (4.5, 9),
-        "sky": "#ffd6a5", "field": "#e9b872", "track": "#b07d56", "edge": "#6f4518",
-        "decor": ["Cactus", "Rock", "Cactus"],
-        "gates": [40, 80, 120, 160, 200], "gate_room": 3.5,
-        "camera": {"offset": (0, 9, -7), "pitch": 43, "fov": 55, "smooth": 0.12},
-        "spices": ["Cumin", "Chili", "Paprika", "Cinnamon", "Saffron"],
-        "sun": {"color": "#fff0d0", "intensity": 1.15, "ambient": "#a08c78", "rotation": (60, -45, 0)},
-    },
-    {
-        "number": 5, "title": "Volcano Kitchen", "length": 300,
-        "speed": (7, 6), "gaps": (4, 8),
-        "sky": "#3d0c11", "field": "#2b2024", "track": "#6a4a44", "edge": "#ff5400",
-        "decor": ["Rock", "LavaPool", "Rock"],
-        "gates": [40, 75, 110, 145, 180, 215, 250], "gate_room": 3.0,
-        "camera": {"offset": (0, 9.5, -7.5), "pitch": 44, "fov": 55, "smooth": 0.1},
-        "spices": ["Chili", "Pepper", "Curry", "Sesame", "Saffron"],
-        "sun": {"color": "#ffb38a", "intensity": 0.9, "ambient": "#6b3a3a", "rotation": (45, 10, 0)},
-    },
-]
+
+class DesignError(Exception):
+    pass
+
+
+def read_designs(path):
+    """The level designs, checked: every mistake names the file and the place in it."""
+    def unique(pairs):
+        keys = [k for k, _ in pairs]
+        for k in keys:
+            if keys.count(k) > 1:
+                raise DesignError("%s: the key \"%s\" appears twice in one object" % (path, k))
+        return dict(pairs)
+
+    try:
+        text = Path(path).read_text()
+    except OSError as error:
+        raise DesignError("%s: cannot be read (%s)" % (path, error.strerror or error))
+    try:
+        data = json.loads(text, object_pairs_hook=unique)
+    except json.JSONDecodeError as error:
+        raise DesignError("%s: line %d, column %d: %s" % (path, error.lineno, error.colno, error.msg))
+
+    def fail(where, what):
+        raise DesignError("%s: %s: %s" % (path, where, what))
+
+    def number(where, value, low=None):
+        if isinstance(value, bool) or not isinstance(value, (int, float)) or (low is not None and value < low):
+            fail(where, "expected a number%s, got %s" % ("" if low is None else " of at least %s" % low, json.dumps(value)))
+        return value
+
+    def band(where, value):
+        if (not isinstance(value, list) or len(value) != 2 or any(isinstance(v, bool) or not isinstance(v, int)
+                                                                  for v in value) or not 0 <= value[0] <= value[1]):
+            fail(where, "expected [min, max], whole numbers with 0 <= min <= max, got %s" % json.dumps(value))
+        return value
+
+    def colour(where, value):
+        if not isinstance(value, str) or not re.fullmatch(r"#[0-9a-fA-F]{6}", value):
+            fail(where, "expected a colour like \"#8fd3ff\", got %s" % json.dumps(value))
+        return value
+
+    for key in ("rules", "spices", "levels"):
+        if key not in data:
+            fail("the top", "no \"%s\"" % key)
+    rules = data["rules"]
+    for key in ("gate_clearance", "gate_approach", "gate_first_z", "gate_end_margin", "round_speed_factor",
+                "round_density_factor", "round_cap"):
+        number("rules.%s" % key, rules.get(key), 0)
+    shares = rules.get("star_shares")
+    if not (isinstance(shares, list) and len(shares) == 2 and all(isinstance(v, (int, float)) for v in shares)
+            and 0 < shares[0] <= shares[1] <= 1):
+        fail("rules.star_shares", "expected [two, three] with 0 < two <= three <= 1, got %s" % json.dumps(shares))
+    for name, glass_cap in data["spices"].items():
+        if not isinstance(glass_cap, list) or len(glass_cap) != 2:
+            fail("spices.%s" % name, "expected [glass colour, cap colour]")
+        for i, c in enumerate(glass_cap):
+            colour("spices.%s[%d]" % (name, i), c)
+    levels = data["levels"]
+    if not isinstance(levels, list) or not levels:
+        fail("levels", "expected a list of levels")
+    for i, level in enumerate(levels):
+        where = "levels[%d]" % i
+        if level.get("number") != i + 1:
+            fail(where + ".number", "expected %d (levels in order from 1), got %s" % (i + 1, json.dumps(level.get("number"))))
+        if not isinstance(level.get("title"), str) or not level["title"]:
+            fail(where + ".title", "expected the level's name")
+        number(where + ".length", level.get("length"), 40)
+        for key in ("speed", "gaps"):
+            pair = level.get(key)
+            if not isinstance(pair, list) or len(pair) != 2:
+                fail(where + "." + key, "expected [a, b], got %s" % json.dumps(pair))
+            for j, v in enumerate(pair):
+                number("%s.%s[%d]" % (where, key, j), v, 0)
+        for key in ("sky", "field", "track", "edge"):
+            colour(where + "." + key, level.get(key))
+        for j, kind in enumerate(level.get("decor") or fail(where + ".decor", "expected scenery kinds")):
+            if kind not in DECOR:
+                fail("%s.decor[%d]" % (where, j), "unknown scenery %s (known: %s)" % (json.dumps(kind), ", ".join(DECOR)))
+        number(where + ".gate_room", level.get("gate_room"), 0)
+        camera = level.get("camera") or fail(where + ".camera", "expected offset, pitch, fov, smooth")
+        for key in ("pitch", "fov", "smooth"):
+            number(where + ".camera." + key, camera.get(key))
+        if not isinstance(camera.get("offset"), list) or len(camera["offset"]) != 3:
+            fail(where + ".camera.offset", "expected [x, y, z]")
+        for j, spice in enumerate(level.get("spices") or fail(where + ".spices", "expected the bottles")):
+            if spice not in data["spices"]:
+                fail("%s.spices[%d]" % (where, j), "unknown spice %s" % json.dumps(spice))
+        sun = level.get("sun") or fail(where + ".sun", "expected color, intensity, ambient, rotation")
+        colour(where + ".sun.color", sun.get("color"))
+        colour(where + ".sun.ambient", sun.get("ambient"))
+        number(where + ".sun.intensity", sun.get("intensity"), 0)
+        course = level.get("course") or fail(where + ".course", "expected food, bombs, gates, gap, warning")
+        for key in ("food", "bombs", "gates"):
+            band(where + ".course." + key, course.get(key))
+        if course["gates"][1] < 1:
+            fail(where + ".course.gates", "a level needs at least one gate")
+        number(where + ".course.gap", course.get("gap"), 0.5)
+        number(where + ".course.warning", course.get("warning"), 0)
+        if i > 0:
+            before = levels[i - 1]["course"]
+            for key in ("food", "bombs", "gates"):
+                if before[key][1] >= course[key][0]:
+                    fail(where + ".course." + key, "the band %s overlaps the level before's %s: each level's band "
+                         "starts above the one before" % (json.dumps(course[key]), json.dumps(before[key])))
+    return data
+
+
+def use_designs(path):
+    """Takes the designs at `path` as the tables the level builders read."""
+    global SPICES, LEVELS, COURSES, STAR_SHARES, GATE_CLEARANCE, GATE_APPROACH, GATE_FIRST_Z, GATE_END_MARGIN
+    global ROUND_SPEED_FACTOR, ROUND_DENSITY_FACTOR, ROUND_CAP
+    designs = read_designs(path)
+    rules = designs["rules"]
+    # Spice bottles: name (shown to the player), glass colour, cap colour.
+    SPICES = designs["spices"]
+    LEVELS = designs["levels"]
+    # The difficulty curve: per level, the bands the counts of food (the first chicken
+    # included), bombs and torch gates are drawn from each play (no band overlapping the next
+    # level's), the least room between two pickups, and how far before a bomb its warning ring
+    # shows. CoursePlan places them at random within the rules that keep a level fair. Tuned
+    # with the human-like player (`emberchef --report`): food close to a bomb and a late ring
+    # at speed are what it loses to.
+    COURSES = {level["number"]: level["course"] for level in LEVELS}
+    # Shares of the placed food a level's cooking needs for two and for three stars; any
+    # cooking earns one, none earns none.
+    STAR_SHARES = rules["star_shares"]
+    # The rules every course keeps: no bomb within GATE_CLEARANCE seconds of a gate at the
+    # level's top speed, nor within GATE_APPROACH seconds before it; the first gate from
+    # GATE_FIRST_Z on, the last GATE_END_MARGIN before the finish.
+    GATE_CLEARANCE = rules["gate_clearance"]
+    GATE_APPROACH = rules["gate_approach"]
+    GATE_FIRST_Z = rules["gate_first_z"]
+    GATE_END_MARGIN = rules["gate_end_margin"]
+    # Each further round of the five levels: this much faster, and this much more food and
+    # bombs, for up to ROUND_CAP rounds.
+    ROUND_SPEED_FACTOR = rules["round_speed_factor"]
+    ROUND_DENSITY_FACTOR = rules["round_density_factor"]
+    ROUND_CAP = rules["round_cap"]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -314,6 +396,30 @@ def track_texture():
         return (value, value, value, 255)
 
     return Png(width, height, pixel)
+
+
+def star_texture():
+    """A five-pointed star, white on clear with a soft edge: the UI tints it (earned or not)."""
+    size = 96
+    points = []
+    for i in range(10):
+        angle = math.pi / 2 + i * math.pi / 5
+        radius = 0.48 if i % 2 == 0 else 0.2
+        points.append((0.5 + radius * math.cos(angle), 0.5 - radius * math.sin(angle)))
+
+    def inside(x, y):
+        crossings = 0
+        for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]):
+            if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+                crossings += 1
+        return crossings % 2 == 1
+
+    def pixel(x, y):
+        # Four samples a pixel: the edge is smooth at any size the UI draws it.
+        cover = sum(inside((x + dx) / size, (y + dy) / size) for dx in (0.25, 0.75) for dy in (0.25, 0.75)) / 4
+        return (255, 255, 255, int(round(255 * cover)))
+
+    return Png(size, size, pixel)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -522,7 +628,6 @@ def decor_template(kind):
     return f
 
 
-DECOR = ["Tree", "Bush", "Crate", "Stall", "Lantern", "Cactus", "Rock", "LavaPool"]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -584,7 +689,8 @@ def level_scene(level):
     flame = f.new_id()
     looks = []
     broken = None
-    lighter_comp = f.comp("PlayerController", {})
+    lighter_comp = f.comp("PlayerController", {}, with_id=True)
+    lighter_comp_id = lighter_comp["id"]
     f.obj("Lighter", pos=(0, 0, 0), layer=PLAYER_LAYER, tag="Player", oid=lighter, components=[
         f.comp("BoxCollider", {"center": [0, 0.75, 0], "size": [0.7, 1.5, 0.5], "isTrigger": True}),
         f.comp("RigidBody", {"isKinematic": True, "useGravity": False}),
@@ -665,9 +771,26 @@ def level_scene(level):
         "pickupMinimumGap": gap_min, "pickupsMaximumGap": gap_max})
     f.obj("Pickups", components=[template_pickup])
 
+    # As many gates as the band may ask for, evenly spaced until CoursePlan moves them.
+    course = COURSES[level["number"]]
     gates = f.obj("Sensors")
-    for i, z in enumerate(level["gates"]):
-        torch_gate(f, gates, "TorchGate %d" % (i + 1), z, "WaterDrop" if i % 3 != 2 else "IceCube", level["gate_room"])
+    gate_count = course["gates"][1]
+    gate_objects = []
+    for i in range(gate_count):
+        z = GATE_FIRST_Z + (i + 0.5) * (length - GATE_END_MARGIN - GATE_FIRST_Z) / gate_count
+        gate_objects.append(torch_gate(f, gates, "TorchGate %d" % (i + 1), z, "WaterDrop" if i % 3 != 2 else "IceCube",
+                                       level["gate_room"]))
+    plan = f.comp("CoursePlan", {
+        "runner": ref(lighter_comp_id), "finishLine": ref(finish_line), "gates": [ref(g) for g in gate_objects],
+        "foodMin": course["food"][0], "foodMax": course["food"][1],
+        "bombMin": course["bombs"][0], "bombMax": course["bombs"][1],
+        "gateMin": course["gates"][0], "gateMax": course["gates"][1],
+        "gap": course["gap"], "gateFirstZ": GATE_FIRST_Z, "gateEndMargin": GATE_END_MARGIN,
+        "gateClearance": GATE_CLEARANCE, "gateApproach": GATE_APPROACH, "warningReach": course["warning"],
+        "enemyOffset": GATE_ENEMY_DISTANCE, "roundSpeedFactor": ROUND_SPEED_FACTOR,
+        "roundDensityFactor": ROUND_DENSITY_FACTOR, "roundCap": ROUND_CAP}, with_id=True)
+    f.obj("Course", components=[plan])
+    template_pickup["fields"]["course"] = ref(plan["id"])
     scenery = f.obj("Scenery")
     z = -4.0
     index = 0
@@ -695,8 +818,8 @@ def level_scene(level):
     f.obj("Bowl", pos=(0, TABLE_TOP, table_z), oid=bowl, components=[bowl_fill, bowl_sound])
     part(f, "Dish", bowl, "sphere", "#f8f9fa", pos=(0, 0.28, 0), scale=(1.5, 0.56, 1.5))
     part(f, "Rim", bowl, "cylinder", "#74c0fc", pos=(0, 0.5, 0), scale=(1.46, 0.03, 1.46))
-    part(f, "Broth", bowl, "cylinder", "#e9c46a", pos=(0, 0.5, 0), scale=(1.3, 0.02, 1.3), shadow=False)
-    f.obj("Steam", bowl, pos=(0, 0.8, 0), components=[particles(f, "steam", STEAM, 10, 1.6)])
+    broth = part(f, "Broth", bowl, "cylinder", "#e9c46a", pos=(0, 0.5, 0), scale=(1.3, 0.02, 1.3), shadow=False)
+    broth_steam = f.obj("Steam", bowl, pos=(0, 0.8, 0), components=[particles(f, "steam", STEAM, 10, 1.6)])
     slots = [(-0.35, -0.2), (0.3, -0.25), (0.0, 0.3), (-0.4, 0.25), (0.42, 0.2), (0.05, -0.45), (-0.05, 0.0),
              (0.3, 0.45), (-0.25, -0.5), (0.5, -0.05), (-0.55, -0.0)]
     pieces = {"chicken": [], "steak": [], "popcorn": []}
@@ -765,6 +888,7 @@ def level_scene(level):
 
     # --- Screens ---
     ui = build_screens(f, level)
+    ui.update(cooking_rewards(f, level))
 
     finishing["fields"] = {
         "chefAnim": ref(chef_anim["id"]),
@@ -800,13 +924,17 @@ def level_scene(level):
 
     # --- Feedback: the run's tally, the bowl, the chef's taps, the verdict, sounds and music ---
     tally = f.comp("RunTally", {"counterText": ref(ui["counter"]), "summaryText": ref(ui["summary"]),
-                                "adviceText": ref(ui["advice"])}, with_id=True)
+                                "adviceText": ref(ui["advice"]), "totalText": ref(ui["total"])}, with_id=True)
     f.obj("RunTally", components=[tally])
+    f.obj("LevelStars", components=[f.comp("LevelStars", {
+        "tally": ref(tally["id"]), "stars": [ref(s) for s in ui["stars"]], "level": "Level%d" % level["number"],
+        "twoStarShare": STAR_SHARES[0], "threeStarShare": STAR_SHARES[1]})])
     bowl_fill["fields"] = {
         "tally": ref(tally["id"]),
         "chickenPieces": [ref(p) for p in pieces["chicken"]],
         "steakPieces": [ref(p) for p in pieces["steak"]],
         "popcornPieces": [ref(p) for p in pieces["popcorn"]],
+        "fullOnly": [ref(broth), ref(broth_steam)],
         "bowlPoint": ref(bowl_point),
         "landingSource": ref(bowl_sound["id"]),
     }
@@ -824,7 +952,8 @@ def level_scene(level):
     f.obj("VerdictReaction", components=[verdict_source, f.comp("VerdictReaction", {
         "verdictText": ref(ui["verdict"]), "confetti": ref(confetti["id"]), "source": ref(verdict_source["id"]),
         "yuckClip": "sounds/verdict_yuck.wav", "trashClip": "sounds/verdict_trash.wav",
-        "coolClip": "sounds/verdict_cool.wav", "nomNomClip": "sounds/verdict_nomnom.wav"})])
+        "coolClip": "sounds/verdict_cool.wav", "nomNomClip": "sounds/verdict_nomnom.wav",
+        "tally": ref(tally["id"]), "remarkText": ref(ui["remark"])})])
     event_source = f.comp("AudioSource", {"playOnCreation": False}, with_id=True)
     f.obj("EventSounds", components=[event_source, f.comp("GameEventSounds", {
         "source": ref(event_source["id"]), "startClip": "sounds/start.wav", "finishClip": "sounds/finish.wav"})])
@@ -872,6 +1001,34 @@ def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None
         fields["fillMethod"] = "horizontal"
     components = [rect(f, anchor, size, pos, pivot), f.comp("UiImage", fields)]
     return f.obj(name, parent, layer=UI_LAYER, components=components + (extra or []))
+
+
+def star_row(f, name, parent, anchor, size):
+    """Three star images side by side, tinted by LevelStars or LevelPlate: earned or not."""
+    stars = []
+    for i in range(3):
+        stars.append(f.obj("%s%d" % (name, i + 1), parent, layer=UI_LAYER, components=[
+            rect(f, anchor, [size, size], pos=[(i - 1) * size * 1.2, 0]),
+            f.comp("UiImage", {"color": [1, 1, 1, 0.3], "sprite": STAR_TEXTURE, "raycastTarget": False})]))
+    return stars
+
+
+def cooking_rewards(f, level):
+    """What the cooking earns, on the screens: the best stars so far under the start screen's
+    level plate, and on the success screen, under the verdict, the stars earned, the remark on
+    an empty bowl and the food cooked this run."""
+    start = child_named(f, "StartScreen", "Panel")
+    image(f, "BestPlate", start, PLATE, [0.5, 0.675], [280, 84])
+    best = star_row(f, "BestStars", start, [0.5, 0.675], 64)
+    plate = next(c for o in f.objects for c in o.get("components", []) if c["type"] == "LevelPlate")
+    plate["fields"].update({"stars": [ref(s) for s in best], "level": "Level%d" % level["number"]})
+    success = child_named(f, "SuccessScreen", "Panel")
+    out = {}
+    image(f, "StarsPlate", success, PLATE, [0.5, 0.635], [860, 230])
+    out["stars"] = star_row(f, "Stars", success, [0.5, 0.665], 110)
+    out["remark"] = label(f, "Remark", success, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
+    out["total"] = label(f, "RunTotal", success, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
+    return out
 
 
 def screen(f, name, parent, controller="Screen"):
@@ -1043,14 +1200,35 @@ def outputs():
         files["scenes/Level%d.json" % level["number"]] = level_scene(level)
     texts = {name: f.text() for name, f in files.items()}
     texts[TRACK_TEXTURE] = track_texture()
+    texts[STAR_TEXTURE] = star_texture()
     return texts
 
 
 def main(argv):
-    check = "--check" in argv[1:]
+    args = argv[1:]
+    check = "--check" in args
+    assets = ASSETS
+    if "--assets" in args:
+        at = args.index("--assets")
+        if at + 1 >= len(args):
+            print("make_levels: --assets needs a folder", file=sys.stderr)
+            return 2
+        assets = Path(args[at + 1])
+    designs = DESIGNS
+    if "--designs" in args:
+        at = args.index("--designs")
+        if at + 1 >= len(args):
+            print("make_levels: --designs needs a file", file=sys.stderr)
+            return 2
+        designs = Path(args[at + 1])
+    try:
+        use_designs(designs)
+    except DesignError as error:
+        print("make_levels: " + str(error), file=sys.stderr)
+        return 2
     stale = []
     for name, content in outputs().items():
-        path = ASSETS / name
+        path = assets / name
         if check:
             if not path.exists():
                 stale.append(name)

@@ -5,10 +5,12 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/png.h"
 #include "engine/preferences.h"
+#include "engine/private_files.h"
 #include "engine/render/texture.h"
 #include "engine/world.h"
 
@@ -41,28 +43,6 @@ bool IsAbsoluteWebAddress(const std::string& address) {
 std::string MaskedUserId(const std::string& id) {
   if (id.size() <= 4) return std::string(id.size(), '*');
   return std::string(id.size() - 4, '*') + id.substr(id.size() - 4);
-}
-
-// Replaces the file in one step, so a crash leaves the old picture or the new one.
-bool ReplaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::filesystem::path partial = file;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      error = "cannot write " + partial.string();
-      return false;
-    }
-  }
-  std::error_code failure;
-  std::filesystem::rename(partial, file, failure);
-  if (failure) {
-    error = "cannot move " + partial.string() + " to " + file.string() + ": " + failure.message();
-    std::filesystem::remove(partial, failure);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -220,11 +200,17 @@ void FacebookManager::StoreUserProfilePicture(const clients::GraphResult& result
   }
   userFacebookInfoFolder = (world().dataFolder() / userFacebookInfoFolderName).string();
   std::error_code failure;
-  std::filesystem::create_directories(userFacebookInfoFolder, failure);
+  engine::MakePrivateFolder(userFacebookInfoFolder);
+  if (!std::filesystem::is_directory(userFacebookInfoFolder, failure)) {
+    failure = std::make_error_code(std::errc::not_a_directory);
+  }
   std::vector<std::uint8_t> png = engine::EncodePng(*result.texture);
   std::string error = failure ? "cannot create " + userFacebookInfoFolder + ": " + failure.message() : "";
   if (error.empty() && png.empty()) error = "the picture has no pixels";
-  if (error.empty()) ReplaceFile(ProfilePicturePath(), png, error);
+  if (error.empty()) {
+    engine::WriteFileAtomically(ProfilePicturePath(),
+                                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error);
+  }
   if (!error.empty()) {
     // The earlier picture, if any, stays.
     engine::Log::Error("FacebookManager \"" + name() + "\": the profile picture is not stored: " + error);

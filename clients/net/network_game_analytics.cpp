@@ -5,7 +5,11 @@
 #include <regex>
 #include <system_error>
 
+<<<<<<< HEAD
 #include "clients/net/body_signing.h"
+=======
+#include "clients/net/private_file.h"
+>>>>>>> main
 #include "clients/net/redaction.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -28,27 +32,15 @@ bool IsSafeKey(std::string_view key) {
 
 // The anonymous user id of this data folder: read back, or made and kept on first use.
 std::string LoadOrMakeUserId(const std::filesystem::path& file) {
-  std::string stored;
-  if (std::ifstream in(file); in) std::getline(in, stored);
-  if (IsUuid(stored)) return stored;
-  const std::string id = NewUuidV4();
-  std::filesystem::path temporary = file;
-  temporary += ".new";
-  std::error_code error;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << id << '\n';
-    if (!out.flush()) error = std::make_error_code(std::errc::io_error);
-  }
-  if (!error) std::filesystem::rename(temporary, file, error);
-  if (error) {
-    RedactedLog::Warning("GameAnalytics: cannot keep the anonymous user id in \"" + file.string() + "\" (" +
-                         error.message() + "); this run uses a new one");
-  } else if (!stored.empty()) {
+  const PersistentId kept = LoadOrMakePersistentId(file, {}, IsUuid);
+  if (!kept.notKept.empty()) {
+    RedactedLog::Warning("GameAnalytics: cannot keep the anonymous user id (" + kept.notKept +
+                         "); this run uses a new one");
+  } else if (kept.replacedInvalid) {
     RedactedLog::Warning("GameAnalytics: the stored user id in \"" + file.string() +
                          "\" is not an id; made a new one");
   }
-  return id;
+  return kept.id;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ NetworkedAttributionClient::NetworkedAttributionClient(NetworkedAttributionSetti
   sender_ = std::make_shared<Sender>();
   sender_->deviceId = deviceId_;
   sender_->serverAddress = settings_.serverAddress;
-  if (std::optional<std::string> stored = ReadWholeFile(settings_.dataFolder / "attribution-transactions")) {
+  if (std::optional<std::string> stored = engine::ReadWholeFile(settings_.dataFolder / "attribution-transactions")) {
     std::istringstream lines(*stored);
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty()) transactions_.push_back(line);
@@ -175,7 +175,7 @@ bool NetworkedAttributionClient::SeenTransaction(const std::string& id) {
   std::string stored;
   for (const std::string& kept : transactions_) stored += kept + "\n";
   std::string error;
-  if (!WritePrivateFile(settings_.dataFolder / "attribution-transactions", stored, &error)) {
+  if (!engine::WriteFileAtomically(settings_.dataFolder / "attribution-transactions", stored, &error)) {
     RedactedLog::Warning(std::string(NAME) + ": " + error + "; repeated transactions are caught in this run only");
   }
   return false;

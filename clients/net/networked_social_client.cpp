@@ -223,7 +223,7 @@ std::optional<AccessTokenInfo> NetworkedSocialClient::CurrentAccessToken() const
 }
 
 void NetworkedSocialClient::LoadLogin() {
-  std::optional<std::string> stored = ReadWholeFile(loginFile());
+  std::optional<std::string> stored = engine::ReadWholeFile(loginFile());
   if (!stored) return;
   Json json = ParseObject(*stored);
   Login login;
@@ -254,7 +254,7 @@ void NetworkedSocialClient::StoreLogin(const Login& login) {
                {"permissions", login.permissions},
                {"expires_at_ms", login.expiresAtMs}};
   std::string error;
-  if (!WritePrivateFile(loginFile(), json.dump(), &error)) {
+  if (!engine::WriteFileAtomically(loginFile(), json.dump(), &error)) {
     RedactedLog::Warning(std::string(NAME) + ": " + error + "; the login lasts for this run only");
   }
 }

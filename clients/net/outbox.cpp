@@ -2,15 +2,20 @@
 
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <iterator>
 #include <random>
 #include <system_error>
 
+#include "clients/net/outbox_salvage.h"
 #include "clients/net/redaction.h"
+#include "engine/damaged_file.h"
+#include "engine/private_files.h"
 
 namespace clients::net {
 namespace {
@@ -24,6 +29,44 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + path.strin
 bool IsDamage(int code) {
   const int primary = code & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The file cannot take writes (a read-only file, log or folder, another owner, a full disk):
+// the outbox goes on in memory rather than lose events.
+bool IsUnwritable(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_FULL || primary == SQLITE_IOERR ||
+         primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH;
+}
+
+// Up to this size (file and log together) the open runs the full integrity check, which also
+// reads the id index; a larger file, which only a cap raised far above the default makes,
+// gets the quick check of its pages.
+constexpr std::uintmax_t FULL_CHECK_LIMIT = 16u << 20;
+
+std::uintmax_t SizeOnDisk(const std::filesystem::path& file) {
+  std::uintmax_t total = 0;
+  for (const char* suffix : {"", "-wal"}) {
+    std::filesystem::path part = file;
+    part += suffix;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(part, error);
+    if (!error) total += size;
+  }
+  return total;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void RemoveWithSideFiles(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::filesystem::path part = file;
+    part += suffix;
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+  }
 }
 
 // Raises `value` to at least `candidate`, whichever thread gets there first.
@@ -179,10 +222,19 @@ struct Outbox::Database {
   }
 };
 
-Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacity)
-    : file_(std::move(file)), name_(std::move(name)), capacity_(capacity == 0 ? 1 : capacity) {
+std::uintmax_t DiskFreeSpace(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return UINTMAX_MAX;
+  return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+Outbox::Outbox(std::filesystem::path file, std::string name, std::size_t capacity, FreeSpace freeSpace)
+    : file_(std::move(file)),
+      name_(std::move(name)),
+      capacity_(capacity == 0 ? 1 : capacity),
+      freeSpace_(freeSpace ? std::move(freeSpace) : FreeSpace(DiskFreeSpace)) {
   std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
-  Open(false, {});
+  Open();
 }
 
 Outbox::~Outbox() {
@@ -195,19 +247,43 @@ Outbox::~Outbox() {
 bool Outbox::OpenConnections(std::string& reason, int& rc) {
   auto connect = [&](std::unique_ptr<Database>& connection, int busyMs, const char* check) {
     connection = std::make_unique<Database>();
-    rc = sqlite3_open_v2(file_.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+    rc = sqlite3_open_v2(file_.c_str(), &connection->db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
       reason = std::string("open: ") + (connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc));
       return false;
     }
+    sqlite3_extended_result_codes(connection->db, 1);
     // Only another process on the same file makes a connection wait: the main thread waits
     // briefly rather than lose the event, the worker longer.
     sqlite3_busy_timeout(connection->db, busyMs);
     rc = connection->Prepare(check, reason);
     return rc == SQLITE_OK;
   };
-  const bool opened = connect(appender_, 250, "PRAGMA quick_check") && connect(worker_, 2000, "");
+  // Private from its first byte (the log and index beside it take its mode), never through a link.
+  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
+    reason = *link;
+    rc = SQLITE_CANTOPEN;
+    return false;
+  }
+  const char* check = SizeOnDisk(file_) <= FULL_CHECK_LIMIT ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)";
+  bool opened = connect(appender_, 250, check) && connect(worker_, 2000, "");
+  if (opened) {
+    // SQLite opens a file (or log) it may not write read-only without a word: taking the
+    // write lock once finds out now rather than at the first event.
+    if (sqlite3_db_readonly(appender_->db, "main") == 1) {
+      rc = SQLITE_READONLY;
+      reason = "it can only be read";
+      opened = false;
+    } else if ((rc = appender_->Run(appender_->begin)) == SQLITE_OK) {
+      appender_->Run(appender_->rollback);
+    } else if ((rc & 0xff) == SQLITE_BUSY) {
+      rc = SQLITE_OK;  // another process writing: that lock goes away
+    } else {
+      reason = std::string("taking the write lock: ") + sqlite3_errmsg(appender_->db);
+      opened = false;
+    }
+  }
   if (!opened) {
     worker_.reset();
     appender_.reset();
@@ -215,52 +291,151 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
   return opened;
 }
 
-void Outbox::KeepInMemory(const std::string& why) {
-  RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " cannot be opened (" + why +
-                     "); unsent events are kept in memory for this run only");
+void Outbox::KeepInMemory(const std::string& problem, const SalvagedEvents* kept) {
+  const std::size_t carried = kept != nullptr ? kept->events.size() : 0;
+  RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " " + problem +
+                     (carried > 0 ? "; its " + Counted(carried, "readable event", "readable events") + " and" : ";") +
+                     " this run's events are kept in memory for this run only and sent if the network allows");
   std::string ignored;
   worker_.reset();
   appender_ = std::make_unique<Database>();
   sqlite3_open_v2(":memory:", &appender_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   appender_->Prepare("", ignored);
   durable_ = false;
-}
-
-void Outbox::Open(bool damagedAlready, std::string reason) {
-  std::error_code error;
-  std::filesystem::create_directories(file_.parent_path(), error);
-  if (error) return KeepInMemory("cannot create its folder: " + error.message());
-
-  int rc = SQLITE_CORRUPT;
-  bool opened = !damagedAlready && OpenConnections(reason, rc);
-  if (!opened && IsDamage(rc)) {
-    std::filesystem::path aside;
-    for (int n = 1; n <= 1000; ++n) {
-      aside = file_;
-      aside += ".damaged-" + std::to_string(n);
-      if (!std::filesystem::exists(std::filesystem::symlink_status(aside, error))) break;
-    }
-    std::filesystem::rename(file_, aside, error);
-    if (error) return KeepInMemory("it is damaged (" + reason + ") and cannot be moved aside: " + error.message());
-    // A log or index left beside the damaged file would be replayed into the new one.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-      std::filesystem::path side = file_;
-      side += suffix;
-      std::filesystem::path sideAside = aside;
-      sideAside += suffix;
-      if (std::filesystem::exists(std::filesystem::symlink_status(side, error))) std::filesystem::rename(side, sideAside, error);
-    }
-    RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " is damaged (" + reason + "); moved it to " +
-                         Quoted(aside) + " and starting a new one");
-    reason.clear();
-    opened = OpenConnections(reason, rc);
-  }
-  if (!opened) return KeepInMemory(reason);
-  durable_ = true;
-
+  if (kept != nullptr) Carry(*appender_, *kept);
   std::int64_t count = 0;
   appender_->ReadInteger(appender_->count, count, 0);
   count_ = static_cast<std::size_t>(count);
+}
+
+SalvagedEvents Outbox::SalvageFromFile() const {
+  sqlite3* db = nullptr;
+  SalvagedEvents salvaged;
+  // Read-only, and without its log when even that cannot be opened.
+  const std::string immutable = "file:" + std::filesystem::absolute(file_).string() + "?immutable=1";
+  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    salvaged = SalvageEvents(db, capacity_);
+  } else {
+    salvaged.tableReadable = false;
+  }
+  sqlite3_close(db);
+  db = nullptr;
+  if (!salvaged.tableReadable &&
+      sqlite3_open_v2(immutable.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+          SQLITE_OK) {
+    salvaged = SalvageEvents(db, capacity_);
+  }
+  sqlite3_close(db);
+  return salvaged;
+}
+
+int Outbox::Carry(Database& d, const SalvagedEvents& kept) {
+  // One transaction, keeping each event's sequence, so a batch in flight is still removed by
+  // them; new events are numbered after every sequence handed out so far.
+  std::int64_t highest = std::max<std::int64_t>(highestSequence_, kept.highestSequence);
+  int rc = d.Run(d.begin);
+  for (const OutboxEvent& e : kept.events) {
+    if (rc != SQLITE_OK) break;
+    sqlite3_bind_int64(d.insertWithSequence.handle, 1, e.sequence);
+    sqlite3_bind_text(d.insertWithSequence.handle, 2, e.id.data(), static_cast<int>(e.id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(d.insertWithSequence.handle, 3, e.createdMs);
+    sqlite3_bind_text(d.insertWithSequence.handle, 4, e.payload.data(), static_cast<int>(e.payload.size()),
+                      SQLITE_TRANSIENT);
+    rc = d.Run(d.insertWithSequence);
+    highest = std::max(highest, e.sequence);
+  }
+  if (rc == SQLITE_OK) rc = d.Run(d.clearSequence);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(d.setSequence.handle, 1, highest);
+    rc = d.Run(d.setSequence);
+  }
+  if (rc == SQLITE_OK && (kept.retry.failures != 0 || kept.retry.nextAttemptMs != 0)) {
+    sqlite3_bind_int(d.setRetry.handle, 1, kept.retry.failures);
+    sqlite3_bind_int64(d.setRetry.handle, 2, kept.retry.nextAttemptMs);
+    rc = d.Run(d.setRetry);
+  }
+  if (rc == SQLITE_OK) rc = d.Run(d.commit);
+  if (rc != SQLITE_OK) d.Run(d.rollback);
+  highestSequence_ = highest;
+  return rc;
+}
+
+bool Outbox::WriteSalvage(const std::filesystem::path& to, const SalvagedEvents& kept) {
+  RemoveWithSideFiles(to);
+  bool written = false;
+  {
+    Database d;
+    std::string ignored;
+    written = sqlite3_open_v2(to.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              d.Prepare("", ignored) == SQLITE_OK &&
+              // A rollback journal: once committed, everything is in the one file that moves.
+              sqlite3_exec(d.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              Carry(d, kept) == SQLITE_OK;
+  }
+  if (!written) RemoveWithSideFiles(to);
+  return written;
+}
+
+void Outbox::ReplaceDamaged(const std::string& damage, const SalvagedEvents& kept) {
+  // The readable events go into a new file first, which takes the damaged one's place only
+  // once the damaged one is aside: a kill at any moment leaves them in one file or the other.
+  std::filesystem::path fresh = file_;
+  fresh += ".salvage";
+  bool carried = WriteSalvage(fresh, kept);
+  std::string moveError;
+  const std::optional<std::filesystem::path> aside = engine::MoveDamagedFileAside(file_, moveError);
+  if (!aside) {
+    RemoveWithSideFiles(fresh);
+    return KeepInMemory(damage + " and cannot be moved aside (" + moveError + ")", &kept);
+  }
+  if (carried) {
+    std::error_code error;
+    std::filesystem::rename(fresh, file_, error);
+    if (error) {
+      RemoveWithSideFiles(fresh);
+      carried = false;
+    }
+  }
+  std::string salvage;
+  if (!kept.tableReadable) {
+    salvage = "none of its events could be read";
+  } else {
+    salvage = Counted(kept.events.size(), "event", "events") + " kept, " + std::to_string(kept.lost) + " lost";
+  }
+  RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " " + damage + "; moved it to " + Quoted(*aside) +
+                       " and started a new one (" + salvage + ")");
+  std::string reason;
+  int rc = SQLITE_OK;
+  if (!OpenConnections(reason, rc)) return KeepInMemory("cannot be opened (" + reason + ")", &kept);
+  if (!carried && !kept.events.empty() && Carry(*appender_, kept) != SQLITE_OK) {
+    RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not take over the readable events (" +
+                       sqlite3_errmsg(appender_->db) + "); they are lost");
+  }
+  durable_ = true;
+  std::int64_t count = 0;
+  appender_->ReadInteger(appender_->count, count, 0);
+  count_ = static_cast<std::size_t>(count);
+}
+
+void Outbox::Open() {
+  std::error_code error;
+  std::filesystem::create_directories(file_.parent_path(), error);
+  if (error) return KeepInMemory("cannot be opened (cannot create its folder: " + error.message() + ")", nullptr);
+
+  std::string reason;
+  int rc = SQLITE_OK;
+  if (OpenConnections(reason, rc)) {
+    durable_ = true;
+    std::int64_t count = 0;
+    appender_->ReadInteger(appender_->count, count, 0);
+    count_ = static_cast<std::size_t>(count);
+    return;
+  }
+  if (IsDamage(rc)) return ReplaceDamaged("is damaged (" + reason + ")", SalvageFromFile());
+  // A file that cannot be written may still be read: its events go out from memory.
+  const SalvagedEvents kept = SalvageFromFile();
+  KeepInMemory((IsUnwritable(rc) ? "cannot be written (" : "cannot be opened (") + reason + ")", &kept);
 }
 
 bool Outbox::durable() const { return durable_; }
@@ -280,11 +455,29 @@ std::string Outbox::Append(std::string_view payload) {
   return id;
 }
 
+std::size_t Outbox::GrowthLimit() {
+  if (!durable_) return capacity_;
+  const std::uintmax_t free = freeSpace_(file_.parent_path());
+  const bool low = free < LOW_DISK_BYTES;
+  if (low != lowDisk_) {
+    lowDisk_ = low;
+    if (low) {
+      RedactedLog::Warning(name_ + ": the disk holding outbox " + Quoted(file_) + " is nearly full (" +
+                           std::to_string(free / 1024) + " KiB free); the outbox stops growing at " +
+                           std::to_string(count_) + " events, a new one making the oldest go, so that the progress is saved first");
+    } else {
+      RedactedLog::Info(name_ + ": the disk holding outbox " + Quoted(file_) + " has room again; the outbox grows again");
+    }
+  }
+  return low ? std::min(capacity_, std::max<std::size_t>(count_, 1)) : capacity_;
+}
+
 void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_view payload) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const unsigned generation = generation_;
     std::unique_lock lock(appendMutex_);
     Database& d = *appender_;
+    const std::size_t limit = GrowthLimit();
     int rc = SQLITE_OK;
     {
       std::lock_guard write(writeMutex_);
@@ -298,8 +491,8 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
         const std::int64_t sequence = sqlite3_last_insert_rowid(d.db);
         const std::size_t count = count_;
         std::size_t dropped = 0;
-        if (added && count + 1 > capacity_) {
-          dropped = count + 1 - capacity_;
+        if (added && count + 1 > limit) {
+          dropped = count + 1 - limit;
           sqlite3_bind_int64(d.dropOldest.handle, 1, static_cast<sqlite3_int64>(dropped));
           rc = d.Run(d.dropOldest);
         }
@@ -310,7 +503,7 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
             RaiseTo(highestSequence_, sequence);
           }
           if (dropped > 0) {
-            if (droppedByCap_ == 0) {
+            if (droppedByCap_ == 0 && !lowDisk_) {
               RedactedLog::Warning(name_ + ": outbox is full (" + std::to_string(capacity_) +
                                    " events); dropping the oldest to make room, the number dropped is logged at exit");
             }
@@ -334,6 +527,11 @@ void Outbox::Append(std::string_view id, std::int64_t createdMs, std::string_vie
       lock.unlock();
       RecoverFromDamage(generation, "storing an event: " + failure);
       continue;  // into the new file
+    }
+    if (IsUnwritable(rc) && durable_ && attempt == 0) {
+      lock.unlock();
+      MoveToMemory(generation, "storing an event: " + failure);
+      continue;  // into memory
     }
     if (failure != lastLoggedFailure_) {
       RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not store an event (" + failure +
@@ -498,72 +696,22 @@ void Outbox::RecoverFromDamage(unsigned seenGeneration, const std::string& what)
   std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
   if (generation_ != seenGeneration) return;  // the other thread has already done it
   ++generation_;
-
-  // What can still be read, from both ends: a damaged page in the middle loses only its own events.
-  std::vector<OutboxEvent> readable;
-  RetryState retry;
-  if (appender_) {
-    Database& d = *appender_;
-    d.Read(d.oldest, capacity_, readable);
-    std::vector<OutboxEvent> newest;
-    d.Read(d.newest, capacity_, newest);
-    readable.insert(readable.end(), std::make_move_iterator(newest.begin()), std::make_move_iterator(newest.end()));
-    std::sort(readable.begin(), readable.end(),
-              [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence < b.sequence; });
-    readable.erase(std::unique(readable.begin(), readable.end(),
-                               [](const OutboxEvent& a, const OutboxEvent& b) { return a.sequence == b.sequence; }),
-                   readable.end());
-    if (readable.size() > capacity_) readable.erase(readable.begin(), readable.end() - static_cast<std::ptrdiff_t>(capacity_));
-    if (sqlite3_step(d.getRetry.handle) == SQLITE_ROW) {
-      retry.failures = sqlite3_column_int(d.getRetry.handle, 0);
-      retry.nextAttemptMs = sqlite3_column_int64(d.getRetry.handle, 1);
-    }
-    sqlite3_reset(d.getRetry.handle);
-  }
-  const std::size_t before = count_;
+  // What can still be read, row by row: a damaged page loses only its own events.
+  const SalvagedEvents kept = appender_ ? SalvageEvents(appender_->db, capacity_) : SalvagedEvents{};
   worker_.reset();
   appender_.reset();
-  RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " was found damaged while open (" + what + "); " +
-                       std::to_string(readable.size()) + " of its " + std::to_string(before) +
-                       " events could still be read and go into a new file");
-  Open(true, what);
-
-  // One transaction, keeping each event's sequence, so a batch in flight is still removed by
-  // them; new events are numbered after every sequence handed out so far.
-  Database& d = *appender_;
-  std::int64_t highest = highestSequence_;
-  int rc = d.Run(d.begin);
-  for (const OutboxEvent& e : readable) {
-    if (rc != SQLITE_OK) break;
-    sqlite3_bind_int64(d.insertWithSequence.handle, 1, e.sequence);
-    sqlite3_bind_text(d.insertWithSequence.handle, 2, e.id.data(), static_cast<int>(e.id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(d.insertWithSequence.handle, 3, e.createdMs);
-    sqlite3_bind_text(d.insertWithSequence.handle, 4, e.payload.data(), static_cast<int>(e.payload.size()),
-                      SQLITE_TRANSIENT);
-    rc = d.Run(d.insertWithSequence);
-    highest = std::max(highest, e.sequence);
-  }
-  if (rc == SQLITE_OK) rc = d.Run(d.clearSequence);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(d.setSequence.handle, 1, highest);
-    rc = d.Run(d.setSequence);
-  }
-  if (rc == SQLITE_OK && (retry.failures != 0 || retry.nextAttemptMs != 0)) {
-    sqlite3_bind_int(d.setRetry.handle, 1, retry.failures);
-    sqlite3_bind_int64(d.setRetry.handle, 2, retry.nextAttemptMs);
-    rc = d.Run(d.setRetry);
-  }
-  if (rc == SQLITE_OK) rc = d.Run(d.commit);
-  if (rc != SQLITE_OK) {
-    d.Run(d.rollback);
-    RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not take over the readable events (" +
-                       sqlite3_errstr(rc) + "); they are lost");
-  }
-  highestSequence_ = highest;
-  std::int64_t count = 0;
-  d.ReadInteger(d.count, count, 0);
-  count_ = static_cast<std::size_t>(count);
+  ReplaceDamaged("was found damaged while open (" + what + ")", kept);
   writesSinceCheckpoint_ = 1;
+}
+
+void Outbox::MoveToMemory(unsigned seenGeneration, const std::string& what) {
+  std::scoped_lock lock(appendMutex_, workerMutex_, writeMutex_);
+  if (generation_ != seenGeneration || !durable_) return;
+  ++generation_;
+  const SalvagedEvents kept = appender_ ? SalvageEvents(appender_->db, capacity_) : SalvagedEvents{};
+  worker_.reset();
+  appender_.reset();
+  KeepInMemory("cannot be written any more (" + what + ")", &kept);
 }
 
 }  // namespace clients::net

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/atomic_file.h"
+
 namespace clients::net {
 
-// Replaces `file` with `content` in one step (a crash leaves the old content or the new), the
-// file readable and writable by its owner only (0600) from its first byte. False, with the
-// reason in *error, when it cannot be written.
-bool WritePrivateFile(const std::filesystem::path& file, std::string_view content, std::string* error);
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+// An id kept in a file of the data folder across runs.
+struct PersistentId {
+  std::string id;
+  // Why the id could not be kept (this run's id is then new and lasts for the run), or empty.
+  std::string notKept;
+  // The file held something that is not an id; it was replaced by a new one.
+  bool replacedInvalid = false;
+};
 
-// An id kept in `file` across runs: read when the file holds one, else a new random one
-// (prefix + UUID v4) written there. Kept in memory only when the file cannot be written.
+// Reads the id kept in `file` when it holds one (`isValid`, or any text up to 100 characters),
+// else makes a new random one (prefix + UUID v4) and writes it there, private and in one step.
+PersistentId LoadOrMakePersistentId(const std::filesystem::path& file, std::string_view prefix = {},
+                                    const std::function<bool(std::string_view)>& isValid = {});
+// The id alone, for callers that need no word when it cannot be kept.
 std::string PersistentRandomId(const std::filesystem::path& file, std::string_view prefix = {});
 
 }  // namespace clients::net

@@ -181,6 +181,13 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_uniq
   }
 }
 
+std::string PhysicsWorld::ReloadCollisionMatrix(const std::filesystem::path& file) {
+  CollisionMatrix fresh;
+  if (std::string error = fresh.LoadFile(file); !error.empty()) return error;
+  matrix_ = fresh;
+  return {};
+}
+
 PhysicsWorld::~PhysicsWorld() {
   // The world takes its objects (and so every collider) down first; this is a safety net.
   while (!bodies_.empty()) Unregister(*bodies_.back().proxy->collider);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+#include <filesystem>
 
 #include "engine/math.h"
 #include "engine/node.h"
@@ -62,6 +64,9 @@ class PhysicsWorld {
                                     std::uint32_t layerMask = ALL_LAYERS);
 
   bool LayersCollide(int a, int b) const { return matrix_.Collide(a, b); }
+  // Reads the collision matrix again from a physics.json file; on a problem the matrix in use
+  // stays and the message (file, where, what) is returned. Pairs met from then on follow it.
+  std::string ReloadCollisionMatrix(const std::filesystem::path& file);
   // Layers outside 0-31 are refused with an error.
   void SetLayerCollision(int a, int b, bool collide);
 

@@ -121,6 +121,10 @@ TEST_F(Autoplay, BadCommandLinesSayWhatIsWrong) {
       {"--headless --autoplay --data-dir", "--data-dir needs a value"},
       {"--headless --fly", "unknown option \"--fly\""},
       {"--headless", "--headless needs --autoplay"},
+      {"--headless --autoplay --player expert", "--player \"expert\": expected perfect or human"},
+      {"--report /nonexistent/r --levels 1,,2", "\"\" is not a level; expected level numbers"},
+      {"--report /nonexistent/r --seeds 0", "--seeds \"0\": expected a whole number of seeds"},
+      {"--headless --autoplay --levels 1,2", "a list of levels goes with --report"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -28,6 +28,7 @@
 #include "gameplay/chef_bowl.h"
 #include "gameplay/lane_gate.h"
 #include "gameplay/level_plate.h"
+#include "gameplay/level_stars.h"
 #include "gameplay/run_tally.h"
 #include "gameplay/verdict_reaction.h"
 #include "support/temp_folder.h"
@@ -141,6 +142,31 @@ TEST_P(TorchGates, ALitGateDrivesItsEnemyOffTheLaneInTimeAtTheLevelsTopSpeed) {
   game.Release();
 }
 
+// Late, with the lighter already on the first gate's pad, entered unlit: the gate still lights
+// and its enemy leaves the lane in time.
+TEST_P(TorchGates, APressThatStartsOnThePadLightsTheGate) {
+  BootInto(game, GetParam());
+  ClearPickups(game.world());
+  const std::vector<LaneGate*> gates = GatesAlongTheTrack(game.world());
+  ASSERT_FALSE(gates.empty());
+  LaneGate& first = *gates.front();
+  const float gateZ = first.node().position().z;
+  engine::Object& enemy = EnemyOf(first);
+  const float enemyZ = enemy.node().position().z;
+
+  game.Tap();
+  ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > gateZ - 0.15f; }, 30.0f, "the pad"));
+  EXPECT_FALSE(game.lighter().lighterOn());
+  game.Press();
+  ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > enemyZ + 1.0f ||
+                                         game.manager().gameState == GameState::GAME_PLAY_ENDED; },
+                            10.0f, "past the enemy"));
+  game.Release();
+  EXPECT_EQ(first.GetComponent<engine::Animator>()->currentStateName(), "Lit");
+  EXPECT_FALSE(game.lighter().brokenPlayerVFX->activeSelf()) << "broken at z " << game.lighter().node().position().z;
+  EXPECT_GT(std::fabs(enemy.node().position().x), 2.0f) << "the enemy is off the lane";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, TorchGates, ::testing::Range(1, LEVEL_COUNT + 1),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
 
@@ -185,18 +211,19 @@ TEST(RunTallyOnTheRealScene, CountsWhatWasCookedAndShowsItWithoutTouchingTheReco
   game.Press();
   ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > 19; }, 10.0f, "the last food passed"));
   game.Release();
+  EXPECT_EQ(tally.placed(), 4) << "the food on the track when the run began";
   EXPECT_EQ(tally.cooked(), 4);
   EXPECT_EQ(tally.cookedOf(PickupsType::CHICKEN), 2);
   EXPECT_EQ(tally.cookedOf(PickupsType::STEAK), 1);
   EXPECT_EQ(tally.cookedOf(PickupsType::POPCORN), 1);
-  EXPECT_EQ(tally.counterText->text(), "4 / " + std::to_string(placed));
+  EXPECT_EQ(tally.counterText->text(), "4 / 4");
 
   ASSERT_TRUE(game.RunToEndOfPlay());
   const engine::Object* hud = game.manager().gamePlayUI->object().FindChild("Panel/Hud");
   ASSERT_NE(hud, nullptr);
   EXPECT_FALSE(hud->activeSelf()) << "the play screen's counter and hint leave with the end of play";
   ASSERT_TRUE(game.RunUntil([&] { return PanelShown(game.manager().gameSuccessUI); }, 10.0f, "success screen"));
-  EXPECT_EQ(tally.summaryText->text(), "Food cooked: 4 of " + std::to_string(placed));
+  EXPECT_EQ(tally.summaryText->text(), "Food cooked: 4 of 4");
   // The bowl served what was cooked; the chef ate it with the bowl.
   const ChefBowl& bowl = The<ChefBowl>(game.world());
   const auto shown = [](const std::vector<engine::Ref<engine::Object>>& pieces) {
@@ -214,6 +241,106 @@ TEST(RunTallyOnTheRealScene, CountsWhatWasCookedAndShowsItWithoutTouchingTheReco
   expected.gameEndTime = stored.gameEndTime;
   expected.totalLevelCompletedTime = stored.totalLevelCompletedTime;
   EXPECT_EQ(stored, expected) << "the tally writes nothing to the record";
+}
+
+// Four pieces of food by hand, the flame held until the lighter is past `holdUntilZ`, the level
+// won with the chef's best verdict: the stars follow the cooking alone.
+struct CookingCase {
+  const char* name;
+  float holdUntilZ;  // negative: only the tap that starts play
+  int previousBest;
+  int stars;
+  int best;
+};
+
+class CookingPays : public ::testing::TestWithParam<CookingCase> {};
+
+TEST_P(CookingPays, StarsFromTheShareOfFoodCookedKeptUnderTheirOwnKey) {
+  const CookingCase& c = GetParam();
+  GameSession game;
+  game.world().preferences().SetInt(LevelStars::KeyOf("Level1"), c.previousBest);
+  BootInto(game, 1);
+  LevelPlate& plate = The<LevelPlate>(game.world());
+  ASSERT_EQ(plate.stars.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plate.stars[i]->color(), i < c.previousBest ? plate.earnedColor : plate.missedColor)
+        << "the start plate's star " << i + 1 << " shows the best so far";
+  }
+  game.ClearEnemies();
+  ClearPickups(game.world());
+  for (float z : {5.0f, 9.0f, 13.0f, 17.0f}) game.PlacePickup(PickupsType::STEAK, z);
+  const GameplayData before = *game.Stored();
+
+  if (c.holdUntilZ < 0) {
+    game.Tap();
+  } else {
+    game.Press();
+    ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > c.holdUntilZ; }, 10.0f, "hold"));
+    game.Release();
+  }
+  ASSERT_TRUE(game.RunToEndOfPlay());
+  ASSERT_TRUE(game.manager().gameplayData->isGameoverSuccess);
+  ASSERT_TRUE(game.RunUntil([&] { return game.finishing().isTapping(); }, 2.0f, "tapping"));
+  for (int i = 0; i < 20; ++i) game.Tap();
+  ASSERT_TRUE(game.RunUntil([&] { return PanelShown(game.manager().gameSuccessUI); }, 10.0f, "success screen"));
+  EXPECT_EQ(game.manager().chefFeedbackText->text(), "Nom Nom!") << "the verdict stays the taps' own";
+
+  const LevelStars& stars = The<LevelStars>(game.world());
+  EXPECT_EQ(stars.earned(), c.stars);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stars.stars[i]->color(), i < c.stars ? stars.earnedColor : stars.missedColor) << "star " << i + 1;
+  }
+  game.Frames();  // the frame's writes reach the store
+  EXPECT_EQ(game.world().preferences().GetInt("bestStars.Level1", -1), c.best);
+
+  // The empty bowl: nothing in it, no celebration, and the remark says why.
+  const ChefBowl& bowl = The<ChefBowl>(game.world());
+  const VerdictReaction& reaction = The<VerdictReaction>(game.world());
+  const bool empty = c.stars == 0;
+  for (const auto& part : bowl.fullOnly) EXPECT_EQ(part->activeSelf(), !empty) << part->name();
+  EXPECT_EQ(reaction.confetti->playCount() > 0, !empty);
+  EXPECT_EQ(reaction.remarkText->text(), empty ? reaction.emptyBowlRemark : "");
+  const std::vector<std::string>& played = Played(game.world());
+  EXPECT_EQ(std::count(played.begin(), played.end(), "verdict_yuck"), empty ? 1 : 0);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "verdict_nomnom"), empty ? 0 : 1);
+  const RunTally& tally = The<RunTally>(game.world());
+  EXPECT_EQ(tally.totalText->text(), "Cooked this run: " + std::to_string(tally.cooked()));
+
+  // The six progress keys hold what a success writes, and nothing of the stars.
+  GameplayData expected = before;
+  const GameplayData stored = *game.Stored();
+  expected.currentLevelNumber = 1;
+  expected.isGameoverSuccess = true;
+  expected.gameStartTime = stored.gameStartTime;
+  expected.gameEndTime = stored.gameEndTime;
+  expected.totalLevelCompletedTime = stored.totalLevelCompletedTime;
+  EXPECT_EQ(stored, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CookingPays,
+                         ::testing::Values(CookingCase{"None", -1, 0, 0, 0}, CookingCase{"OneOfFour", 7, 2, 1, 2},
+                                           CookingCase{"All", 19, 2, 3, 3}),
+                         [](const ::testing::TestParamInfo<CookingCase>& info) { return info.param.name; });
+
+TEST(RunTotal, AddsUpTheFoodCookedInTheLevelsWon) {
+  GameSession game;
+  BootInto(game, 1);
+  int total = 0;
+  for (const char* next : {"Level2", "Level3"}) {
+    game.ClearEnemies();
+    ClearPickups(game.world());
+    game.PlacePickup(PickupsType::CHICKEN, 5);
+    game.PlacePickup(PickupsType::POPCORN, 9);
+    game.Press();
+    ASSERT_TRUE(game.RunUntil([&] { return game.lighter().node().position().z > 11; }, 10.0f, "the food passed"));
+    game.Release();
+    ASSERT_TRUE(game.RunToEndOfPlay());
+    ASSERT_TRUE(game.RunUntil([&] { return PanelShown(game.manager().gameSuccessUI); }, 10.0f, "success screen"));
+    total += 2;
+    EXPECT_EQ(The<RunTally>(game.world()).totalText->text(), "Cooked this run: " + std::to_string(total));
+    ASSERT_TRUE(game.ClickButton("NextLevel"));
+    ASSERT_TRUE(game.RunToStartScreen(next));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,13 +510,13 @@ TEST(FailureScreen, ATapAnywhereRetriesTheLevel) {
   EXPECT_EQ(game.world().activeScene().name, "Level1");
 }
 
-TEST(StartPlate, ShowsThePlayersOwnLevelNumberPastTheFifth) {
+TEST(StartPlate, ShowsThePlayersOwnLevelNumberAndRoundPastTheFifth) {
   const struct {
     int stored;
     const char* scene;
     const char* plate;
-  } cases[] = {{0, "Level1", "Level 1: Morning Market"}, {5, "Level1", "Level 6: Morning Market"},
-               {11, "Level2", "Level 12: Picnic Park"}};
+  } cases[] = {{0, "Level1", "Level 1: Morning Market"}, {5, "Level1", "Level 6: Morning Market II"},
+               {11, "Level2", "Level 12: Picnic Park III"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plate);
     GameSession game;

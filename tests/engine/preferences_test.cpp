@@ -589,5 +589,36 @@ TEST_F(PreferencesTest, SavedProgressIsInTheMainFileWhenTheProcessIsKilled) {
   EXPECT_EQ(reopened.GetFloat("music volume"), 0.5f);
 }
 
+// A run killed with saved progress still in the log (before or during the copy into the file),
+// then a start killed too, then the log damaged: the start folded the log into the file, so the
+// completed level stays.
+TEST_F(PreferencesTest, ALogLeftByAKilledRunIsFoldedInAtOpenSoItsDamageLosesNoLevel) {
+  // Runs `run` in a child that dies with the store still open: nothing is closed.
+  auto killedWhileOpen = [this](const std::function<void(Preferences&)>& run) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Preferences preferences(file);
+      run(preferences);
+      ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  };
+  killedWhileOpen([](Preferences& preferences) {
+    preferences.SetInt("currentLevelNumber", 1);
+    preferences.Save();
+    preferences.SetInt("currentLevelNumber", 2);  // committed to the log only
+    preferences.CommitPending();
+  });
+  const fs::path log = file.string() + "-wal";
+  ASSERT_GT(fs::file_size(log), 0u);
+  killedWhileOpen([](Preferences&) {});  // the next start, killed at once
+
+  WriteBytes(log, std::string(8192, '\xa5'));
+  EXPECT_EQ(Preferences(file).GetInt("currentLevelNumber"), 2);
+}
+
 }  // namespace
 }  // namespace engine

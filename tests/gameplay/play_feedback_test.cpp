@@ -74,8 +74,13 @@ TEST(BombWarning, WarnsFromItsReachUntilTheLighterHasPassed) {
 
 TEST(LevelPlate, NamesThePlayersOwnLevel) {
   EXPECT_EQ(LevelPlate::Text(0, "Morning Market"), "Level 1: Morning Market");
-  EXPECT_EQ(LevelPlate::Text(5, "Morning Market"), "Level 6: Morning Market");
-  EXPECT_EQ(LevelPlate::Text(2147483647, "Picnic Park"), "Level 2147483648: Picnic Park") << "no overflow";
+  EXPECT_EQ(LevelPlate::Text(4, "Volcano Kitchen"), "Level 5: Volcano Kitchen");
+  EXPECT_EQ(LevelPlate::Text(5, "Morning Market"), "Level 6: Morning Market II") << "the second round";
+  EXPECT_EQ(LevelPlate::Text(21, "Picnic Park"), "Level 22: Picnic Park V");
+  EXPECT_EQ(LevelPlate::Text(45, "Morning Market"), "Level 46: Morning Market X");
+  EXPECT_EQ(LevelPlate::Text(-3, "Morning Market"), "Level -2: Morning Market") << "a bad stored number: no round";
+  EXPECT_EQ(LevelPlate::Text(2147483647, "Picnic Park"), "Level 2147483648: Picnic Park 429496730")
+      << "no overflow; numerals stop at 3999";
 }
 
 TEST(VerdictReaction, CelebratesAllButYuck) {

@@ -263,15 +263,19 @@ TEST(PlayerControllerRun, WhatItMeetsIsToldApartByTheOtherLayer) {
   }
 }
 
-TEST(PlayerControllerRun, LightingTheFlameInsideASensorDoesNotFireIt) {
-  Level level;
-  engine::Animator& sensor = AddProbeAnimator(level.Obstacle(ConstantManager::SENSOR, 3));
-  level.StartPlay(false);
-  level.RunTo(2.9f);
-  level.Press();
-  level.RunTo(6);
-  EXPECT_TRUE(level.FlameOn());
-  EXPECT_EQ(sensor.currentStateName(), "Idle");
+// As food cooks on any step of contact, a sensor is set off by a press that starts while the
+// lighter is already on it; one that starts after the lighter has left it does nothing.
+TEST(PlayerControllerRun, APressThatStartsWhileOnASensorSetsItOff) {
+  for (const float pressAt : {2.9f, 4.5f}) {
+    Level level;
+    engine::Animator& sensor = AddProbeAnimator(level.Obstacle(ConstantManager::SENSOR, 3));
+    level.StartPlay(false);
+    level.RunTo(pressAt);
+    level.Press();
+    level.RunTo(6);
+    EXPECT_TRUE(level.FlameOn());
+    EXPECT_EQ(sensor.currentStateName(), pressAt < 3.5f ? "Execute" : "Idle") << "pressed at z " << pressAt;
+  }
 }
 
 TEST(PlayerControllerRun, GameOverLightsTheFlameAfterASuccessAndPutsItOutAfterAFailure) {

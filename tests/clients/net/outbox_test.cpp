@@ -110,6 +110,27 @@ TEST_F(OutboxTest, TheCapDropsTheOldestAndLogsOnce) {
   EXPECT_EQ(full, 1);
 }
 
+// With the disk nearly full the outbox keeps what it holds and no more (the newest events,
+// said once); once there is room again it grows again.
+TEST_F(OutboxTest, ANearlyFullDiskStopsItsGrowthAndSaysSo) {
+  engine::LogCapture log;
+  std::uintmax_t free = 1u << 30;
+  Outbox outbox(file, "Disk", Outbox::DEFAULT_CAPACITY, [&](const std::filesystem::path&) { return free; });
+  for (int i = 0; i < 5; ++i) outbox.Append("early " + std::to_string(i));
+  free = Outbox::LOW_DISK_BYTES - 1;
+  for (int i = 0; i < 20; ++i) outbox.Append("late " + std::to_string(i));
+  EXPECT_EQ(outbox.size(), 5u);
+  EXPECT_EQ(outbox.Oldest(1)[0].payload, "late 15");
+  EXPECT_EQ(outbox.droppedByCap(), 20u);
+  const auto said = std::count_if(log.lines().begin(), log.lines().end(), [](const engine::LogLine& line) {
+    return line.text.find("is nearly full") != std::string::npos;
+  });
+  EXPECT_EQ(said, 1);
+  free = 1u << 30;
+  outbox.Append("with room");
+  EXPECT_EQ(outbox.size(), 6u);
+}
+
 TEST_F(OutboxTest, RetryStateSurvivesReopen) {
   {
     Outbox outbox(file, "Test");

@@ -97,6 +97,21 @@ TEST_F(PhysicsMatrixFileTest, BadMatrixFileIsLoggedAndEveryPairCollides) {
   EXPECT_TRUE(world.physics().LayersCollide(8, 9));
 }
 
+// A changed file is taken in; a broken one is refused and the matrix in use stays.
+TEST_F(PhysicsMatrixFileTest, ReloadTakesAChangedFileAndKeepsTheMatrixOverABrokenOne) {
+  const std::filesystem::path file = dir_ / "assets" / "physics.json";
+  std::ofstream(file) << R"({"ignore": [[8, 9]]})";
+  World world(Settings(dir_ / "assets"));
+  std::ofstream(file, std::ios::trunc) << R"({"ignore": [[3, 4]]})";
+  EXPECT_EQ(world.physics().ReloadCollisionMatrix(file), "");
+  EXPECT_TRUE(world.physics().LayersCollide(8, 9));
+  EXPECT_FALSE(world.physics().LayersCollide(4, 3));
+  std::ofstream(file, std::ios::trunc) << R"({"ignore": [[5, 99]]})";
+  EXPECT_NE(world.physics().ReloadCollisionMatrix(file).find("$.ignore[0]"), std::string::npos);
+  EXPECT_FALSE(world.physics().LayersCollide(3, 4));
+  EXPECT_TRUE(world.physics().LayersCollide(5, 6));
+}
+
 TEST_F(PhysicsMatrixFileTest, SetLayerCollisionRefusesLayersOutOfRange) {
   LogCapture log;
   World world(Settings(dir_ / "assets"));

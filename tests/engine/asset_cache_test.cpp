@@ -1,0 +1,35 @@
+#include "engine/asset_cache.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An asset kind that counts its loads, so a test sees when the file would be read again.
+struct Counted {
+  int load = 0;
+  static inline int loads = 0;
+  static std::shared_ptr<const Counted> LoadAsset(engine::AssetCache&, std::string_view, std::string&) {
+    return std::make_shared<Counted>(Counted{++loads});
+  }
+};
+
+struct Other {
+  static std::shared_ptr<const Other> LoadAsset(engine::AssetCache&, std::string_view, std::string&) {
+    return std::make_shared<Other>();
+  }
+};
+
+TEST(AssetCache, ForgetMakesTheNextLoadOfThatKindReadAgain) {
+  engine::AssetCache cache(".");
+  std::string error;
+  const auto first = cache.Load<Counted>("a", error);
+  const auto other = cache.Load<Other>("a", error);
+  EXPECT_EQ(cache.Load<Counted>("a", error), first);  // cached
+  cache.Forget<Counted>();
+  const auto again = cache.Load<Counted>("a", error);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->load, first->load + 1);
+  EXPECT_EQ(cache.Load<Other>("a", error), other);  // other kinds stay cached
+}
+
+}  // namespace
