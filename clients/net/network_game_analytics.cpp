@@ -5,11 +5,8 @@
 #include <regex>
 #include <system_error>
 
-<<<<<<< HEAD
 #include "clients/net/body_signing.h"
-=======
 #include "clients/net/private_file.h"
->>>>>>> main
 #include "clients/net/redaction.h"
 #include "engine/log.h"
 #include "engine/world.h"
