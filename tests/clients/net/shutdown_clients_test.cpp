@@ -26,15 +26,16 @@ using test_support::ServerBehaviour;
 using test_support::TestCertificates;
 using test_support::TestServer;
 
-// Whether a thread of this process is the delivery worker.
-bool WorkerThreadRuns() {
+// Whether a thread of this process has that name.
+bool ThreadRuns(const char* threadName) {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name == DeliveryWorker::THREAD_NAME) return true;
+    if (name == threadName) return true;
   }
   return false;
 }
+bool WorkerThreadRuns() { return ThreadRuns(DeliveryWorker::THREAD_NAME); }
 
 std::size_t EventsIn(const TestServer& server) {
   std::size_t count = 0;
@@ -132,6 +133,26 @@ TEST_F(ShutdownClientsTest, EveryClientsLastEventsLeaveAtACleanExit) {
   EXPECT_EQ(LeftFor((data / NetworkGameAnalytics::OUTBOX_FILE).c_str()), 0u);
   EXPECT_EQ(LeftFor((data / "services" / "attribution-outbox.db").c_str()), 0u);
   EXPECT_EQ(LeftFor((data / "services" / "social-app-events.db").c_str()), 0u);
+}
+
+// The social client's jobs run on one thread of its own; a job held by a hung server ends, and
+// the thread is joined, when the exit releases the client.
+TEST_F(ShutdownClientsTest, TheSocialJobThreadEndsWithTheExitEvenWhenAJobHangs) {
+  TestServer fast(&certs.localhost);
+  TestServer hung(&certs.localhost);
+  hung.SetBehaviour(ServerBehaviour::Hang);
+  MakeClients(fast.url("/collect"), fast.url(""), hung.url(""));
+  bool answered = false;
+  social_->LogInWithReadPermissions({"public_profile"}, [&](const LoginResult&) { answered = true; });
+  ASSERT_TRUE(hung.WaitForRequests(1));  // the device login's first request, held
+  ASSERT_TRUE(ThreadRuns(NetworkedSocialClient::JOB_THREAD_NAME));
+  social_ = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  ShutdownClients();
+  // A correctness bound, far below the request's 30 s time-out and generous for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_FALSE(ThreadRuns(NetworkedSocialClient::JOB_THREAD_NAME));
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace
