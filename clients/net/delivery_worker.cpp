@@ -207,7 +207,7 @@ void DeliveryWorker::SetApplicationPaused(bool paused) {
 bool DeliveryWorker::Shutdown(milliseconds bound) {
   const auto start = std::chrono::steady_clock::now();
   // A little of the bound is kept for cutting off and joining the thread.
-  const milliseconds margin = std::min(bound / 20, milliseconds(25));
+  const milliseconds margin = std::min(bound / 10, milliseconds(50));
   std::unique_lock lock(state_->mutex);
   if (!state_->thread.joinable()) {
     state_->channels.clear();
