@@ -25,7 +25,7 @@ void ShutdownClients(std::chrono::milliseconds bound) {
 #if EMBER_NETWORK_CLIENTS
   // Every client is still registered here: the one bound covers all their last requests, less
   // what the releases below take (closing an outbox folds its log into the file).
-  net::DeliveryWorker::Shared()->Shutdown(bound - bound / 6);
+  net::DeliveryWorker::Shared()->Shutdown(bound - bound / 4);
 #else
   (void)bound;
 #endif
