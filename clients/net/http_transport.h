@@ -15,7 +15,8 @@ namespace clients::net {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// Response bodies larger than this are refused: JSON answers, and pictures.
+// Response bodies larger than this are not read (the answer keeps its status, the body is
+// discarded): JSON answers, and pictures.
 inline constexpr std::size_t JSON_BODY_LIMIT = 1u << 20;
 inline constexpr std::size_t IMAGE_BODY_LIMIT = 5u << 20;
 

@@ -392,7 +392,10 @@ void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
     GraphResult result;
     bool expired = false;
     const std::string type(response.Header("Content-Type").value_or(""));
-    if (response.status == 200 && type.rfind("image/", 0) == 0) {
+    if (response.bodyDiscarded) {
+      result.error = "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes (status " +
+                     std::to_string(response.status) + "); not read";
+    } else if (response.status == 200 && type.rfind("image/", 0) == 0) {
       std::string why;
       result.texture = DecodePicture(response.body, &why);
       if (!result.texture) result.error = why;
