@@ -49,7 +49,9 @@ struct NetworkedSocialSettings {
 // Graph requests are GETs with the token, their JSON turned into entries and a picture (after
 // the service's redirect) decoded. A share opens the service's share dialog in the browser with
 // a redirect back to a one-shot listener on 127.0.0.1. App events go through a durable outbox
-// with a persistent anonymous id and wait for initialisation. Every callback runs on the main
+// with a persistent anonymous id and wait for initialisation (each request carries its events'
+// ids in an Idempotency-Key header). Login, Graph requests and shares are jobs, run in order on
+// one job thread of the client's own. Every callback runs on the main
 // thread in the platform-events phase. The token is never written to a log.
 class NetworkedSocialClient : public SocialClient,
                               public PlatformEventsListener,
