@@ -88,19 +88,20 @@ std::vector<std::string> CheckAssetFiles(engine::World& world, const fs::path& a
   for (const std::string& name : AssetNames(assetsDir / "templates")) {
     ++files;
     std::string error;
-    if (!engine::Template::LoadAsset(fresh, name, error)) problems.push_back(error);
+    if (!fresh.Load<engine::Template>(name, error)) problems.push_back(error);
   }
   for (const std::string& name : AssetNames(assetsDir / "animators")) {
     ++files;
     std::string error;
-    if (!engine::AnimatorController::LoadAsset(fresh, name, error)) problems.push_back(error);
+    if (!fresh.Load<engine::AnimatorController>(name, error)) problems.push_back(error);
   }
   const fs::path physics = assetsDir / "physics.json";
   std::error_code missing;
   if (fs::exists(physics, missing)) {
     ++files;
     engine::CollisionMatrix matrix;
-    if (std::string error = matrix.LoadFile(physics); !error.empty()) {
+    if (engine::Result<void> loaded = matrix.LoadFile(physics); !loaded) {
+      std::string error = loaded.error();
       // Named like the other files, from the assets folder.
       const std::string absolute = physics.string();
       if (error.starts_with(absolute)) error = "physics.json" + error.substr(absolute.size());

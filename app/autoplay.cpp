@@ -160,7 +160,7 @@ class Autoplay {
       if (!world_.lastSceneError().empty()) {
         return Finish(Stuck("the scene could not be loaded: " + world_.lastSceneError()));
       }
-      if (world_.time().time() - levelClockStart_ > settings_.levelTimeLimit) {
+      if (!settings_.flameOnly && world_.time().time() - levelClockStart_ > settings_.levelTimeLimit) {
         return Finish(
             Stuck("no end after " + Fixed1(settings_.levelTimeLimit) + " s of game time (" + WhereItIs() + ")"));
       }
@@ -184,6 +184,7 @@ class Autoplay {
 
   bool finished() const { return finished_; }
   int result() const { return result_; }
+  void SetHoldsFlame(bool holds) { holdsFlame_ = holds; }
 
   // For a world stepped by someone else.
   void BeforeFrame() { Decide(); }
@@ -245,7 +246,15 @@ class Autoplay {
         break;
       case Phase::StartScreen:
         // Only a press made once the start screen waits for it starts play.
-        if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
+        if (settings_.flameOnly) {
+          // Someone else's press starts play; the flame is the player's from then on.
+          if (manager_ && manager_->gameState == GameState::GAME_PLAY_STARTED) {
+            levelNumber_ = manager_->gameplayData->currentLevelNumber;
+            ScanTrack();
+            playStartedAt_ = now;
+            phase_ = Phase::Playing;
+          }
+        } else if (manager_ && manager_->gameState == GameState::GAME_INITIALIZED) {
           // A person presses a reaction after the start screen shows.
           if (human_ && startSeenAt_ < 0) startSeenAt_ = human_->ReactionTo(now);
           if (human_ && now < startSeenAt_) break;
@@ -272,7 +281,7 @@ class Autoplay {
           }
           return;
         }
-        if (!(human_ ? human_->WantsFlame(now) : WantsFlame())) {
+        if (!holdsFlame_ || !(human_ ? human_->WantsFlame(now) : WantsFlame())) {
           finger_.Lift();
         } else if (!finger_.down()) {
           ++flamePresses_;
@@ -299,6 +308,7 @@ class Autoplay {
           break;
         }
         // As fast as frames allow: down one frame, up the next; no more than asked.
+        if (settings_.flameOnly) break;
         if (finishing_ && finishing_->isTapping() && !finger_.down() &&
             (settings_.chefTaps < 0 || chefTapsMade_ < settings_.chefTaps)) {
           ++chefTapsMade_;
@@ -351,6 +361,10 @@ class Autoplay {
 
   // Presses the end screen's button (down one frame, up the next) once it can be pressed.
   void PressEndButton(float now) {
+    if (settings_.flameOnly) {
+      phase_ = Phase::Leaving;
+      return;
+    }
     if (buttonPressed_) {
       finger_.Lift();
       phase_ = Phase::Leaving;
@@ -489,6 +503,7 @@ class Autoplay {
 
   int chefTapsMade_ = 0;
   bool anyUnsaved_ = false;
+  bool holdsFlame_ = true;
 
   std::unique_ptr<HumanPlayer> human_;
   float startSeenAt_ = -1;
@@ -521,6 +536,8 @@ AutoplayPlayer::AutoplayPlayer(const AutoplaySettings& settings, std::FILE* out,
 AutoplayPlayer::~AutoplayPlayer() = default;
 
 bool AutoplayPlayer::BeforeFrame() { return state_->autoplay.Step(); }
+
+void AutoplayPlayer::SetHoldsFlame(bool holds) { state_->autoplay.SetHoldsFlame(holds); }
 
 bool AutoplayPlayer::finished() const { return state_->autoplay.finished(); }
 

@@ -63,6 +63,10 @@ struct AutoplaySettings {
   HumanPlayerSettings human;
   // Called with every level played, after its line is written.
   std::function<void(const LevelResult&)> onLevel;
+  // Only the flame on the track: the start screen, the chef's taps and the end screens' buttons
+  // are left to someone else's presses (the browser tests' touches), and no level is given up
+  // on for taking long.
+  bool flameOnly = false;
 };
 
 // Exit codes of RunAutoplay.
@@ -99,6 +103,9 @@ class AutoplayPlayer {
   AutoplayPlayer& operator=(const AutoplayPlayer&) = delete;
 
   bool BeforeFrame();
+  // With flameOnly: whether the player lights the flame at all (false: the lighter runs
+  // unlit, as if nobody held it). On by default.
+  void SetHoldsFlame(bool holds);
   bool finished() const;
   int result() const;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/object.h"
+#include "engine/scene_file.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
 
@@ -75,19 +76,17 @@ int RunHeadlessDemo(const std::filesystem::path& assetsDir, float seconds) {
     engine::World world(settings);
     std::printf("emberchef demo: assets %s, build list of %d scene(s)\n", settings.assetsDir.string().c_str(),
                 world.sceneCount());
-    world.AddSceneLoadedListener([&world](const engine::SceneInfo& scene) {
-      std::printf("scene \"%s\" (build index %d) loaded: %zu objects\n", scene.name.c_str(), scene.buildIndex,
-                  world.objects().size());
-    });
-    // By name, not by World::Start: the build list belongs to the game, which boots from its
-    // first scene; the demo only needs its own scene to be in the list.
+    // The demo is a developer's tool, not one of the game's scenes: its file is read directly
+    // and is not in the build list the game boots and cycles through.
+    const std::filesystem::path file = assetsDir / "scenes" / (std::string(DEMO_SCENE) + ".json");
+    engine::BuiltObjects built = engine::BuildObjectsFromFile(world, file);
     const float frameSeconds = 1.0f / 60.0f;
-    if (world.LoadScene(DEMO_SCENE)) world.Frame(frameSeconds);  // loads at the end of the frame
-    if (world.activeScene().name != DEMO_SCENE) {
-      std::printf("the demo scene \"%s\" could not be loaded%s%s\n", DEMO_SCENE,
-                  world.lastSceneError().empty() ? " (is it in build.json?)" : ": ", world.lastSceneError().c_str());
+    if (!built.error.empty()) {
+      std::printf("the demo scene \"%s\" could not be loaded: %s\n", DEMO_SCENE, built.error.c_str());
       exitCode = 1;
     } else {
+      world.Enter(std::move(built.objects), nullptr);
+      std::printf("scene \"%s\" loaded: %zu objects\n", DEMO_SCENE, world.objects().size());
       PrintWorld(world, stdout);
       int frames = static_cast<int>(seconds / frameSeconds + 0.5f);
       std::printf("running %d frames of %.4f s headless\n", frames, frameSeconds);

@@ -250,7 +250,8 @@ const char* UsageText() {
          "                   1 to 5) headless on every core, and writes DIR/report.html (win rate\n"
          "                   against the aim, where runs end, food, time, taps) with levels.csv\n"
          "                   and runs.csv beside it\n"
-         "  --demo           load the scene \"Demo\" headless, run 3 s of game time and print it\n"
+         "  --demo           a developer's tool: load scenes/Demo.json (not in the build list)\n"
+         "                   headless, run 3 s of game time and print it\n"
          "                   (with --assets only)\n"
          "  --version        the version\n"
          "  --help           this text\n";

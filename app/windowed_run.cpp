@@ -17,7 +17,7 @@
 #include "clients/unconfigured_attribution_client.h"
 #include "clients/unconfigured_social_client.h"
 #include "engine/input_script.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/png.h"
 #include "engine/random.h"
 #include "engine/world.h"

@@ -22,7 +22,7 @@
 #include "engine/animation/animator.h"
 #include "engine/log.h"
 #include "engine/physics/collider.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/random.h"
 #include "engine/world.h"

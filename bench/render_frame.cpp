@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/camera.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_primitives.h"

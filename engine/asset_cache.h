@@ -7,11 +7,14 @@
 #include <string_view>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
 // Loaded assets (clips, controllers, templates, textures...) by type and name, loaded once.
 // An asset type A provides
+//   static Result<std::shared_ptr<const A>> LoadAsset(AssetCache&, std::string_view name);
+// or, for the decoders that still report through an out-parameter,
 //   static std::shared_ptr<const A> LoadAsset(AssetCache&, std::string_view name, std::string& error);
 class AssetCache {
  public:
@@ -25,9 +28,35 @@ class AssetCache {
     if (auto it = assets_.find(key); it != assets_.end()) {
       return std::static_pointer_cast<const A>(it->second);
     }
-    std::shared_ptr<const A> asset = A::LoadAsset(*this, name, error);
+    std::shared_ptr<const A> asset;
+    loading_.push_back(key);
+    struct Done {
+      AssetCache& cache;
+      ~Done() { cache.loading_.pop_back(); }
+    } done{*this};
+    if constexpr (requires { A::LoadAsset(*this, name).error(); }) {
+      auto loaded = A::LoadAsset(*this, name);
+      if (!loaded) {
+        error = loaded.error();
+        return nullptr;
+      }
+      asset = std::move(loaded).value();
+    } else {
+      asset = A::LoadAsset(*this, name, error);
+    }
     if (asset) assets_.emplace(std::move(key), asset);
     return asset;
+  }
+
+  // The names of the assets of type A being loaded now, outermost first (the last is the one
+  // loading): an asset that contains others finds a loop in this.
+  template <class A>
+  std::vector<std::string> Loading() const {
+    std::vector<std::string> names;
+    for (const auto& [type, name] : loading_) {
+      if (type == std::type_index(typeid(A))) names.push_back(name);
+    }
+    return names;
   }
 
   // Drops every cached asset of one kind, so that the next load reads its file again (what
@@ -46,6 +75,7 @@ class AssetCache {
  private:
   std::filesystem::path root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;
+  std::vector<std::pair<std::type_index, std::string>> loading_;
 };
 
 }  // namespace engine

@@ -11,16 +11,9 @@
 namespace engine {
 namespace {
 
-// Enabled cameras of every world, so finding the main camera looks at a handful of cameras
-// instead of every object.
-std::vector<Camera*>& LiveCameras() {
-  static std::vector<Camera*> cameras;
-  return cameras;
-}
-
-bool IsMainCandidate(const Camera& camera, const World& world) {
+bool IsMainCandidate(const Camera& camera) {
   const Object& object = camera.object();
-  return &object.world() == &world && !object.isDestroying() && !camera.isDestroying() &&
+  return !object.isDestroying() && !camera.isDestroying() &&
          object.activeInHierarchy() && object.CompareTag(Camera::MAIN_CAMERA_TAG);
 }
 
@@ -44,22 +37,24 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
       .Field<&Camera::backgroundColor>("backgroundColor");
 }
 
-void Camera::OnEnable() { LiveCameras().push_back(this); }
+// The world keeps its enabled cameras, so finding the main camera looks at a handful of
+// cameras instead of every object.
+void Camera::OnEnable() { world().enabledCameras().push_back(this); }
 
-void Camera::OnDisable() { std::erase(LiveCameras(), this); }
+void Camera::OnDisable() { std::erase(world().enabledCameras(), this); }
 
 Camera* Camera::main(World& world) {
   Camera* found = nullptr;
   int candidates = 0;
-  for (Camera* camera : LiveCameras()) {
-    if (!IsMainCandidate(*camera, world)) continue;
+  for (Camera* camera : world.enabledCameras()) {
+    if (!IsMainCandidate(*camera)) continue;
     if (++candidates == 1) found = camera;
   }
   if (candidates <= 1) return found;
   // Several: the first object in the world's order wins, as a search by tag would find it.
   for (const auto& object : world.objects()) {
-    for (Camera* camera : LiveCameras()) {
-      if (&camera->object() == object.get() && IsMainCandidate(*camera, world)) return camera;
+    for (Camera* camera : world.enabledCameras()) {
+      if (&camera->object() == object.get() && IsMainCandidate(*camera)) return camera;
     }
   }
   return found;

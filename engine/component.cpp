@@ -33,23 +33,15 @@ void Component::Destroy() {
 void Component::Sleep() {
   if (asleep_) return;
   asleep_ = true;
-  if (object_ != nullptr && object_->inWorld_) world().HooksChanged(*this);
+  if (object_ != nullptr && object_->inWorld_) world().hookLists_.Changed(*this);
 }
 
 void Component::Wake() {
   if (!asleep_) return;
   asleep_ = false;
-  if (object_ != nullptr && object_->inWorld_) world().HooksChanged(*this, true);
+  if (object_ != nullptr && object_->inWorld_) world().hookLists_.Changed(*this, true);
 }
 
-// The default hooks: a class that does not override one is taken off that hook's list.
-void Component::OnStart() {}
-void Component::OnFrame() { world().HookUnused(*this, World::FRAME_HOOK); }
-void Component::OnAfterFrame() { world().HookUnused(*this, World::AFTER_FRAME_HOOK); }
-void Component::OnPhysicsStep() { world().HookUnused(*this, World::PHYSICS_STEP_HOOK); }
-void Component::OnTriggerBegin(Component&) { world().HookUnused(*this, World::TRIGGER_BEGIN_HOOK); }
-void Component::OnTriggerStay(Component&) { world().HookUnused(*this, World::TRIGGER_STAY_HOOK); }
-void Component::OnApplicationPause(bool) { world().HookUnused(*this, World::APPLICATION_PAUSE_HOOK); }
 
 const TypeInfo* Component::type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
 

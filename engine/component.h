@@ -68,29 +68,30 @@ class Component : public detail::Handled {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
-  // The defaults of the hooks below do nothing; the world then stops calling that hook for
-  // the class (an override never calls them).
-  virtual void OnStart();
-  virtual void OnFrame();
-  virtual void OnAfterFrame();
-  virtual void OnPhysicsStep();
-  virtual void OnTriggerBegin(Component& otherCollider);
-  virtual void OnTriggerStay(Component& otherCollider);
-  virtual void OnApplicationPause(bool paused);
+  // The world calls the hooks below only for classes that override them (found when the class
+  // registers or is added); calling one of these defaults from an override does nothing.
+  virtual void OnStart() {}
+  virtual void OnFrame() {}
+  virtual void OnAfterFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnTriggerBegin(Component& /*otherCollider*/) {}
+  virtual void OnTriggerStay(Component& /*otherCollider*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnDestroy() {}
 
  private:
   friend class World;
   friend class Object;
-  friend class PhysicsWorld;
+  friend class HookLists;
+  friend class TypeRegistry;
 
   Object* object_ = nullptr;
   World* world_ = nullptr;  // the object's
   std::uint64_t sequence_ = 0;
   int order_ = 0;
   int routineCount_ = 0;
-  // The world's hook lists (see world.cpp): the hooks its class may override (a default hook
-  // clears its bit when called), the lists holding it and the lists it waits to join.
+  // The world's hook lists (hook_lists.h): the hooks its class overrides, the lists holding it
+  // and the lists it waits to join.
   std::uint8_t hooks_ = 0xFF;
   std::uint8_t listed_ = 0;
   std::uint8_t joining_ = 0;

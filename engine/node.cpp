@@ -165,12 +165,6 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
   object_->OnParentChanged();
 }
 
-int Node::siblingIndex() const {
-  if (parent_ == nullptr) return 0;
-  const auto& siblings = parent_->children_;
-  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
-}
-
 bool Node::IsChildOf(const Node& ancestor) const {
   for (const Node* n = parent_; n != nullptr; n = n->parent_) {
     if (n == &ancestor) return true;

@@ -79,7 +79,6 @@ class Node {
   int childCount() const { return static_cast<int>(children_.size()); }
   Node& child(int index) const { return *children_[static_cast<std::size_t>(index)]; }
   const std::vector<Node*>& children() const { return children_; }
-  int siblingIndex() const;
   bool IsChildOf(const Node& ancestor) const;
   Node& root();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/hook_mask.h"
 #include "engine/node.h"
 #include "engine/ref.h"
 
@@ -42,6 +43,7 @@ class Object : public detail::Handled {
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    static_cast<Component&>(*component).hooks_ = HookMaskOf<T>();
     T& result = *component;
     Attach(std::move(component));
     return result;

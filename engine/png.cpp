@@ -1,5 +1,7 @@
 #include "engine/png.h"
 
+#include "engine/image_decoder.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,8 +19,6 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
@@ -83,31 +83,22 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string*
     SetError(error, "PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode");
     return std::nullopt;
   }
-  const auto size = static_cast<int>(bytes.size());
-  int width = 0, height = 0, channels = 0;
-  if (stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) == 0) {
-    SetError(error, std::string("bad PNG: ") + stbi_failure_reason());
+  Result<ImageSize> size = ReadImageSize(bytes);
+  if (!size) {
+    SetError(error, "bad PNG: " + size.error());
     return std::nullopt;
   }
-  if (static_cast<long long>(width) * height > MAX_PIXELS) {
-    SetError(error, "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels is larger than the " + std::to_string(MAX_PIXELS) +
-                        " pixels accepted");
+  if (static_cast<long long>(size->width) * size->height > MAX_PIXELS) {
+    SetError(error, "PNG of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                        " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted");
     return std::nullopt;
   }
-
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
-  if (pixels == nullptr) {
-    SetError(error, std::string("bad PNG: ") + stbi_failure_reason());
+  Result<Image> image = DecodeImage(bytes);
+  if (!image) {
+    SetError(error, "bad PNG: " + image.error());
     return std::nullopt;
   }
-  Image image;
-  image.width = width;
-  image.height = height;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  image.rgba.assign(pixels, pixels + count);
-  stbi_image_free(pixels);
-  return image;
+  return std::move(image).value();
 }
 
 bool WritePngFile(const std::filesystem::path& file, const Image& image, std::string* error) {

@@ -6,6 +6,7 @@
 
 namespace engine::Random {
 namespace {
+// Process-wide: the game has one generator, seeded once per run (--seed), shared by every world.
 std::mt19937_64& Generator() {
   static std::mt19937_64 generator(
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -10,6 +10,7 @@ namespace detail {
 
 // Every object and component owns one slot; destroying it bumps the slot's generation,
 // so every handle to it reads as empty from then on. Slots are reused, generations never.
+// Process-wide: a component gets its slot when it is constructed, before it belongs to a world.
 struct HandleSlot {
   std::uint32_t generation = 1;
   bool alive = false;

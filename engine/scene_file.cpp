@@ -1,16 +1,13 @@
 #include "engine/scene_file.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <span>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/asset_cache.h"
+#include "engine/json_document.h"
 #include "engine/object.h"
 #include "engine/scene_reader.h"
 #include "engine/type_registry.h"
@@ -20,8 +17,8 @@ namespace engine {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string KindOf(const Json& value) { return FieldReader(&value).Kind(); }
+using json::KindOf;
+using json::ReadWholeNumber;
 
 // Codec messages about list elements start with "[i]: "; the index belongs in the path.
 void FoldIndicesIntoPath(std::string& path, std::string& problem) {
@@ -33,20 +30,6 @@ void FoldIndicesIntoPath(std::string& path, std::string& problem) {
   }
 }
 
-bool ReadWholeNumber(const Json& value, std::int64_t& out) {
-  if (value.is_number_unsigned()) {
-    auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-    out = static_cast<std::int64_t>(number);
-    return true;
-  }
-  if (value.is_number_integer()) {
-    out = value.get<std::int64_t>();
-    return true;
-  }
-  return false;
-}
-
 using Keys = std::span<const std::string_view>;
 constexpr std::string_view DOCUMENT_KEYS[] = {"objects"};
 constexpr std::string_view OBJECT_KEYS[] = {
@@ -54,15 +37,6 @@ constexpr std::string_view OBJECT_KEYS[] = {
 constexpr std::string_view INSTANCE_KEYS[] = {
     "template", "id", "name", "tag", "layer", "active", "parent", "position", "rotation", "scale"};
 constexpr std::string_view COMPONENT_KEYS[] = {"type", "id", "enabled", "fields"};
-
-std::string JoinNames(Keys names) {
-  std::string out;
-  for (std::string_view name : names) {
-    if (!out.empty()) out += ", ";
-    out += name;
-  }
-  return out;
-}
 
 class SceneReader;
 
@@ -84,10 +58,10 @@ class ReaderContext final : public LoadContext {
 // stops the read; the caller gets either every object or none.
 class SceneReader {
  public:
-  SceneReader(World* world, AssetCache& assets, std::string_view label)
-      : world_(world), assets_(assets), label_(label), context_(*this) {}
+  SceneReader(World* world, AssetCache& assets, const JsonDocument& document)
+      : world_(world), assets_(assets), document_(document), context_(*this) {}
 
-  BuiltObjects Read(const Json& document, bool singleRoot);
+  BuiltObjects Read(bool singleRoot);
 
   Object* ResolveObject(const FieldReader& value, std::string& error);
   Component* ResolveComponent(const FieldReader& value, std::string& error);
@@ -127,7 +101,7 @@ class SceneReader {
 
   World* world_;
   AssetCache& assets_;
-  std::string label_;
+  const JsonDocument& document_;
   ReaderContext context_;
   std::string error_;
   std::unordered_map<std::int64_t, IdTarget> ids_;
@@ -149,21 +123,20 @@ Component* ReaderContext::ResolveComponentMatching(const FieldReader& value, boo
 AssetCache& ReaderContext::assets() { return reader_.assets(); }
 
 bool SceneReader::Fail(const std::string& path, std::string problem) {
-  if (error_.empty()) error_ = label_ + ": " + path + ": " + problem;
+  if (error_.empty()) error_ = document_.ErrorAt(path, problem);
   return false;
 }
 
 bool SceneReader::CheckKeys(const Json& entry, const std::string& path,
                             Keys accepted) {
-  for (auto it = entry.begin(); it != entry.end(); ++it) {
-    bool known = false;
-    for (std::string_view key : accepted) known = known || key == it.key();
-    if (!known) return Fail(path, "unknown key \"" + it.key() + "\" (accepted: " + JoinNames(accepted) + ")");
-  }
-  return true;
+  std::string error = document_.UnknownKeyError(entry, path, accepted);
+  if (error.empty()) return true;
+  if (error_.empty()) error_ = std::move(error);
+  return false;
 }
 
-BuiltObjects SceneReader::Read(const Json& document, bool singleRoot) {
+BuiltObjects SceneReader::Read(bool singleRoot) {
+  const Json& document = document_.root();
   bool ok = [&] {
     if (!document.is_object()) return Fail("$", "expected an object {\"objects\": [...]}, got " + KindOf(document));
     if (!CheckKeys(document, "$", DOCUMENT_KEYS)) return false;
@@ -451,143 +424,9 @@ Component* SceneReader::ResolveComponentMatching(const FieldReader& value, bool 
 
 namespace detail {
 
-BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const nlohmann::json& document,
-                               std::string_view label, bool singleRoot) {
-  SceneReader reader(world, assets, label);
-  return reader.Read(document, singleRoot);
-}
-
-namespace {
-
-// Builds the document from the parser's events, so that what the library lets pass is refused
-// here: a key twice in one object (the later would silently win, where an unknown key is an
-// error), and a number overflow is placed by line and column like a syntax error.
-class DocumentBuilder {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  explicit DocumentBuilder(Json& root) : root_(root) {}
-
-  bool null() { return Put(Json(nullptr)) != nullptr; }
-  bool boolean(bool value) { return Put(Json(value)) != nullptr; }
-  bool number_integer(number_integer_t value) { return Put(Json(value)) != nullptr; }
-  bool number_unsigned(number_unsigned_t value) { return Put(Json(value)) != nullptr; }
-  bool number_float(number_float_t value, const string_t&) { return Put(Json(value)) != nullptr; }
-  bool string(string_t& value) { return Put(Json(std::move(value))) != nullptr; }
-  bool binary(binary_t& value) { return Put(Json::binary(std::move(value))) != nullptr; }
-  bool start_object(std::size_t) { return Open(Json::object()); }
-  bool start_array(std::size_t) { return Open(Json::array()); }
-  bool end_object() { return Close(); }
-  bool end_array() { return Close(); }
-  bool key(string_t& name) {
-    Json& object = *open_.back().value;
-    if (object.contains(name)) {
-      problem_ = Path() + ": the key \"" + name + "\" appears twice in this object (each key once)";
-      return false;
-    }
-    key_ = std::move(name);
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    errorPosition_ = position;
-    std::string what = e.what();
-    std::size_t at = what.find("parse error ");
-    if (at != std::string::npos) {
-      syntax_ = what.substr(at + 12);  // "at line 3, column 5: syntax error ..."
-    } else {
-      overflow_ = what.substr(what.find(']') + 2);  // "number overflow parsing '1e999'"
-    }
-    return false;
-  }
-
-  // The message after "LABEL: " for a failed parse of `text`.
-  std::string Problem(std::string_view text) const {
-    if (!problem_.empty()) return problem_;
-    if (!syntax_.empty()) return "malformed JSON " + syntax_;
-    // The position is just past the number; lines and columns count from 1 like the
-    // library's own messages.
-    std::size_t end = std::min(errorPosition_, text.size());
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    return "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(end - lineStart) + ": " +
-           (overflow_.empty() ? std::string("cannot be read") : overflow_);
-  }
-
- private:
-  struct Container {
-    Json* value;
-    std::string segment;  // how the path names it below its container: ".key" or "[i]"
-  };
-
-  Json* Put(Json value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-      return &root_;
-    }
-    Json& container = *open_.back().value;
-    if (container.is_array()) {
-      container.push_back(std::move(value));
-      return &container.back();
-    }
-    Json& slot = container[key_];
-    slot = std::move(value);
-    return &slot;
-  }
-  bool Open(Json value) {
-    std::string segment;
-    if (!open_.empty()) {
-      const Json& container = *open_.back().value;
-      segment = container.is_array() ? "[" + std::to_string(container.size()) + "]" : "." + key_;
-    }
-    Json* made = Put(std::move(value));
-    open_.push_back({made, std::move(segment)});
-    return true;
-  }
-  bool Close() {
-    open_.pop_back();
-    return true;
-  }
-  std::string Path() const {
-    std::string path = "$";
-    for (const Container& o : open_) path += o.segment;
-    return path;
-  }
-
-  Json& root_;
-  std::vector<Container> open_;
-  std::string key_;
-  std::string problem_;
-  std::string syntax_;
-  std::string overflow_;
-  std::size_t errorPosition_ = 0;
-};
-
-}  // namespace
-
-std::string ParseSceneText(std::string_view text, std::string_view label, nlohmann::json& out) {
-  Json document;
-  DocumentBuilder builder(document);
-  if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::string(label) + ": " + builder.Problem(text);
-  out = std::move(document);
-  return {};
-}
-
-std::string ParseSceneFile(const std::filesystem::path& file, std::string_view label, nlohmann::json& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::string(label) + ": cannot open the file";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseSceneText(text.str(), label, out);
+BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot) {
+  SceneReader reader(world, assets, document);
+  return reader.Read(singleRoot);
 }
 
 std::string FileLabel(const AssetCache& assets, const std::filesystem::path& file) {
@@ -599,16 +438,15 @@ std::string FileLabel(const AssetCache& assets, const std::filesystem::path& fil
 }  // namespace detail
 
 BuiltObjects BuildObjectsFromFile(World& world, const std::filesystem::path& file) {
-  std::string label = detail::FileLabel(world.assets(), file);
-  Json document;
-  if (std::string error = detail::ParseSceneFile(file, label, document); !error.empty()) return {{}, error};
-  return detail::ReadSceneDocument(&world, world.assets(), document, label, false);
+  Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(world.assets(), file));
+  if (!document) return {{}, document.error()};
+  return detail::ReadSceneDocument(&world, world.assets(), *document, false);
 }
 
 BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {
-  Json document;
-  if (std::string error = detail::ParseSceneText(jsonText, label, document); !error.empty()) return {{}, error};
-  return detail::ReadSceneDocument(&world, world.assets(), document, label, false);
+  Result<JsonDocument> document = JsonDocument::Parse(std::string(jsonText), std::string(label));
+  if (!document) return {{}, document.error()};
+  return detail::ReadSceneDocument(&world, world.assets(), *document, false);
 }
 
 }  // namespace engine

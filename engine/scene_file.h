@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -39,8 +40,7 @@ class Template {
   BuiltObjects Build(World& world) const;
 
   // Loads assets/templates/NAME.json.
-  static std::shared_ptr<const Template> LoadAsset(AssetCache& assets, std::string_view name,
-                                                   std::string& error);
+  static Result<std::shared_ptr<const Template>> LoadAsset(AssetCache& assets, std::string_view name);
   struct Data;
 
  private:

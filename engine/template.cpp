@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "engine/asset_cache.h"
 #include "engine/scene_file.h"
@@ -9,8 +8,7 @@
 namespace engine {
 
 struct Template::Data {
-  nlohmann::json document;
-  std::string label;
+  JsonDocument document;
   // Read from the document once for the world whose asset cache holds this template; every
   // copy after that goes through the field tables, which is several times cheaper than
   // reading the document again.
@@ -22,7 +20,7 @@ Template::~Template() = default;
 
 BuiltObjects Template::Build(World& world) const {
   if (data_->prototypeWorld != &world) {
-    BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), data_->document, data_->label, true);
+    BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), data_->document, true);
     if (!built.error.empty() || &world.assets() != owner_) return built;
     data_->prototype = std::move(built.objects);
     data_->prototypeWorld = &world;
@@ -30,47 +28,34 @@ BuiltObjects Template::Build(World& world) const {
   return {CopyObjects(world, data_->prototype), {}};
 }
 
-namespace {
-// Templates may contain instances of other templates; this catches one that contains itself.
-std::vector<std::string>& TemplatesBeingLoaded() {
-  static std::vector<std::string> names;
-  return names;
-}
-}  // namespace
-
-std::shared_ptr<const Template> Template::LoadAsset(AssetCache& assets, std::string_view name, std::string& error) {
+Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, std::string_view name) {
   std::filesystem::path file = assets.root() / "templates" / (std::string(name) + ".json");
   std::string label = detail::FileLabel(assets, file);
   // An absolute name would replace the folder altogether.
   if (name.empty() || name.find("..") != std::string_view::npos ||
       std::filesystem::path(name).has_root_path()) {
-    error = "\"" + std::string(name) + "\" is not a template name (a file name under templates/, without .json)";
-    return nullptr;
+    return Error{"\"" + std::string(name) + "\" is not a template name (a file name under templates/, without .json)"};
   }
-  std::vector<std::string>& loading = TemplatesBeingLoaded();
+  // Templates may contain instances of other templates; the cache's loading list (which ends
+  // with this one) catches one that contains itself.
+  std::vector<std::string> loading = assets.Loading<Template>();
+  if (!loading.empty() && loading.back() == name) loading.pop_back();
   if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
     std::string chain;
     for (const std::string& n : loading) chain += n + " -> ";
-    error = label + ": the template contains itself (" + chain + std::string(name) + ")";
-    return nullptr;
+    return Error{label + ": the template contains itself (" + chain + std::string(name) + ")"};
   }
-  auto data = std::make_unique<Data>();
-  data->label = label;
-  error = detail::ParseSceneFile(file, label, data->document);
-  if (!error.empty()) return nullptr;
+  Result<JsonDocument> document = JsonDocument::Load(file, label);
+  if (!document) return Error{document.error()};
+  auto data = std::make_unique<Data>(Data{std::move(document).value(), {}, nullptr});
   // Checked once here, so that copies made later cannot fail on the data.
-  loading.emplace_back(name);
-  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, data->document, label, true);
-  loading.pop_back();
-  if (!checked.error.empty()) {
-    error = checked.error;
-    return nullptr;
-  }
+  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, data->document, true);
+  if (!checked.error.empty()) return Error{checked.error};
   std::shared_ptr<Template> result(new Template());
   result->name_ = std::string(name);
   result->owner_ = &assets;
   result->data_ = std::move(data);
-  return result;
+  return std::shared_ptr<const Template>(std::move(result));
 }
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/json_document.h"
+
 namespace engine {
 namespace {
 const nlohmann::json& Json(const void* value) { return *static_cast<const nlohmann::json*>(value); }
@@ -15,6 +17,7 @@ struct Registry {
   std::unordered_map<std::string, const TypeInfo*> byName;
   std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType;
 };
+// Process-wide: classes register while their library loads, before any world exists.
 Registry& TheRegistry() {
   static Registry registry;
   return registry;
@@ -66,15 +69,7 @@ std::vector<std::string> FieldReader::MemberNames() const {
   return names;
 }
 
-std::string FieldReader::Kind() const {
-  const auto& j = Json(value_);
-  if (j.is_number()) return "a number";
-  if (j.is_string()) return "text";
-  if (j.is_array()) return "a list";
-  if (j.is_object()) return "an object";
-  if (j.is_boolean()) return "true or false";
-  return "null";
-}
+std::string FieldReader::Kind() const { return json::KindOf(Json(value_)); }
 
 std::string ReadNumber(double& out, const FieldReader& value) {
   auto number = value.Number();

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
 #include "engine/asset_cache.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -101,6 +101,8 @@ class TypeInfo {
   const FieldInfo* FindField(std::string_view name) const;
   const MethodInfo* FindMethod(std::string_view name) const;
   const std::vector<MethodInfo>& methods() const { return methods_; }
+  // The hooks the class overrides (HookBit of each HookId), found when it registered.
+  std::uint8_t hooks() const { return hooks_; }
 
  private:
   friend class TypeRegistry;
@@ -108,6 +110,7 @@ class TypeInfo {
   friend class TypeBuilder;
   std::string name_;
   std::unique_ptr<Component> (*factory_)() = nullptr;
+  std::uint8_t hooks_ = 0;
   std::vector<FieldInfo> fields_;
   std::vector<MethodInfo> methods_;
 };
@@ -153,7 +156,12 @@ class TypeRegistry {
     auto info = std::make_unique<TypeInfo>();
     std::size_t colon = qualifiedName.rfind("::");
     info->name_ = std::string(colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 2));
-    info->factory_ = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    info->hooks_ = HookMaskOf<T>();
+    info->factory_ = []() -> std::unique_ptr<Component> {
+      std::unique_ptr<Component> made = std::make_unique<T>();
+      made->hooks_ = HookMaskOf<T>();
+      return made;
+    };
     if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
       TypeBuilder<T> builder(*info);
       T::Describe(builder);

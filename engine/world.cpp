@@ -1,15 +1,12 @@
 #include "engine/world.h"
 
 #include <algorithm>
-#include <fstream>
-#include <typeindex>
-#include <unordered_map>
-#include <nlohmann/json.hpp>
 
 #include "engine/animation/animation_system.h"
 #include "engine/asset_cache.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data_folder.h"
+#include "engine/json_document.h"
 #include "engine/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/preferences.h"
@@ -20,27 +17,12 @@
 
 namespace engine {
 namespace {
+// Process-wide: a layer registers its start-up hook once, at load, for every world it runs in.
 std::vector<World::StartupHook>& StartupHooks() {
   static std::vector<World::StartupHook> hooks;
   return hooks;
 }
 
-// Callback order: lower execution order first, then creation order.
-bool CallsBefore(int orderA, int orderB, std::uint64_t seqA, std::uint64_t seqB) {
-  return orderA != orderB ? orderA < orderB : seqA < seqB;
-}
-
-// The hooks each class was seen not to override (its default hook ran), so that its new
-// components never enter those lists.
-std::unordered_map<std::type_index, std::uint8_t>& UnusedHooksByClass() {
-  static std::unordered_map<std::type_index, std::uint8_t> unused;
-  return unused;
-}
-
-constexpr std::uint8_t Bit(int hook) { return static_cast<std::uint8_t>(1u << hook); }
-// The hooks an idle component leaves.
-constexpr std::uint8_t PER_STEP_HOOKS =
-    Bit(World::PHYSICS_STEP_HOOK) | Bit(World::FRAME_HOOK) | Bit(World::AFTER_FRAME_HOOK);
 // The data folder is made private before the store (or anything else) writes in it.
 std::unique_ptr<Preferences> OpenPrivateStore(const std::filesystem::path& dataFolder) {
   MakePrivateFolder(dataFolder);
@@ -58,7 +40,7 @@ World::World(WorldSettings settings)
       physics_(std::make_unique<PhysicsWorld>(*this)),
       animation_(std::make_unique<AnimationSystem>(*this)),
       tweens_(std::make_unique<TweenSystem>(*this)),
-      audio_(std::make_unique<AudioSystem>(*this)),
+      audio_(std::make_unique<AudioSystem>()),
       ui_(std::make_unique<UiSystem>(*this)) {
   LoadBuildList();
 }
@@ -112,23 +94,23 @@ void World::Frame(float realDeltaSeconds) {
   for (bool paused : pauseReports_) {
     applicationPaused_ = paused;
     audio_->SetPaused(paused);
-    CallListed(APPLICATION_PAUSE_HOOK, [paused](Component& c) { c.OnApplicationPause(paused); });
+    hookLists_.CallEach(APPLICATION_PAUSE_HOOK, [paused](Component& c) { c.OnApplicationPause(paused); });
   }
   pauseReports_.clear();
   ui_->ProcessInput(input_);
   for (std::size_t i = 0; i < platformEventPumps_.size(); ++i) platformEventPumps_[i](*this);
 
   // 2. Start: components that have not had their first frame yet.
-  StartNewComponents();
+  hookLists_.StartNew();
 
   // 3. Physics steps: component steps, the simulation, then trigger callbacks.
   for (int step = 0; step < physicsSteps; ++step) {
-    CallListed(PHYSICS_STEP_HOOK, [](Component& c) { c.OnPhysicsStep(); });
+    hookLists_.CallEach(PHYSICS_STEP_HOOK, [](Component& c) { c.OnPhysicsStep(); });
     physics_->Step(time_.fixedDeltaTime());
   }
 
   // 4. Per-frame updates.
-  CallListed(FRAME_HOOK, [](Component& c) { c.OnFrame(); });
+  hookLists_.CallEach(FRAME_HOOK, [](Component& c) { c.OnFrame(); });
 
   // 5. Routines whose wait is over.
   ResumeRoutines();
@@ -141,7 +123,7 @@ void World::Frame(float realDeltaSeconds) {
   audio_->Advance(time_.unscaledDeltaTime());
 
   // 8. After-update pass.
-  CallListed(AFTER_FRAME_HOOK, [](Component& c) { c.OnAfterFrame(); });
+  hookLists_.CallEach(AFTER_FRAME_HOOK, [](Component& c) { c.OnAfterFrame(); });
 
   // 9. Render.
   if (renderer_ != nullptr) renderer_->Render(*this);
@@ -151,126 +133,6 @@ void World::Frame(float realDeltaSeconds) {
   DestroyMarked();
   CarryOutSceneLoad();
   preferences_->CommitPending();
-}
-
-// ---------------------------------------------------------------------------------------
-// Hook lists. Each pass walks the list of its hook as it stood when the pass began: entries
-// that join (made, switched on or started meanwhile) wait in `joining` and are merged in
-// callback order before the next pass of that hook; entries that stop belonging are skipped
-// at once and dropped before the next pass. Only a woken component may enter a running pass,
-// where it would have been had it not slept.
-
-bool World::Before(const Component* a, const Component* b) {
-  return CallsBefore(a->order_, b->order_, a->sequence_, b->sequence_);
-}
-
-bool World::MayOverride(const Component& c, HookId hook) { return (c.hooks_ & Bit(hook)) != 0; }
-
-std::size_t World::hookListSize(HookId hook) const {
-  std::size_t count = 0;
-  for (const std::vector<Component*>* part : {&lists_[hook].entries, &lists_[hook].joining}) {
-    for (const Component* c : *part) count += Belongs(*c, hook) ? 1 : 0;
-  }
-  return count;
-}
-
-bool World::Belongs(const Component& c, int list) const {
-  if (list == START_LIST) return c.live_ && !c.started_;
-  if (!c.live_ || !c.started_ || (c.hooks_ & Bit(list)) == 0) return false;
-  return !c.asleep_ || (PER_STEP_HOOKS & Bit(list)) == 0;
-}
-
-// Called whenever what decides a component's lists may have changed; `woken` when it was an
-// idle component waking up.
-void World::HooksChanged(Component& c, bool woken) {
-  for (int list = 0; list <= START_LIST; ++list) {
-    const std::uint8_t bit = Bit(list);
-    if (!Belongs(c, list)) {
-      if ((c.listed_ & bit) != 0) lists_[list].stale = true;
-      continue;
-    }
-    if ((c.listed_ & bit) != 0 || (c.joining_ & bit) != 0) continue;
-    HookList& hookList = lists_[list];
-    if (woken && list == runningList_ && list < LISTED_HOOKS) {
-      // Woken during this pass: it is called if the pass has not gone past its place.
-      auto from = hookList.entries.begin() + static_cast<std::ptrdiff_t>(runningIndex_ + 1);
-      if (runningIndex_ < hookList.entries.size() &&
-          !Before(&c, hookList.entries[runningIndex_])) {
-        hookList.entries.insert(std::lower_bound(from, hookList.entries.end(), &c, Before), &c);
-        c.listed_ |= bit;
-        continue;
-      }
-    }
-    hookList.joining.push_back(&c);
-    c.joining_ |= bit;
-  }
-}
-
-void World::HookUnused(Component& c, HookId hook) {
-  if ((c.hooks_ & Bit(hook)) == 0) return;
-  UnusedHooksByClass()[std::type_index(typeid(c))] |= Bit(hook);
-  c.hooks_ &= static_cast<std::uint8_t>(~Bit(hook));
-  if (hook < LISTED_HOOKS && (c.listed_ & Bit(hook)) != 0) lists_[hook].stale = true;
-}
-
-void World::Prepare(int list) {
-  HookList& hookList = lists_[list];
-  const std::uint8_t bit = Bit(list);
-  const auto clear = static_cast<std::uint8_t>(~bit);
-  if (hookList.stale) {
-    hookList.stale = false;
-    std::erase_if(hookList.entries, [&](Component* c) {
-      if (Belongs(*c, list)) return false;
-      c->listed_ &= clear;
-      return true;
-    });
-  }
-  if (hookList.joining.empty()) return;
-  std::size_t middle = hookList.entries.size();
-  for (Component* c : hookList.joining) {
-    c->joining_ &= clear;
-    if ((c->listed_ & bit) != 0 || !Belongs(*c, list)) continue;
-    c->listed_ |= bit;
-    hookList.entries.push_back(c);
-  }
-  hookList.joining.clear();
-  auto joined = hookList.entries.begin() + static_cast<std::ptrdiff_t>(middle);
-  std::sort(joined, hookList.entries.end(), Before);
-  std::inplace_merge(hookList.entries.begin(), joined, hookList.entries.end(), Before);
-}
-
-template <class Call>
-void World::CallListed(int list, Call call) {
-  Prepare(list);
-  std::vector<Component*>& entries = lists_[list].entries;
-  runningList_ = list;
-  // By index: a woken component may be inserted past the current entry.
-  // Every entry was started when it joined; what may have changed since is checked here.
-  const std::uint8_t bit = Bit(list);
-  const bool perStep = (PER_STEP_HOOKS & bit) != 0;
-  for (runningIndex_ = 0; runningIndex_ < entries.size(); ++runningIndex_) {
-    Component* c = entries[runningIndex_];
-    if (c->live_ && (c->hooks_ & bit) != 0 && !(perStep && c->asleep_)) call(*c);
-  }
-  runningList_ = -1;
-}
-
-void World::StartNewComponents() {
-  Prepare(START_LIST);
-  std::vector<Component*>& entries = lists_[START_LIST].entries;
-  if (entries.empty()) return;
-  runningList_ = START_LIST;
-  for (runningIndex_ = 0; runningIndex_ < entries.size(); ++runningIndex_) {
-    Component* c = entries[runningIndex_];
-    if (!Belongs(*c, START_LIST)) continue;
-    c->started_ = true;
-    c->OnStart();
-    HooksChanged(*c);
-  }
-  runningList_ = -1;
-  // Every entry has either started or stopped being live: the list is empty again or waits
-  // for its entries to be switched on.
-  lists_[START_LIST].stale = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -312,13 +174,11 @@ Object* World::Enter(std::vector<std::unique_ptr<Object>> batch, Node* parent) {
 void World::Register(Component& c) {
   c.sequence_ = nextSequence_++;
   c.order_ = c.ExecutionOrder();
-  auto unused = UnusedHooksByClass().find(std::type_index(typeid(c)));
-  c.hooks_ = unused == UnusedHooksByClass().end() ? 0xFF : static_cast<std::uint8_t>(~unused->second);
 }
 
 void World::SortForCallbacks(std::vector<Component*>& components) const {
   std::stable_sort(components.begin(), components.end(), [](const Component* a, const Component* b) {
-    return CallsBefore(a->order_, b->order_, a->sequence_, b->sequence_);
+    return HookLists::Before(a, b);
   });
 }
 
@@ -338,7 +198,7 @@ void World::Refresh(Component& c) {
   bool live = active && c.enabled_ && c.created_;
   if (live == c.live_) return;
   c.live_ = live;
-  HooksChanged(c);
+  hookLists_.Changed(c);
   if (live) {
     c.OnEnable();
   } else {
@@ -506,7 +366,7 @@ void World::DestroyMarked() {
     for (Component* c : leaving) {
       if (c->live_) {
         c->live_ = false;
-        HooksChanged(*c);
+        hookLists_.Changed(*c);
         c->OnDisable();
       }
       DropRoutinesOf(*c);
@@ -521,11 +381,7 @@ void World::DestroyMarked() {
   anyMarkedForDestroy_ = false;
 
   // Nothing freed stays on a list.
-  auto gone = [](const Component* c) { return c->destroying_; };
-  for (HookList& hookList : lists_) {
-    std::erase_if(hookList.entries, gone);
-    std::erase_if(hookList.joining, gone);
-  }
+  hookLists_.DropDestroying();
   for (auto& o : objects_) {
     if (o->destroying_) {
       Node* parent = o->node_.parent();
@@ -548,22 +404,39 @@ void World::DestroyMarked() {
 
 void World::LoadBuildList() {
   std::filesystem::path file = settings_.assetsDir / "build.json";
-  std::ifstream in(file);
-  if (!in) return;
-  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded() || !json.is_object() || !json.contains("scenes") || !json["scenes"].is_array()) {
-    Log::Error(file.string() + ": expected {\"scenes\": [\"SceneName\", ...]}");
+  if (!std::filesystem::is_regular_file(file)) return;
+  Result<std::vector<std::string>> scenes = ReadBuildList(file);
+  if (!scenes) {
+    Log::Error(scenes.error());
     return;
   }
-  for (std::size_t i = 0; i < json["scenes"].size(); ++i) {
-    const auto& entry = json["scenes"][i];
-    if (!entry.is_string()) {
-      Log::Error(file.string() + ": $.scenes[" + std::to_string(i) + "]: expected a scene name (text)");
-      buildScenes_.clear();
-      return;
-    }
-    buildScenes_.push_back(entry.get<std::string>());
+  buildScenes_ = std::move(scenes).value();
+}
+
+Result<std::vector<std::string>> World::ReadBuildList(const std::filesystem::path& file) {
+  Result<JsonDocument> document = JsonDocument::Load(file, file.string());
+  if (!document) return Error{document.error()};
+  const nlohmann::json& root = document->root();
+  constexpr std::string_view KEYS[] = {"scenes"};
+  if (!root.is_object()) {
+    return Error{document->ErrorAt("$", "expected {\"scenes\": [\"SceneName\", ...]}, got " + json::KindOf(root))};
   }
+  if (std::string error = document->UnknownKeyError(root, "$", KEYS); !error.empty()) return Error{error};
+  auto list = root.find("scenes");
+  if (list == root.end()) return Error{document->ErrorAt("$", "missing \"scenes\" (a list of scene names)")};
+  if (!list->is_array()) {
+    return Error{document->ErrorAt("$.scenes", "expected a list of scene names, got " + json::KindOf(*list))};
+  }
+  std::vector<std::string> scenes;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const nlohmann::json& entry = (*list)[i];
+    const std::string path = "$.scenes[" + std::to_string(i) + "]";
+    if (!entry.is_string()) {
+      return Error{document->ErrorAt(path, "expected a scene name (text), got " + json::KindOf(entry))};
+    }
+    scenes.push_back(entry.get<std::string>());
+  }
+  return scenes;
 }
 
 bool World::LoadScene(std::string_view name, LoadSceneMode mode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/hook_lists.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/result.h"
 #include "engine/routine.h"
 #include "engine/time.h"
 
@@ -24,6 +27,7 @@ class TweenSystem;
 class AudioSystem;
 class UiSystem;
 class Template;
+class Camera;
 class AssetCache;
 
 struct WorldSettings {
@@ -116,6 +120,8 @@ class World {
 
   // Scenes of the build list (assets/build.json).
   const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+  // Reads a build list ({"scenes": ["Name", ...]}); errors name the file, line, column and path.
+  static Result<std::vector<std::string>> ReadBuildList(const std::filesystem::path& file);
   int sceneCount() const { return static_cast<int>(buildScenes_.size()); }
   const SceneInfo& activeScene() const { return activeScene_; }
   // Loads at the end of this frame. A name or index not in the build logs an error, and the
@@ -142,6 +148,32 @@ class World {
   // the world; a pump whose target is gone should do nothing.
   void AddPlatformEventPump(std::function<void(World&)> pump) { platformEventPumps_.push_back(std::move(pump)); }
 
+  // The enabled cameras of this world; cameras add and remove themselves.
+  std::vector<Camera*>& enabledCameras() { return cameras_; }
+
+  // For physics: calls OnTriggerBegin (or OnTriggerStay) with `other` on the live components of
+  // `target` whose class overrides it, in callback order. `overlapGoesOn()` is asked before
+  // each call: a hook may end the overlap (switch a collider off, destroy an object).
+  template <class OverlapGoesOn>
+  void CallTriggerHooks(Object& target, Component& other, bool begin, OverlapGoesOn overlapGoesOn) {
+    const HookId hook = begin ? engine::TRIGGER_BEGIN_HOOK : engine::TRIGGER_STAY_HOOK;
+    std::vector<Component*>& targets = triggerTargets_;
+    targets.clear();
+    for (const auto& c : target.components()) {
+      if (c->live_ && !c->destroying_ && HookLists::Overrides(*c, hook)) targets.push_back(c.get());
+    }
+    std::sort(targets.begin(), targets.end(), HookLists::Before);
+    for (Component* c : targets) {
+      if (!overlapGoesOn()) return;
+      if (!c->live_ || c->destroying_) continue;
+      if (begin) {
+        c->OnTriggerBegin(other);
+      } else {
+        c->OnTriggerStay(other);
+      }
+    }
+  }
+
   // For loaders: a batch of built objects enters the world together; their components are
   // created and enabled in execution order, then scene order.
   Object* Enter(std::vector<std::unique_ptr<Object>> batch, Node* parent);
@@ -159,45 +191,19 @@ class World {
     std::int64_t frameOfWait;
   };
 
-  // Hooks with a list of their own: a component is on a list while it is live, started,
-  // awake (for the per-step hooks) and its class overrides the hook.
  public:
-  enum HookId : std::uint8_t {
-    PHYSICS_STEP_HOOK,
-    FRAME_HOOK,
-    AFTER_FRAME_HOOK,
-    APPLICATION_PAUSE_HOOK,
-    LISTED_HOOKS,  // those below are not listed; components of an object are asked directly
-    TRIGGER_BEGIN_HOOK = LISTED_HOOKS,
-    TRIGGER_STAY_HOOK,
-  };
-  // Whether the component's class may override the hook (it has not been seen not to).
-  static bool MayOverride(const Component& component, HookId hook);
+  using enum HookId;
+  // Whether the component's class overrides the hook.
+  static bool MayOverride(const Component& component, HookId hook) { return HookLists::Overrides(component, hook); }
   // The components the next pass of a listed hook calls (those on its list that still belong).
-  std::size_t hookListSize(HookId hook) const;
+  std::size_t hookListSize(HookId hook) const { return hookLists_.Size(hook); }
 
  private:
-  // A list in callback order; entries join between passes and leave at the next pass.
-  struct HookList {
-    std::vector<Component*> entries;
-    std::vector<Component*> joining;
-    bool stale = false;  // an entry may have stopped belonging
-  };
-
   // Component lifecycle.
   void Register(Component& component);
   void CreateAndEnable(std::vector<Component*>& components);
   void Refresh(Component& component);
   void SortForCallbacks(std::vector<Component*>& components) const;
-  // Hook lists.
-  void HooksChanged(Component& component, bool woken = false);
-  void HookUnused(Component& component, HookId hook);
-  static bool Before(const Component* a, const Component* b);  // callback order
-  bool Belongs(const Component& component, int list) const;
-  void Prepare(int list);
-  template <class Call>
-  void CallListed(int list, Call call);
-  void StartNewComponents();
 
   // Routines.
   void Schedule(Routine::Handle handle, Component& host);
@@ -227,11 +233,9 @@ class World {
   FrameRenderer* renderer_ = nullptr;
 
   std::vector<std::unique_ptr<Object>> objects_;
-  // One list per listed hook, then the live components that have not started yet.
-  static constexpr int START_LIST = LISTED_HOOKS;
-  HookList lists_[LISTED_HOOKS + 1];
-  int runningList_ = -1;         // the list a pass walks now
-  std::size_t runningIndex_ = 0;  // and where it is
+  HookLists hookLists_;
+  std::vector<Component*> triggerTargets_;  // scratch for CallTriggerHooks
+  std::vector<Camera*> cameras_;
   std::uint64_t nextSequence_ = 1;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;
@@ -245,7 +249,6 @@ class World {
   std::vector<std::pair<int, std::function<void(const SceneInfo&)>>> sceneLoadedListeners_;
   int nextListenerId_ = 1;
   std::string lastSceneError_;
-  std::vector<std::shared_ptr<const Template>> templates_;
   bool started_ = false;
 
   std::vector<bool> pauseReports_;

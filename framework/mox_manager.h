@@ -6,7 +6,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/ref.h"

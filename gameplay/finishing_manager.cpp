@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/camera.h"
-#include "engine/easing.h"
+#include "engine/tween/easing.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/render/particle_effect.h"

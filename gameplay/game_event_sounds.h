@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/ref.h"
 #include "engine/type_registry.h"
 #include "framework/mox_behaviour.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/object.h"

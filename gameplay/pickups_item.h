@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/ref.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/type_registry.h"

@@ -75,17 +75,18 @@ void PlayerController::OnGameDataLoad() {
 
 void PlayerController::OnFrame() {
   const engine::Input& input = world().input();
-  // Only a new press starts play: a finger already down before now starts nothing, and a press
-  // on a button of the start screen (the account control) is the button's.
-  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager &&
-      !IsOnAButton(world(), input.position())) {
+  // A press on a button (the start screen's account control, the play screen's pause button)
+  // is the button's: it neither starts play nor lights the flame.
+  if (input.wentDown()) pressOnButton = IsOnAButton(world(), input.position());
+  // Only a new press starts play: a finger already down before now starts nothing.
+  if (gameState == GameState::GAME_INITIALIZED && input.wentDown() && gameManager && !pressOnButton) {
     gameManager->ChangeGameState(GameState::GAME_PLAY_STARTED);
     // Run at once, without waiting for the manager's broadcast next frame.
     gameState = GameState::GAME_PLAY_STARTED;
     if (engine::Animator* own = anim.get()) own->SetBool(START, true);
   }
   if (gameState == GameState::GAME_PLAY_STARTED) {
-    isLighterOn = input.held();
+    isLighterOn = input.held() && !pressOnButton;
     if (engine::Animator* flame = flameAnim.get()) flame->SetBool(FLAME_ON, isLighterOn);
   }
 }

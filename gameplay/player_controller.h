@@ -56,6 +56,8 @@ class PlayerController : public MoxBehaviour {
 
   engine::Ref<engine::Animator> anim;
   bool isLighterOn = false;
+  // Whether the pointer's current press began on a button.
+  bool pressOnButton = false;
   float currentSpeed = 0;
   std::int32_t currentPlayerVFXIndex = 0;
   // Sensors already set off this play: a handful a level.

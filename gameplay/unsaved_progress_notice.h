@@ -16,7 +16,9 @@ class World;
 // when it is not; it goes again once a later commit succeeds. The log says why.
 class UnsavedProgressNotice : public engine::Component {
  public:
-  static constexpr std::string_view TEXT = "Progress NOT saved: the save file cannot be written (see the log)";
+  // Two lines: one would run off a portrait screen.
+  static constexpr std::string_view TEXT = "Progress NOT saved: the save file\ncannot be written (see the log)";
+  static constexpr float MINIMUM_HEIGHT = 1280;
 
   static void Describe(engine::TypeBuilder<UnsavedProgressNotice>&) {}
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/ref.h"
 #include "engine/render/particle_effect.h"
 #include "engine/type_registry.h"
@@ -33,8 +33,8 @@ class VerdictReaction : public engine::Component {
 
   static void Describe(engine::TypeBuilder<VerdictReaction>& t);
 
-  // The verdict that earns no celebration.
-  static bool Celebrates(const std::string& verdict) { return verdict != "Yuck!"; }
+  // Confetti is for the good verdicts only: "Trash!" is a put-down, however yellow.
+  static bool Celebrates(const std::string& verdict) { return verdict == "Cool!" || verdict == "Nom Nom!"; }
 
  protected:
   void OnStart() override;

@@ -964,7 +964,38 @@ def level_scene(level):
     return f
 
 
+REFERENCE_HEIGHT = 1920
+# The shortest screen, in reference pixels, the screens still fit (a wide window or a phone held
+# sideways): each screen hangs its parts from the top and bottom edges, so on a shorter screen
+# they only come closer together, and the canvas scales by width down to this height.
+MINIMUM_HEIGHT = 1280
+
+
+class Edge:
+    """A point hung from the top or bottom edge of the screen (or its middle) by a fixed
+    number of reference pixels: where a fraction of the portrait reference height put it."""
+
+    def __init__(self, point, offset):
+        self.point = point
+        self.offset = offset
+
+
+def top(y, x=0.5):
+    return Edge([x, 1], [0, round((y - 1) * REFERENCE_HEIGHT)])
+
+
+def bottom(y, x=0.5):
+    return Edge([x, 0], [0, round(y * REFERENCE_HEIGHT)])
+
+
+def middle(y, x=0.5):
+    return Edge([x, 0.5], [0, round((y - 0.5) * REFERENCE_HEIGHT)])
+
+
 def rect(f, anchor, size, pos=None, pivot=None):
+    if isinstance(anchor, Edge):
+        pos = [anchor.offset[0] + (pos or [0, 0])[0], anchor.offset[1] + (pos or [0, 0])[1]]
+        anchor = anchor.point
     fields = {"anchor": anchor, "size": size}
     if pos is not None:
         fields["position"] = pos
@@ -976,14 +1007,19 @@ def rect(f, anchor, size, pos=None, pivot=None):
 STRETCH = [[0, 0], [1, 1]]
 
 
-def label(f, name, parent, text, anchor, size, font, color="#ffffff", pos=None, extra=None, active=None):
-    components = [rect(f, anchor, size, pos),
-                  f.comp("UiLabel", {"text": text, "color": color, "fontSize": font, "alignment": "center"})]
+def label(f, name, parent, text, anchor, size, font, color="#ffffff", pos=None, extra=None, active=None,
+          pivot=None, align="center"):
+    components = [rect(f, anchor, size, pos, pivot),
+                  f.comp("UiLabel", {"text": text, "color": color, "fontSize": font, "alignment": align})]
     return f.obj(name, parent, layer=UI_LAYER, active=active, components=components + (extra or []))
 
 
 SHADOW = [0, 0, 0, 0.55]
-PLATE = [0, 0, 0, 0.42]
+# Under every text: opaque, so that no pickup or scenery shows through it; a dark brown that
+# white, yellow and orange read on at 6:1 or better, light enough not to black out the scene.
+PLATE = [0.2, 0.12, 0.07, 1]
+# Under the verdict: its pure red needs a near-black for 4.5:1.
+DARK_PLATE = [0.05, 0.03, 0.02, 1]
 
 
 def shadowed_label(f, name, parent, text, anchor, size, font, color="#ffffff", extra=None):
@@ -994,11 +1030,12 @@ def shadowed_label(f, name, parent, text, anchor, size, font, color="#ffffff", e
     return label(f, name, parent, text, anchor, size, font, color, extra=extra)
 
 
-def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None, fill=None, target=False):
+def image(f, name, parent, color, anchor, size, pos=None, pivot=None, extra=None, fill=None, target=False,
+          fill_method="horizontal"):
     fields = {"color": color, "raycastTarget": target}
     if fill is not None:
         fields["fillAmount"] = fill
-        fields["fillMethod"] = "horizontal"
+        fields["fillMethod"] = fill_method
     components = [rect(f, anchor, size, pos, pivot), f.comp("UiImage", fields)]
     return f.obj(name, parent, layer=UI_LAYER, components=components + (extra or []))
 
@@ -1018,16 +1055,16 @@ def cooking_rewards(f, level):
     level plate, and on the success screen, under the verdict, the stars earned, the remark on
     an empty bowl and the food cooked this run."""
     start = child_named(f, "StartScreen", "Panel")
-    image(f, "BestPlate", start, PLATE, [0.5, 0.675], [280, 84])
-    best = star_row(f, "BestStars", start, [0.5, 0.675], 64)
+    image(f, "BestPlate", start, PLATE, top(0.675), [280, 84])
+    best = star_row(f, "BestStars", start, top(0.675), 64)
     plate = next(c for o in f.objects for c in o.get("components", []) if c["type"] == "LevelPlate")
     plate["fields"].update({"stars": [ref(s) for s in best], "level": "Level%d" % level["number"]})
     success = child_named(f, "SuccessScreen", "Panel")
     out = {}
-    image(f, "StarsPlate", success, PLATE, [0.5, 0.635], [860, 230])
-    out["stars"] = star_row(f, "Stars", success, [0.5, 0.665], 110)
-    out["remark"] = label(f, "Remark", success, "", [0.5, 0.614], [840, 56], 44, "#ffe3e3")
-    out["total"] = label(f, "RunTotal", success, "", [0.5, 0.585], [840, 56], 44, "#ffe8cc")
+    image(f, "StarsPlate", success, PLATE, top(0.635), [860, 230])
+    out["stars"] = star_row(f, "Stars", success, top(0.665), 110)
+    out["remark"] = label(f, "Remark", success, "", top(0.614), [840, 56], 44, "#ffe3e3")
+    out["total"] = label(f, "RunTotal", success, "", top(0.585), [840, 56], 44, "#ffe8cc")
     return out
 
 
@@ -1061,95 +1098,144 @@ def button(f, name, parent, text, color, shade, manager_component, method, ancho
 
 def build_screens(f, level):
     manager = {"object": f.new_id(), "component": f.new_id()}
-    canvas = f.obj("UI", layer=UI_LAYER, components=[f.comp("UiCanvas", {"sortOrder": 10})])
+    canvas = f.obj("UI", layer=UI_LAYER, components=[f.comp("UiCanvas", {"sortOrder": 10,
+                                                                         "minimumHeight": MINIMUM_HEIGHT})])
     out = {"manager": manager}
 
     # The frame rate, for debug levels only: outside the screens, so that it is active when the
     # manager initialises and hides itself unless the manager's debug switch is on.
-    label(f, "FPS", canvas, "", [0.12, 0.985], [240, 50], 28, extra=[f.comp("FPSDisplay", {"updateInterval": 0.5})])
+    label(f, "FPS", canvas, "", top(0.985, 0.12), [240, 50], 40,
+          extra=[f.comp("FPSDisplay", {"updateInterval": 0.5})])
 
     out["start"], panel = screen(f, "StartScreen", canvas)
     # Nothing dims the track: the lighter and the first pickups are the picture. Above and
     # below the lighter, which stands a little under the middle of the screen.
-    image(f, "TitlePlate", panel, [0.08, 0.03, 0.0, 0.6], [0.5, 0.8], [1000, 190])
-    shadowed_label(f, "Title", panel, "EMBER CHEF", [0.5, 0.8], [1000, 170], 140, "#ffd43b")
-    image(f, "LevelPlate", panel, PLATE, [0.5, 0.72], [820, 96])
+    image(f, "TitlePlate", panel, PLATE, top(0.8), [1000, 190])
+    shadowed_label(f, "Title", panel, "EMBER CHEF", top(0.8), [1000, 170], 140, "#ffd43b")
+    image(f, "LevelPlate", panel, PLATE, top(0.72), [820, 96])
     # The player's own level number, which goes on growing after the fifth level (LevelPlate).
-    level_name = label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), [0.5, 0.72],
+    level_name = label(f, "LevelName", panel, "Level %d: %s" % (level["number"], level["title"]), top(0.72),
                        [800, 90], 58)
     # On the screen object, which is active from the start: the panel shows only after the
     # record has been loaded, and the plate is written then.
     start_screen = next(o for o in f.objects if o.get("name") == "StartScreen")
     start_screen["components"].append(f.comp("LevelPlate", {"label": ref(level_name), "title": level["title"]}))
-    image(f, "TapPlate", panel, PLATE, [0.5, 0.2], [800, 150])
-    label(f, "TapToStart", panel, "TAP TO START", [0.5, 0.2], [780, 130], 96, "#ffffff",
-          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.35, "speed": 4})])
-    image(f, "HowToPlate", panel, PLATE, [0.5, 0.12], [1040, 120])
-    label(f, "HowTo", panel, "Hold to light the flame: cook the food,\nlift it before the bombs", [0.5, 0.12],
+    image(f, "TapPlate", panel, PLATE, bottom(0.2), [800, 150])
+    label(f, "TapToStart", panel, "TAP TO START", bottom(0.2), [780, 130], 96, "#ffffff",
+          extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.6, "speed": 4})])
+    image(f, "HowToPlate", panel, PLATE, bottom(0.12), [1040, 120])
+    label(f, "HowTo", panel, "Hold to light the flame: cook the food,\nlift it before the bombs", bottom(0.12),
           [1020, 110], 42, "#f1f3f5")
 
     out["play"], panel = screen(f, "PlayScreen", canvas)
     # Everything on it goes when play ends (HideOnGameOver): the chef scene and the end screens
     # have the screen to themselves. The top 110 pixels stay clear for the phone's status bar.
+    # Only the corners: the far track, where enemies and bombs come into sight, runs up the
+    # middle of the screen to its top edge.
     hud = f.obj("Hud", panel, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0])])
     f.objects[-3]["components"].append(f.comp("HideOnGameOver", {"target": ref(hud)}))  # on PlayScreen
-    image(f, "TopBar", hud, [0, 0, 0, 0.35], [[0, 1], [1, 1]], [0, 250], pos=[0, -110], pivot=[0.5, 1])
-    out["levelText"] = label(f, "LevelText", hud, "Level - %d" % level["number"], [0.5, 1], [600, 90], 60,
-                             pos=[-230, -160])
-    image(f, "FoodPlate", hud, [1, 0.57, 0.17, 0.95], [0.5, 1], [300, 96], pos=[300, -160])
-    label(f, "FoodLabel", hud, "FOOD", [0.5, 1], [120, 60], 36, "#3b1d00", pos=[205, -160])
-    out["counter"] = label(f, "FoodCounter", hud, "0 / 0", [0.5, 1], [190, 90], 64, "#ffffff", pos=[335, -160])
-    bar = image(f, "ProgressBack", hud, [0, 0, 0, 0.55], [0.5, 1], [960, 40], pos=[0, -300])
-    out["progress"] = image(f, "ProgressFill", bar, "#ffd43b", STRETCH, [-10, -10], fill=0)
-    label(f, "ProgressFlag", hud, "FINISH", [0.5, 1], [200, 40], 30, "#ffffff", pos=[400, -340])
-    shadowed_label(f, "HoldHint", hud, "HOLD = FIRE   LIFT = SAFE", [0.5, 0.06], [1000, 70], 44, [1, 1, 1, 0.9])
+    # Top left: the pause button and the level under it.
+    image(f, "LevelPlate", hud, PLATE, [0, 1], [290, 64], pos=[30, -268], pivot=[0, 1])
+    out["levelText"] = label(f, "LevelText", hud, "Level - %d" % level["number"], [0, 1], [260, 60], 44,
+                             pos=[45, -270], pivot=[0, 1], align="left")
+    # Top right: the food counter, its pop clear of the word above it.
+    image(f, "FoodPlate", hud, PLATE, [1, 1], [300, 170], pos=[-30, -120], pivot=[1, 1])
+    label(f, "FoodLabel", hud, "FOOD", [1, 1], [300, 50], 40, "#ffa94d", pos=[-30, -130], pivot=[1, 1])
+    # Pivot in the middle, so that its pop grows inside the plate.
+    out["counter"] = label(f, "FoodCounter", hud, "0 / 0", [1, 1], [300, 80], 56, "#ffffff", pos=[-180, -245])
+    # Down the right edge, over the grass: the track's progress, rising as the lighter runs up
+    # the screen, from the middle of the screen to the flag.
+    image(f, "FinishPlate", hud, PLATE, [1, 1], [190, 56], pos=[-30, -310], pivot=[1, 1])
+    label(f, "ProgressFlag", hud, "FINISH", [1, 1], [190, 56], 40, "#ffffff", pos=[-30, -310], pivot=[1, 1])
+    bar = image(f, "ProgressBack", hud, PLATE, [[1, 0.5], [1, 1]], [36, -380], pos=[-48, -190])
+    out["progress"] = image(f, "ProgressFill", bar, "#ffd43b", STRETCH, [-10, -10], fill=0, fill_method="vertical")
+    image(f, "HintPlate", hud, PLATE, bottom(0.06), [760, 80])
+    label(f, "HoldHint", hud, "HOLD = FIRE   LIFT = SAFE", bottom(0.06), [740, 70], 44, "#ffffff")
+    pause = pause_button(f, hud)
 
     out["cooking"], panel = screen(f, "CookingScreen", canvas)
-    # Under the play screen's top bar, which stays up until the verdict, and over the chef's
-    # head: the chef and the bowl fill the middle of the screen.
-    # The countdown large at the top, under the status bar; the multiplier and the bottle's name
-    # below it; the bar, with the ticks that rise from it at each tap.
-    image(f, "Plate", panel, [0, 0, 0, 0.5], [0.5, 0.8], [900, 400])
-    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", [0.5, 0.89], [800, 150], 136, "#ffffff")
-    out["multiplier"] = label(f, "MultiplierText", panel, "1X", [0.5, 0.8], [600, 130], 124, "#ff922b")
-    out["spiceName"] = label(f, "SpiceNameText", panel, "", [0.5, 0.74], [800, 80], 64)
-    out["bar"] = image(f, "BarBack", panel, [0, 0, 0, 0.6], [0.5, 0.68], [760, 70])
+    # Over the chef's head: the chef and the bowl fill the middle of the screen. The countdown
+    # large at the top, under the status bar, the multiplier and the bottle's name below it, all
+    # on one plate; the bar at the bottom, with the ticks that rise from it at each tap over the
+    # chef, where they cover no text.
+    image(f, "Plate", panel, PLATE, top(0.8375), [900, 400])
+    out["countdown"] = label(f, "CountdownText", panel, "3.0 sec", top(0.895), [800, 130], 110, "#ffffff")
+    out["multiplier"] = label(f, "MultiplierText", panel, "1X", top(0.83), [600, 120], 110, "#ff922b")
+    out["spiceName"] = label(f, "SpiceNameText", panel, "", top(0.77), [800, 80], 60)
+    out["bar"] = image(f, "BarBack", panel, PLATE, bottom(0.235), [760, 70])
     out["fill"] = image(f, "BarFill", out["bar"], "#ffa94d", STRETCH, [-14, -14], fill=0)
     out["ticks"] = []
     for i, x in enumerate((-240, -80, 80, 240)):
-        tick = label(f, "Tick%d" % (i + 1), panel, "+", [0.5, 0.68], [120, 120], 110, "#ffe066", pos=[x, 60],
-                     extra=[animator(f, "TapTick", with_id=True)])
-        out["ticks"].append(f.objects[-1]["components"][-1]["id"])
-    image(f, "TapPlate", panel, [0.1, 0.05, 0.0, 0.75], [0.5, 0.16], [820, 160])
-    label(f, "TapHint", panel, "TAP! TAP! TAP!", [0.5, 0.16], [780, 130], 92, "#ffffff",
+        # On a dark badge of its own: it rises over the chef and the table, light and dark.
+        tick_animator = animator(f, "TapTick", with_id=True)
+        tick = image(f, "Tick%d" % (i + 1), panel, PLATE, bottom(0.235), [110, 110], pos=[x, 60],
+                     extra=[tick_animator])
+        label(f, "Plus", tick, "+", STRETCH, [0, 0], 100, "#ffe066")
+        out["ticks"].append(tick_animator["id"])
+    image(f, "TapPlate", panel, PLATE, bottom(0.16), [820, 160])
+    label(f, "TapHint", panel, "TAP! TAP! TAP!", bottom(0.16), [780, 130], 92, "#ffffff",
           extra=[f.comp("ColorBlinkQuillmark", {"minimumOpacity": 0.6, "speed": 8})])
 
     out["success"], panel = screen(f, "SuccessScreen", canvas, "ScreenPop")
     # Light, and clear of the chef, whose reaction goes with the verdict.
     image(f, "Backdrop", panel, [0, 0, 0, 0.2], STRETCH, [0, 0])
-    image(f, "Plate", panel, PLATE, [0.5, 0.82], [1000, 420])
-    label(f, "Title", panel, "LEVEL COMPLETE", [0.5, 0.89], [980, 110], 84, "#ffffff")
-    out["verdict"] = label(f, "ChefFeedbackText", panel, "", [0.5, 0.81], [980, 190], 156)
-    out["summary"] = label(f, "FoodSummary", panel, "", [0.5, 0.745], [980, 80], 56, "#ffe8cc")
-    button(f, "NextButton", panel, "NEXT LEVEL", "#2f9e44", "#1b5e20", manager["component"], "NextLevel", [0.5, 0.16])
+    image(f, "Plate", panel, DARK_PLATE, top(0.82), [1000, 420])
+    label(f, "Title", panel, "LEVEL COMPLETE", top(0.89), [980, 110], 84, "#ffffff")
+    out["verdict"] = label(f, "ChefFeedbackText", panel, "", top(0.81), [980, 190], 156)
+    out["summary"] = label(f, "FoodSummary", panel, "", top(0.745), [980, 80], 56, "#ffe8cc")
+    button(f, "NextButton", panel, "NEXT LEVEL", "#237032", "#134a1f", manager["component"], "NextLevel",
+           bottom(0.16))
 
     out["fail"], panel = screen(f, "FailScreen", canvas, "ScreenAfterBlast")
-    # A light tint: the bomb's blast and the broken lighter stay in sight behind the words. The
-    # tint takes a tap anywhere as a retry; the button is there for those who look for one.
+    # A light tint: the bomb's blast, the broken lighter and what broke it stay in sight in the
+    # middle, between the words at the top and the button at the bottom. The tint takes a tap
+    # anywhere as a retry; the button is there for those who look for one.
     f.obj("Backdrop", panel, layer=UI_LAYER, components=[
         rect(f, STRETCH, [0, 0]),
         f.comp("UiImage", {"color": [0.35, 0, 0, 0.22], "raycastTarget": True}),
         f.comp("UiButton", {"onClick": [{"target": ref(manager["component"]), "method": "ReloadLevel"}]})])
-    image(f, "Plate", panel, [0.3, 0, 0, 0.55], [0.5, 0.67], [1040, 260])
-    shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", [0.5, 0.7], [1000, 150], 104, "#ffffff")
-    out["advice"] = label(f, "Advice", panel, "Lift your finger before the bombs", [0.5, 0.61], [1040, 80], 46,
+    image(f, "Plate", panel, [0.2, 0, 0, 1], top(0.82), [1040, 300])
+    shadowed_label(f, "Title", panel, "LIGHTER BROKEN!", top(0.85), [1000, 150], 104, "#ffffff")
+    out["advice"] = label(f, "Advice", panel, "Lift your finger before the bombs", top(0.78), [1000, 80], 46,
                           "#ffe3e3")
     # Blue: apart from the orange lava and tracks of every level.
-    button(f, "RetryButton", panel, "TRY AGAIN", "#1c7ed6", "#0b4a8a", manager["component"], "ReloadLevel", [0.5, 0.3])
-    image(f, "AnywherePlate", panel, PLATE, [0.5, 0.21], [700, 70])
-    label(f, "TapAnywhere", panel, "or tap anywhere", [0.5, 0.21], [680, 64], 44, "#ffffff")
+    button(f, "RetryButton", panel, "TRY AGAIN", "#1864ab", "#0b3d6e", manager["component"], "ReloadLevel",
+           bottom(0.15))
+    image(f, "AnywherePlate", panel, PLATE, bottom(0.06), [700, 70])
+    label(f, "TapAnywhere", panel, "or tap anywhere", bottom(0.06), [680, 64], 44, "#ffffff")
+    paused_screen(f, canvas, pause)
     service_controls(f)
     return out
+
+
+def pause_button(f, hud):
+    """The pause button, in the top left corner: out of the way of a thumb on the track, and
+    clear of the status bar."""
+    control = f.comp("PauseControl", with_id=True)
+    play_screen = next(o for o in f.objects if o.get("name") == "PlayScreen")
+    play_screen["components"].append(control)
+    obj = f.obj("PauseButton", hud, layer=UI_LAYER, components=[
+        rect(f, [0, 1], PAUSE_BUTTON, pos=[30, -120], pivot=[0, 1]),
+        f.comp("UiImage", {"color": PLATE}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "Pause"}]})])
+    for x in (-22, 22):
+        image(f, "Bar", obj, "#ffffff", [0.5, 0.5], [26, 70], pos=[x, 0])
+    return control
+
+
+PAUSE_BUTTON = [136, 136]
+
+
+def paused_screen(f, canvas, control):
+    """Over everything while play is paused; a tap anywhere on it resumes."""
+    obj = f.obj("PausedScreen", canvas, layer=UI_LAYER, active=False, components=[
+        rect(f, STRETCH, [0, 0]),
+        f.comp("UiImage", {"color": [0, 0, 0, 0.6], "raycastTarget": True}),
+        f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "Resume"}]})])
+    image(f, "Plate", obj, PLATE, middle(0.55), [900, 360])
+    label(f, "Title", obj, "PAUSED", middle(0.58), [860, 150], 130, "#ffd43b")
+    label(f, "TapToResume", obj, "TAP TO RESUME", middle(0.51), [860, 100], 72, "#ffffff")
+    control["fields"] = {"pausedScreen": ref(obj)}
 
 
 def child_named(f, parent_name, child_name):
@@ -1164,7 +1250,7 @@ def service_controls(f):
     start = child_named(f, "StartScreen", "Panel")
     control = f.comp("FacebookAccountControl", with_id=True)
     f.obj("AccountControl", start, layer=UI_LAYER, components=[control])
-    account = f.obj("Account", start, layer=UI_LAYER, components=[rect(f, [0.5, 0.93], [700, 120])])
+    account = f.obj("Account", start, layer=UI_LAYER, components=[rect(f, top(0.93), [700, 120])])
     picture = image(f, "Picture", account, "#ffffff", [0.08, 0.5], [110, 110])
     login = f.obj("LogInButton", account, layer=UI_LAYER, components=[
         rect(f, [0.6, 0.5], [540, 110]), f.comp("UiImage", {"color": "#1877f2"}),
@@ -1179,9 +1265,9 @@ def service_controls(f):
     control = f.comp("FacebookShareControl", with_id=True)
     f.obj("ShareControl", success, layer=UI_LAYER, components=[control])
     share = f.obj("Share", success, layer=UI_LAYER, components=[rect(f, STRETCH, [0, 0])])
-    shared = label(f, "ShareResult", share, "", [0.5, 0.33], [1000, 60], 40)
+    shared = label(f, "ShareResult", share, "", bottom(0.33), [1000, 60], 40)
     button_object = f.obj("ShareButton", share, layer=UI_LAYER, components=[
-        rect(f, [0.5, 0.27], [480, 130]), f.comp("UiImage", {"color": "#1877f2"}),
+        rect(f, bottom(0.27), [480, 130]), f.comp("UiImage", {"color": "#1877f2"}),
         f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "ShareOnFacebook"}]})])
     label(f, "Label", button_object, "Share", STRETCH, [0, 0], 64)
     control["fields"] = {"content": ref(share), "resultLabel": ref(shared)}

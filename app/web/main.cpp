@@ -3,6 +3,7 @@
 // and its platform live as long as the page.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,6 +41,24 @@ EM_JS(int, ember_page_speed, (), {
 
 int SpeedFromPage() { return ember_page_speed(); }
 
+// The browser tests' hook, off unless a test's script set window.emberTestHooks before the
+// page loaded (no address or control reaches it): `speed` frames of 1/60 s per animation frame
+// (1 to 16), and with `flame` the built-in player holds the flame on the track while the
+// test's touches do everything else; with `flame` set, both are read every frame.
+EM_JS(int, ember_test_speed, (), {
+  const hooks = window.emberTestHooks;
+  const speed = hooks ? parseInt(hooks.speed, 10) : 0;
+  return speed >= 1 && speed <= 16 ? speed : 0;
+});
+
+// -1: no such hook; 0: the lighter runs unlit; 1: the built-in player holds the flame. Read
+// every frame, so a test can choose for each level.
+EM_JS(int, ember_test_flame, (), {
+  const hooks = window.emberTestHooks;
+  if (!hooks || hooks.flame === undefined) return -1;
+  return hooks.flame ? 1 : 0;
+});
+
 int Fail(const std::string& text) {
   std::fprintf(stderr, "error: emberchef: %s\n", text.c_str());
   ember_show_failure(text.c_str());
@@ -65,6 +84,21 @@ int main(int argc, char** argv) {
   if (!game.platform) return Fail(error);
 
   game.world->Start();
+  if (const int testSpeed = ember_test_speed(); testSpeed > 0) {
+    game.platform->SetFixedStep(game.playerSettings.frameSeconds, testSpeed);
+  }
+  if (!options.autoplay && ember_test_flame() >= 0) {
+    game.playerSettings.flameOnly = true;
+    game.playerSettings.levels = 1000;  // as many as the test plays
+    game.player = std::make_unique<emberchef::AutoplayPlayer>(game.playerSettings, stdout, *game.world);
+    game.platform->Run([] {
+      // Both read every frame: a test slows down where it taps fast (the chef scene).
+      game.platform->SetFixedStep(game.playerSettings.frameSeconds, std::max(1, ember_test_speed()));
+      game.player->SetHoldsFlame(ember_test_flame() == 1);
+      if (!game.player->finished()) game.player->BeforeFrame();
+    });
+    return 0;
+  }
   if (!options.autoplay) {
     game.platform->Run();
     return 0;

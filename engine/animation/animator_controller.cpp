@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <span>
 #include <string>
 
 #include "engine/asset_cache.h"
+#include "engine/json_document.h"
 
 namespace engine {
 
@@ -23,49 +22,11 @@ using Keys = std::initializer_list<std::string_view>;
 
 constexpr float STEP_TANGENT = std::numeric_limits<float>::infinity();
 
-std::string KindOf(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "true or false";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "text";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
-    default: return "a value of another kind";
-  }
-}
+using json::KindOf;
+using json::Quoted;
+using json::ReadFinite;
 
-std::string Join(Keys keys) {
-  std::string out;
-  for (std::string_view key : keys) {
-    if (!out.empty()) out += ", ";
-    out += key;
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-bool ReadFinite(const Json& value, float& out) {
-  if (!value.is_number()) return false;
-  double number = value.get<double>();
-  if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return false;
-  out = static_cast<float>(number);
-  return true;
-}
-
-bool ReadWhole(const Json& value, int& out) {
-  if (!value.is_number()) return false;
-  double number = value.get<double>();
-  if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
-      number > std::numeric_limits<int>::max()) {
-    return false;
-  }
-  out = static_cast<int>(number);
-  return true;
-}
+bool ReadWhole(const Json& value, int& out) { return json::ReadWhole(value, out); }
 
 // Relative names with "/" between folders that stay inside the animators folder.
 bool IsSafeAssetName(std::string_view name) {
@@ -119,23 +80,21 @@ struct RawKey {
 // Reads one controller document, stopping at the first problem.
 class ControllerReader {
  public:
-  ControllerReader(std::string label, AnimatorController& out) : label_(std::move(label)), out_(out) {}
+  ControllerReader(const JsonDocument& document, AnimatorController& out) : document_(document), out_(out) {}
 
-  bool Read(const Json& document);
+  bool Read();
   const std::string& error() const { return error_; }
 
  private:
   bool Fail(const std::string& path, std::string problem) {
-    if (error_.empty()) error_ = label_ + ": " + path + ": " + problem;
+    if (error_.empty()) error_ = document_.ErrorAt(path, problem);
     return false;
   }
   bool CheckKeys(const Json& entry, const std::string& path, Keys accepted) {
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-      bool known = false;
-      for (std::string_view key : accepted) known = known || key == it.key();
-      if (!known) return Fail(path, "unknown key " + Quoted(it.key()) + " (accepted: " + Join(accepted) + ")");
-    }
-    return true;
+    std::string error = document_.UnknownKeyError(entry, path, std::span(accepted.begin(), accepted.size()));
+    if (error.empty()) return true;
+    if (error_.empty()) error_ = std::move(error);
+    return false;
   }
   bool ReadText(const Json& entry, const std::string& path, const char* key, std::string& out, bool required);
   bool ReadParameters(const Json& document);
@@ -153,13 +112,14 @@ class ControllerReader {
   bool ReadTransition(const Json& entry, const std::string& path, bool fromAnyState, AnimatorTransition& out);
   bool ReadCondition(const Json& entry, const std::string& path, AnimatorCondition& out);
 
-  std::string label_;
+  const JsonDocument& document_;
   AnimatorController& out_;
   std::map<std::string, int, std::less<>> namedClips_;
   std::string error_;
 };
 
-bool ControllerReader::Read(const Json& document) {
+bool ControllerReader::Read() {
+  const Json& document = document_.root();
   if (!document.is_object()) return Fail("$", "expected an object {\"states\": [...]}, got " + KindOf(document));
   if (!CheckKeys(document, "$", {"parameters", "clips", "states", "defaultState", "anyStateTransitions"})) {
     return false;
@@ -692,47 +652,38 @@ std::string AnimatorController::ParameterNames() const {
   return names;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Parse(std::string_view jsonText, std::string name,
-                                                                    std::string_view label, std::string& error) {
-  Json document;
-  try {
-    document = Json::parse(jsonText);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
-    std::string what = e.what();
-    std::size_t at = what.find("parse error ");
-    error = std::string(label) + ": malformed JSON: " + (at == std::string::npos ? what : what.substr(at));
-    return nullptr;
-  }
-  auto controller = std::make_shared<AnimatorController>();
-  controller->name_ = std::move(name);
-  ControllerReader reader(std::string(label), *controller);
-  if (!reader.Read(document)) {
-    error = reader.error();
-    return nullptr;
-  }
-  return controller;
+Result<std::shared_ptr<const AnimatorController>> AnimatorController::Parse(std::string_view jsonText, std::string name,
+                                                                            std::string_view label) {
+  Result<JsonDocument> document = JsonDocument::Parse(std::string(jsonText), std::string(label));
+  if (!document) return Error{document.error()};
+  return Read(*document, std::move(name));
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::LoadAsset(AssetCache& assets, std::string_view name,
-                                                                        std::string& error) {
+Result<std::shared_ptr<const AnimatorController>> AnimatorController::Read(const JsonDocument& document,
+                                                                           std::string name) {
+  auto controller = std::make_shared<AnimatorController>();
+  controller->name_ = std::move(name);
+  ControllerReader reader(document, *controller);
+  if (!reader.Read()) return Error{reader.error()};
+  return std::shared_ptr<const AnimatorController>(std::move(controller));
+}
+
+Result<std::shared_ptr<const AnimatorController>> AnimatorController::LoadAsset(AssetCache& assets,
+                                                                                std::string_view name) {
   if (!IsSafeAssetName(name)) {
-    error = "animator controller " + Quoted(name) +
-            ": not a valid name (a relative name like \"Door\" or \"ui/Fade\", read from "
-            "<assets>/animators/NAME.json)";
-    return nullptr;
+    return Error{"animator controller " + Quoted(name) +
+                 ": not a valid name (a relative name like \"Door\" or \"ui/Fade\", read from "
+                 "<assets>/animators/NAME.json)"};
   }
   const std::string label = "animators/" + std::string(name) + ".json";
   const std::filesystem::path file = assets.root() / "animators" / (std::string(name) + ".json");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = label + ": cannot read the file " + file.string() + " (animator controller " + Quoted(name) +
-            " is read from <assets>/animators/NAME.json)";
-    return nullptr;
+  if (!std::filesystem::is_regular_file(file)) {
+    return Error{label + ": cannot read the file " + file.string() + " (animator controller " + Quoted(name) +
+                 " is read from <assets>/animators/NAME.json)"};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), std::string(name), label, error);
+  Result<JsonDocument> document = JsonDocument::Load(file, label);
+  if (!document) return Error{document.error()};
+  return Read(*document, std::string(name));
 }
 
 }  // namespace engine

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/result.h"
 
 namespace engine {
 
 class AssetCache;
+class JsonDocument;
 
 enum class AnimatorParameterType { Bool, Trigger, Int, Float };
 
@@ -85,11 +87,11 @@ struct AnimatorState {
 class AnimatorController {
  public:
   // Reads <assets>/animators/NAME.json. Errors name the file, the JSON path and the problem.
-  static std::shared_ptr<const AnimatorController> LoadAsset(AssetCache& assets, std::string_view name,
-                                                             std::string& error);
+  static Result<std::shared_ptr<const AnimatorController>> LoadAsset(AssetCache& assets, std::string_view name);
   // Reads a controller from JSON text; errors start with `label`.
-  static std::shared_ptr<const AnimatorController> Parse(std::string_view jsonText, std::string name,
-                                                         std::string_view label, std::string& error);
+  static Result<std::shared_ptr<const AnimatorController>> Parse(std::string_view jsonText, std::string name,
+                                                                 std::string_view label);
+  static Result<std::shared_ptr<const AnimatorController>> Read(const JsonDocument& document, std::string name);
 
   const std::string& name() const { return name_; }
   const std::vector<AnimatorParameter>& parameters() const { return parameters_; }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/component.h"
 #include "engine/type_registry.h"
 
@@ -37,7 +37,6 @@ class AudioSource : public Component {
   bool loop() const { return loop_; }
   void SetLoop(bool loop);
   bool playOnCreation() const { return playOnCreation_; }
-  void SetPlayOnCreation(bool play) { playOnCreation_ = play; }
 
   static void Describe(TypeBuilder<AudioSource>& t);
 

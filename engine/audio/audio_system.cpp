@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/audio/silent_audio_device.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -32,7 +32,7 @@ float ClipSample(const AudioClip& clip, std::size_t frame, int channel, int outC
 
 }  // namespace
 
-AudioSystem::AudioSystem(World& world) : world_(world) {
+AudioSystem::AudioSystem() {
   voices_.reserve(TYPICAL_VOICES);
   OpenDevice(std::make_unique<SilentAudioDevice>());
 }

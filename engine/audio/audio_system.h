@@ -9,7 +9,6 @@
 
 namespace engine {
 
-class World;
 class AudioSource;
 struct AudioClip;
 
@@ -22,7 +21,7 @@ class AudioSystem {
   static constexpr int CHANNELS = 2;
 
   // Starts on a silent device; a window build installs a real one with SetDevice.
-  explicit AudioSystem(World& world);
+  AudioSystem();
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
@@ -73,7 +72,6 @@ class AudioSystem {
   bool MoveOn(Voice& voice, double frames) const;
   void AddInto(Voice& voice, float* out, int frames, bool& ended) const;
 
-  [[maybe_unused]] World& world_;
   std::unique_ptr<AudioDevice> device_;
   int sampleRate_ = SAMPLE_RATE;
   int channels_ = CHANNELS;

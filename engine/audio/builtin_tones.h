@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 
 namespace engine {
 

@@ -39,7 +39,6 @@ class Collider : public Component {
 
   // The enabled rigid body on the same object that moves this collider; null: static.
   RigidBody* attachedRigidBody() const;
-  bool isInPhysicsWorld() const { return proxy_ != nullptr; }
 
  protected:
   void OnEnable() override;

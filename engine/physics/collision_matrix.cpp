@@ -1,8 +1,6 @@
 #include "engine/physics/collision_matrix.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include "engine/json_document.h"
 
 namespace engine {
 
@@ -21,22 +19,37 @@ bool CollisionMatrix::Set(int a, int b, bool collide) {
   return true;
 }
 
-std::string CollisionMatrix::LoadText(std::string_view text, std::string_view label) {
+Result<void> CollisionMatrix::LoadText(std::string_view text, std::string_view label) {
   Reset();
-  const std::string where(label);
-  nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) return where + ": not valid JSON; expected {\"ignore\": [[8, 12], ...]}";
-  if (!json.is_object()) return where + ": $: expected an object like {\"ignore\": [[8, 12], ...]}";
-  for (const auto& [key, value] : json.items()) {
-    if (key != "ignore") return where + ": $." + key + ": unknown key; the only key is \"ignore\"";
+  Result<JsonDocument> document = JsonDocument::Parse(std::string(text), std::string(label));
+  if (!document) return Error{document.error()};
+  return Read(*document);
+}
+
+Result<void> CollisionMatrix::LoadFile(const std::filesystem::path& file) {
+  Reset();
+  Result<JsonDocument> document = JsonDocument::Load(file, file.string());
+  if (!document) return Error{document.error()};
+  return Read(*document);
+}
+
+Result<void> CollisionMatrix::Read(const JsonDocument& document) {
+  Reset();
+  const nlohmann::json& json = document.root();
+  if (!json.is_object()) {
+    return Error{document.ErrorAt("$", "expected an object like {\"ignore\": [[8, 12], ...]}, got " + json::KindOf(json))};
   }
+  constexpr std::string_view KEYS[] = {"ignore"};
+  if (std::string error = document.UnknownKeyError(json, "$", KEYS); !error.empty()) return Error{error};
   auto ignore = json.find("ignore");
   if (ignore == json.end()) return {};
-  if (!ignore->is_array()) return where + ": $.ignore: expected a list of layer pairs like [[8, 12], [9, 9]]";
+  if (!ignore->is_array()) {
+    return Error{document.ErrorAt("$.ignore", "expected a list of layer pairs like [[8, 12], [9, 9]], got " +
+                                                  json::KindOf(*ignore))};
+  }
   auto layerOf = [](const nlohmann::json& value, int& out) {
-    if (!value.is_number_integer()) return false;
-    auto number = value.get<std::int64_t>();
-    if (number < 0 || number >= LAYER_COUNT) return false;
+    std::int64_t number = -1;
+    if (!json::ReadWholeNumber(value, number) || number < 0 || number >= LAYER_COUNT) return false;
     out = static_cast<int>(number);
     return true;
   };
@@ -46,23 +59,12 @@ std::string CollisionMatrix::LoadText(std::string_view text, std::string_view la
     int b = 0;
     if (!pair.is_array() || pair.size() != 2 || !layerOf(pair[0], a) || !layerOf(pair[1], b)) {
       Reset();
-      return where + ": $.ignore[" + std::to_string(i) + "]: expected a pair of layers from 0 to 31 like [8, 12], got " +
-             pair.dump();
+      return Error{document.ErrorAt("$.ignore[" + std::to_string(i) + "]",
+                                    "expected a pair of layers from 0 to 31 like [8, 12], got " + pair.dump())};
     }
     Set(a, b, false);
   }
   return {};
-}
-
-std::string CollisionMatrix::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Reset();
-    return file.string() + ": cannot be read";
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return LoadText(text.str(), file.string());
 }
 
 }  // namespace engine

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/result.h"
+
 namespace engine {
+
+class JsonDocument;
 
 // Which pairs of the 32 layers interact (touch, block, report triggers). Symmetric; every
 // pair interacts until told otherwise.
@@ -26,8 +30,9 @@ class CollisionMatrix {
   // Reads {"ignore": [[a, b], ...]}, the layer pairs that do not interact. On an error the
   // matrix is left all-colliding and the message names the label, the JSON path and what
   // would be accepted.
-  std::string LoadText(std::string_view json, std::string_view label);
-  std::string LoadFile(const std::filesystem::path& file);
+  Result<void> LoadText(std::string_view json, std::string_view label);
+  Result<void> LoadFile(const std::filesystem::path& file);
+  Result<void> Read(const JsonDocument& document);
 
   static constexpr bool IsLayer(int layer) { return layer >= 0 && layer < LAYER_COUNT; }
 

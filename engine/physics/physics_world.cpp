@@ -175,15 +175,15 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_uniq
   std::filesystem::path file = world.settings().assetsDir / "physics.json";
   std::error_code ignored;
   if (std::filesystem::exists(file, ignored)) {
-    if (std::string error = matrix_.LoadFile(file); !error.empty()) {
-      Log::Error(error + "; every pair of layers collides");
+    if (Result<void> loaded = matrix_.LoadFile(file); !loaded) {
+      Log::Error(loaded.error() + "; every pair of layers collides");
     }
   }
 }
 
 std::string PhysicsWorld::ReloadCollisionMatrix(const std::filesystem::path& file) {
   CollisionMatrix fresh;
-  if (std::string error = fresh.LoadFile(file); !error.empty()) return error;
+  if (Result<void> loaded = fresh.LoadFile(file); !loaded) return loaded.error();
   matrix_ = fresh;
   return {};
 }
@@ -624,26 +624,9 @@ void PhysicsWorld::DispatchTriggers() {
 void PhysicsWorld::CallTriggerHooks(const Ref<Collider>& self, std::uint64_t selfSerial, const Ref<Collider>& other,
                                     std::uint64_t otherSerial, bool begin) {
   if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
-  hookTargets_.clear();
-  const World::HookId hook = begin ? World::TRIGGER_BEGIN_HOOK : World::TRIGGER_STAY_HOOK;
-  for (const auto& component : self->object().components()) {
-    if (component->live_ && !component->destroying_ && World::MayOverride(*component, hook)) {
-      hookTargets_.push_back(component.get());
-    }
-  }
-  std::sort(hookTargets_.begin(), hookTargets_.end(), [](const Component* a, const Component* b) {
-    return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
-  });
-  for (Component* target : hookTargets_) {
-    // A hook may switch either collider off or destroy its object: the overlap ends there.
-    if (!Reports(self, selfSerial) || !Reports(other, otherSerial)) return;
-    if (!target->live_ || target->destroying_) continue;
-    if (begin) {
-      target->OnTriggerBegin(*other);
-    } else {
-      target->OnTriggerStay(*other);
-    }
-  }
+  // A hook may switch either collider off or destroy its object: the overlap ends there.
+  world_.CallTriggerHooks(self->object(), *other, begin,
+                          [&] { return Reports(self, selfSerial) && Reports(other, otherSerial); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -146,7 +146,6 @@ class PhysicsWorld {
   std::vector<TriggerPair> pairs_;
   std::vector<TriggerPair> previousPairs_;
   std::vector<WriteBack> writeBack_;
-  std::vector<Component*> hookTargets_;
 };
 
 }  // namespace engine

@@ -22,11 +22,6 @@ void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
 
 int RigidBody::ExecutionOrder() const { return Collider::PHYSICS_EXECUTION_ORDER; }
 
-void RigidBody::SetMass(float mass) {
-  mass_ = std::max(mass, 1e-6f);
-  Changed();
-}
-
 void RigidBody::SetDrag(float drag) {
   drag_ = std::max(drag, 0.0f);
   Changed();

@@ -23,8 +23,6 @@ class RigidBody : public Component {
   int ExecutionOrder() const override;
 
   float mass() const { return mass_; }
-  // At least 1e-6; smaller values are raised to it.
-  void SetMass(float mass);
   // Linear drag: each step the velocity is multiplied by 1 - step x drag (never below 0).
   float drag() const { return drag_; }
   void SetDrag(float drag);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/easing.h"
+#include "engine/tween/easing.h"
 #include "engine/math.h"
 #include "engine/ref.h"
 

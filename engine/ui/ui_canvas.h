@@ -20,13 +20,23 @@ class UiCanvas : public Component {
   // Both sides must be positive; anything else keeps the current value and logs an error.
   void SetReferenceResolution(Vec2 resolution);
 
-  // Screen pixels per reference pixel: the whole reference layout fits on the screen, and
-  // the longer side of the screen gets the extra room.
-  float ScaleFactor(Vec2 screenSize) const { return ScaleFactor(referenceResolution_, screenSize); }
-  static float ScaleFactor(Vec2 referenceResolution, Vec2 screenSize);
+  // The least height, in reference pixels, the layout still fits in (one anchored to the top
+  // and bottom edges shrinks between them). A screen wider than the reference's shape is then
+  // scaled by its width until the layout is that short, and only beyond that by its height:
+  // a wide window gets text as large as its height allows, not a portrait strip. 0 (or
+  // anything from the reference height up) keeps the whole reference height.
+  float minimumHeight() const { return minimumHeight_; }
+  void SetMinimumHeight(float height);
+
+  // Screen pixels per reference pixel: the reference width fits on the screen, and so does the
+  // reference height or, on a wider screen, the minimum height; the other side gets the room.
+  float ScaleFactor(Vec2 screenSize) const { return ScaleFactor(referenceResolution_, screenSize, minimumHeight_); }
+  static float ScaleFactor(Vec2 referenceResolution, Vec2 screenSize, float minimumHeight = 0);
 
   static void Describe(TypeBuilder<UiCanvas>& t) {
-    t.Field<&UiCanvas::sortOrder_>("sortOrder").Field<&UiCanvas::referenceResolution_>("referenceResolution");
+    t.Field<&UiCanvas::sortOrder_>("sortOrder")
+        .Field<&UiCanvas::referenceResolution_>("referenceResolution")
+        .Field<&UiCanvas::minimumHeight_>("minimumHeight");
   }
 
  protected:
@@ -35,6 +45,7 @@ class UiCanvas : public Component {
  private:
   int sortOrder_ = 0;
   Vec2 referenceResolution_ = DEFAULT_REFERENCE_RESOLUTION;
+  float minimumHeight_ = 0;
 };
 
 // The canvas an object's UI belongs to: the nearest enabled one on it or above it; null when

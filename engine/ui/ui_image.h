@@ -36,7 +36,6 @@ class UiImage : public UiElement, public ColorTarget {
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount) { fillAmount_ = ClampFill(amount); }
   FillMethod fillMethod() const { return fillMethod_; }
-  void SetFillMethod(FillMethod method) { fillMethod_ = method; }
   // No texture: a plain rectangle of the colour.
   const Sprite& sprite() const { return sprite_; }
   void SetSprite(Sprite sprite) { sprite_ = std::move(sprite); }

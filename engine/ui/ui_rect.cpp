@@ -86,8 +86,8 @@ Vec2 UiNodeScale(const Object& object) {
 
 float UiScaleFactor(const Object& object) {
   const UiCanvas* canvas = UiCanvasOf(object);
-  Vec2 reference = canvas != nullptr ? canvas->referenceResolution() : UiCanvas::DEFAULT_REFERENCE_RESOLUTION;
-  return UiCanvas::ScaleFactor(reference, object.world().screenSize());
+  if (canvas == nullptr) return UiCanvas::ScaleFactor(UiCanvas::DEFAULT_REFERENCE_RESOLUTION, object.world().screenSize());
+  return canvas->ScaleFactor(object.world().screenSize());
 }
 
 }  // namespace engine

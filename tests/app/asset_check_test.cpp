@@ -56,10 +56,10 @@ TEST(AssetCheck, ListsEveryBrokenFileWithWhereItIs) {
        "scenes/Level1.json: malformed JSON at line 4, column 19"},
       // A misspelt field: the object, the component and the field.
       {"templates/Rock.json", "\"color\"", "\"colour\"",
-       "templates/Rock.json: $.objects[1].components[0].fields.colour: unknown field \"colour\""},
+       "templates/Rock.json: line 4, column 198: $.objects[1].components[0].fields.colour: unknown field \"colour\""},
       // A value of the wrong kind.
       {"animators/Flame.json", "\"type\": \"bool\"", "\"type\": \"boolean\"",
-       "animators/Flame.json: $.parameters[0].type: unknown type \"boolean\""},
+       "animators/Flame.json: line 2, column 41: $.parameters[0].type: unknown type \"boolean\""},
   };
   for (const auto& mistake : mistakes) Replace(assets / mistake.file, mistake.from, mistake.to);
 

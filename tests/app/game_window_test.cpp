@@ -16,10 +16,12 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/object.h"
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/window_events.h"
 #include "engine/png.h"
 #include "engine/random.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
 #include "engine/world.h"
@@ -28,6 +30,7 @@
 #include "framework/spine_test_world.h"
 #include "gameplay/finishing_manager.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/pause_control.h"
 #include "gameplay/player_controller.h"
 
 namespace {
@@ -119,6 +122,40 @@ class GameWindow : public ::testing::Test {
     world->input().ReportRelease(Spot());
     Frames(1);
   }
+
+  // The window point (y down) the mouse gives for a screen position.
+  Vec2 WindowPoint(Vec2 screen) {
+    const engine::WindowEvents& events = platform->events();
+    const Vec2 origin = events.ToScreen({0, 0});
+    const Vec2 step = events.ToScreen({1, 1}) - origin;
+    return {(screen.x - origin.x) / step.x, (screen.y - origin.y) / step.y};
+  }
+  // A left-button click at a screen position, through the window's own events.
+  void Click(Vec2 screen) {
+    const Vec2 point = WindowPoint(screen);
+    platform->events().MouseButton(true, point);
+    Frames(1);
+    platform->events().MouseButton(false, point);
+    Frames(1);
+  }
+  // The centre of the live button that calls `method`; fails the test when there is none.
+  Vec2 ButtonCalling(std::string_view method) {
+    for (engine::UiButton* button : world->FindComponents<engine::UiButton>()) {
+      for (const engine::MethodCall& call : button->onClick()) {
+        if (call.method == method) return button->ScreenRect().center();
+      }
+    }
+    throw std::runtime_error("no live button calls " + std::string(method));
+  }
+  // Playing, with the lighter a few metres down the track.
+  ::testing::AssertionResult RunIntoPlay() {
+    if (auto start = RunToStartScreen(); !start) return start;
+    Click(Spot());
+    return RunUntil([&] { return world->FindComponent<PlayerController>()->node().position().z > 3; }, 200,
+                    "lighter under way");
+  }
+  float LighterZ() { return world->FindComponent<PlayerController>()->node().position().z; }
+  PauseControl& Pause() { return *world->FindComponent<PauseControl>(); }
 
   spine_testing::SpineWorld world{EMBER_ASSETS_DIR};
   std::unique_ptr<engine::DesktopPlatform> platform;
@@ -225,6 +262,65 @@ TEST_F(GameWindow, PlaysHundredsOfDrawnFramesWithoutAnError) {
   for (const engine::LogLine& line : log.lines()) {
     EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
   }
+}
+
+TEST_F(GameWindow, PauseButtonHoldsPlayUntilATapOnThePausedScreen) {
+  ASSERT_TRUE(RunIntoPlay());
+  PlayerController& lighter = *world->FindComponent<PlayerController>();
+  const Vec2 pauseButton = ButtonCalling("Pause");
+  // The press on the button is the button's: the flame stays out while it is held there.
+  platform->events().MouseButton(true, WindowPoint(pauseButton));
+  Frames(3);
+  EXPECT_FALSE(lighter.lighterOn()) << "a press on the pause button lit the flame";
+  platform->events().MouseButton(false, WindowPoint(pauseButton));
+  Frames(1);
+  ASSERT_TRUE(Pause().paused());
+  Frames(2);
+  const float stoppedAt = LighterZ();
+  Frames(60);
+  EXPECT_EQ(LighterZ(), stoppedAt) << "the lighter runs on while paused";
+  EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_PAUSED);
+  EXPECT_TRUE(LabelShowing("PAUSED").object().activeInHierarchy());
+
+  // The paused screen takes the tap, wherever it lands; play goes on from where it stopped.
+  Click(Spot());
+  Frames(30);
+  EXPECT_FALSE(Pause().paused());
+  EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_STARTED);
+  EXPECT_GT(LighterZ(), stoppedAt);
+  EXPECT_NEAR(LighterZ(), stoppedAt, 4.0f) << "the pause was made up for with a jump";
+  EXPECT_FALSE(Pause().pausedScreen->activeInHierarchy());
+}
+
+TEST_F(GameWindow, ComingBackToTheWindowShowsThePausedScreenInsteadOfPlaying) {
+  ASSERT_TRUE(RunIntoPlay());
+  platform->events().FocusChanged(false);
+  Frames(1);
+  ASSERT_TRUE(world->applicationPaused());
+  platform->events().FocusChanged(true);
+  Frames(2);
+  const float backAt = LighterZ();
+  Frames(60);
+  EXPECT_TRUE(Pause().paused());
+  EXPECT_EQ(LighterZ(), backAt) << "play resumed by itself";
+
+  Click(Spot());
+  Frames(30);
+  EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_STARTED);
+  EXPECT_GT(LighterZ(), backAt);
+}
+
+TEST_F(GameWindow, NothingPausesOutsidePlay) {
+  ASSERT_TRUE(RunToStartScreen());
+  platform->events().FocusChanged(false);
+  Frames(1);
+  platform->events().FocusChanged(true);
+  Frames(2);
+  EXPECT_FALSE(Pause().paused());
+  // The start screen still starts play with the first touch.
+  Click(Spot());
+  Frames(2);
+  EXPECT_EQ(Manager()->gameState, GameState::GAME_PLAY_STARTED);
 }
 
 }  // namespace

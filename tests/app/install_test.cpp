@@ -2,34 +2,19 @@
 // installed game run headless from there, as a packager or a user of the Debian package would.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/shell_run.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ShellRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) run.output += buffer.data();
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using test_support::Shell;
+using test_support::ShellRun;
 
 class Install : public ::testing::Test {
  protected:
@@ -93,7 +78,11 @@ TEST(PlainBuild, WarningsAreErrorsOnlyInThePresets) {
   const std::string commands = ReadFile(plain.path() / "compile_commands.json");
   EXPECT_NE(commands.find("-Wall"), std::string::npos);
   EXPECT_EQ(commands.find("-Werror"), std::string::npos);
-  // This build comes from a preset.
+  // The presets (the only builds that set EMBER_WARNINGS_AS_ERRORS) turn warnings into errors.
+#ifndef EMBER_CONFIGURED_WITH_WARNINGS_AS_ERRORS
+  GTEST_SKIP() << "this build was not configured by a preset (EMBER_WARNINGS_AS_ERRORS is off), so there is no "
+                  "preset build whose -Werror could be checked; the plain build above was";
+#endif
   EXPECT_NE(ReadFile(fs::path(EMBER_BUILD_DIR) / "compile_commands.json").find("-Werror"), std::string::npos);
 }
 

@@ -101,7 +101,7 @@ TEST_F(LiveReloadTest, ABrokenTemplateKeepsTheLevel) {
   WriteText(rock, Replaced(ReadText(rock), "\"color\"", "\"colour\""));
   game.Frames(50);
   EXPECT_EQ(reload.rebuilds(), 0);
-  EXPECT_NE(reload.error().find("templates/Rock.json: $.objects[1].components[0].fields.colour: unknown field"),
+  EXPECT_NE(reload.error().find("templates/Rock.json: line 4, column 198: $.objects[1].components[0].fields.colour: unknown field"),
             std::string::npos)
       << reload.error();
 }

@@ -20,7 +20,7 @@
 
 #include "app/autoplay.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/silent_audio_device.h"
 #include "engine/preferences.h"
 #include "engine/render/particle_effect.h"

@@ -12,7 +12,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/builtin_tones.h"
 #include "engine/audio/silent_audio_device.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 #include "engine/type_registry.h"
 #include "tests/engine/field_reading.h"

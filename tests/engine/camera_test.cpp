@@ -195,6 +195,22 @@ TEST_F(CameraTest, MainCameraBelongsToItsOwnWorld) {
   EXPECT_EQ(Camera::main(world_), &mine);
 }
 
+TEST_F(CameraTest, TwoWorldsEachHaveTheirOwnMainCamera) {
+  World other(Settings());
+  Object& theirs = other.CreateObject("camera");
+  theirs.SetTag("MainCamera");
+  Camera& otherCamera = theirs.AddComponent<Camera>();
+  Camera& mine = MakeCamera(POSES[0], "MainCamera");
+  EXPECT_EQ(Camera::main(world_), &mine);
+  EXPECT_EQ(Camera::main(other), &otherCamera);
+  EXPECT_EQ(world_.enabledCameras().size(), 1u);
+  EXPECT_EQ(other.enabledCameras().size(), 1u);
+  // Switching one off leaves the other world's alone.
+  mine.SetEnabled(false);
+  EXPECT_EQ(Camera::main(world_), nullptr);
+  EXPECT_EQ(Camera::main(other), &otherCamera);
+}
+
 TEST_F(CameraTest, DefaultsAreTheUsualOnes) {
   Camera& camera = MakeCamera(POSES[0]);
   EXPECT_FALSE(camera.orthographic);

@@ -144,102 +144,102 @@ const BadFile BAD_FILES[] = {
     {"not JSON", "{\"objects\": [\n  {\"name\": }\n]}",
      "scenes/Bad.json: malformed JSON at line 2, column 12: syntax error while parsing value - unexpected '}'; "
      "expected '[', '{', or a literal"},
-    {"not an object", "[]", "scenes/Bad.json: $: expected an object {\"objects\": [...]}, got a list"},
-    {"no objects", "{}", "scenes/Bad.json: $: missing \"objects\" (a list of objects)"},
+    {"not an object", "[]", "scenes/Bad.json: line 1, column 1: $: expected an object {\"objects\": [...]}, got a list"},
+    {"no objects", "{}", "scenes/Bad.json: line 1, column 1: $: missing \"objects\" (a list of objects)"},
     {"unknown top key", R"({"objects": [], "camera": 1})",
-     "scenes/Bad.json: $: unknown key \"camera\" (accepted: objects)"},
-    {"objects not a list", R"({"objects": {}})", "scenes/Bad.json: $.objects: expected a list of objects, got an object"},
-    {"entry not an object", R"({"objects": [{}, 3]})", "scenes/Bad.json: $.objects[1]: expected an object, got a number"},
+     "scenes/Bad.json: line 1, column 17: $: unknown key \"camera\" (accepted: objects)"},
+    {"objects not a list", R"({"objects": {}})", "scenes/Bad.json: line 1, column 13: $.objects: expected a list of objects, got an object"},
+    {"entry not an object", R"({"objects": [{}, 3]})", "scenes/Bad.json: line 1, column 18: $.objects[1]: expected an object, got a number"},
     {"unknown object key", R"({"objects": [{"nmae": "x"}]})",
-     "scenes/Bad.json: $.objects[0]: unknown key \"nmae\" (accepted: id, name, tag, layer, active, parent, "
+     "scenes/Bad.json: line 1, column 15: $.objects[0]: unknown key \"nmae\" (accepted: id, name, tag, layer, active, parent, "
      "position, rotation, scale, components)"},
-    {"name not text", R"({"objects": [{"name": 4}]})", "scenes/Bad.json: $.objects[0].name: expected text, got a number"},
+    {"name not text", R"({"objects": [{"name": 4}]})", "scenes/Bad.json: line 1, column 23: $.objects[0].name: expected text, got a number"},
     {"layer out of range", R"({"objects": [{"layer": 32}]})",
-     "scenes/Bad.json: $.objects[0].layer: expected a whole number from 0 to 31, got 32"},
+     "scenes/Bad.json: line 1, column 24: $.objects[0].layer: expected a whole number from 0 to 31, got 32"},
     {"active not a flag", R"({"objects": [{"active": "yes"}]})",
-     "scenes/Bad.json: $.objects[0].active: expected true or false, got text"},
+     "scenes/Bad.json: line 1, column 25: $.objects[0].active: expected true or false, got text"},
     {"position element", R"({"objects": [{"position": [1, "a", 3]}]})",
-     "scenes/Bad.json: $.objects[0].position[1]: expected a number, got text"},
+     "scenes/Bad.json: line 1, column 31: $.objects[0].position[1]: expected a number, got text"},
     {"rotation not a list", R"({"objects": [{"rotation": 90}]})",
-     "scenes/Bad.json: $.objects[0].rotation: expected a list of 3 angles in degrees [x, y, z], got a number"},
-    {"id not whole", R"({"objects": [{"id": 1.5}]})", "scenes/Bad.json: $.objects[0].id: expected a whole number, got a number"},
+     "scenes/Bad.json: line 1, column 27: $.objects[0].rotation: expected a list of 3 angles in degrees [x, y, z], got a number"},
+    {"id not whole", R"({"objects": [{"id": 1.5}]})", "scenes/Bad.json: line 1, column 21: $.objects[0].id: expected a whole number, got a number"},
     {"id twice", R"({"objects": [{"id": 1}, {"components": [{"type": "SceneMarker", "id": 1}]}]})",
-     "scenes/Bad.json: $.objects[1].components[0].id: id 1 is used twice (also at $.objects[0]); ids are unique "
+     "scenes/Bad.json: line 1, column 71: $.objects[1].components[0].id: id 1 is used twice (also at $.objects[0]); ids are unique "
      "across the objects and components of a file"},
     {"parent later", R"({"objects": [{"parent": 2}, {"id": 2}]})",
-     "scenes/Bad.json: $.objects[0].parent: no object with id 2 is listed before this one (parents come before "
+     "scenes/Bad.json: line 1, column 25: $.objects[0].parent: no object with id 2 is listed before this one (parents come before "
      "their children)"},
     {"parent is a component", R"({"objects": [{"components": [{"type": "SceneMarker", "id": 4}]}, {"parent": 4}]})",
-     "scenes/Bad.json: $.objects[1].parent: id 4 is a component (at $.objects[0].components[0]); a parent is an object"},
+     "scenes/Bad.json: line 1, column 77: $.objects[1].parent: id 4 is a component (at $.objects[0].components[0]); a parent is an object"},
     {"components not a list", R"({"objects": [{"components": {"type": "SceneMarker"}}]})",
-     "scenes/Bad.json: $.objects[0].components: expected a list of components, got an object"},
+     "scenes/Bad.json: line 1, column 29: $.objects[0].components: expected a list of components, got an object"},
     {"component without type", R"({"objects": [{"components": [{"fields": {}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0]: missing \"type\" (the component type name)"},
+     "scenes/Bad.json: line 1, column 30: $.objects[0].components[0]: missing \"type\" (the component type name)"},
     {"unknown component type", R"({"objects": [{"components": [{"type": "BoxColider"}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].type: unknown component type \"BoxColider\" (types are registered "
+     "scenes/Bad.json: line 1, column 39: $.objects[0].components[0].type: unknown component type \"BoxColider\" (types are registered "
      "with ENGINE_REGISTER_COMPONENT)"},
     {"unknown component key", R"({"objects": [{"components": [{"type": "SceneMarker", "on": true}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0]: unknown key \"on\" (accepted: type, id, enabled, fields)"},
+     "scenes/Bad.json: line 1, column 54: $.objects[0].components[0]: unknown key \"on\" (accepted: type, id, enabled, fields)"},
     {"enabled not a flag", R"({"objects": [{"components": [{"type": "SceneMarker", "enabled": 1}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].enabled: expected true or false, got a number"},
+     "scenes/Bad.json: line 1, column 65: $.objects[0].components[0].enabled: expected true or false, got a number"},
     {"fields not an object", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": [1]}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields: expected an object of field values {\"name\": value}, got a list"},
+     "scenes/Bad.json: line 1, column 63: $.objects[0].components[0].fields: expected an object of field values {\"name\": value}, got a list"},
     {"unknown field", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"sped": 1}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.sped: unknown field \"sped\" of SceneProbe (accepted: "
+     "scenes/Bad.json: line 1, column 72: $.objects[0].components[0].fields.sped: unknown field \"sped\" of SceneProbe (accepted: "
      "speed, count, flag, label, offset, turn, tint, steps, target, buddy, anything)"},
     {"field of a type without fields", R"({"objects": [{"components": [{"type": "SceneMarker", "fields": {"a": 1}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.a: unknown field \"a\" of SceneMarker (it has no fields)"},
+     "scenes/Bad.json: line 1, column 70: $.objects[0].components[0].fields.a: unknown field \"a\" of SceneMarker (it has no fields)"},
     {"wrong field type", R"({"objects": [{}, {}, {}, {"components": [{"type": "SceneProbe", "fields": {"speed": "fast"}}]}]})",
-     "scenes/Bad.json: $.objects[3].components[0].fields.speed: expected a number, got text"},
+     "scenes/Bad.json: line 1, column 85: $.objects[3].components[0].fields.speed: expected a number, got text"},
     {"fraction for a whole number", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"count": 1.5}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.count: expected a whole number, got 1.5"},
+     "scenes/Bad.json: line 1, column 73: $.objects[0].components[0].fields.count: expected a whole number, got 1.5"},
     {"whole number the field cannot hold", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"count": 3000000000}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.count: expected a whole number from -2147483648 to "
+     "scenes/Bad.json: line 1, column 73: $.objects[0].components[0].fields.count: expected a whole number from -2147483648 to "
      "2147483647, got 3000000000"},
     {"number beyond a float", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"speed": -1e39}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.speed: expected a number from -3.4028235e+38 to "
+     "scenes/Bad.json: line 1, column 73: $.objects[0].components[0].fields.speed: expected a number from -3.4028235e+38 to "
      "3.4028235e+38, got -1e+39"},
     {"list element", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"steps": [1, "x"]}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.steps[1]: expected a number, got text"},
+     "scenes/Bad.json: line 1, column 77: $.objects[0].components[0].fields.steps[1]: expected a number, got text"},
     {"key twice at the top", R"({"objects": [], "objects": []})",
-     "scenes/Bad.json: $: the key \"objects\" appears twice in this object (each key once)"},
+     "scenes/Bad.json: line 1, column 17: $: the key \"objects\" appears twice in this object (each key once)"},
     {"key twice in an object", R"({"objects": [{}, {"name": "a", "position": [0, 0, 0], "name": "b"}]})",
-     "scenes/Bad.json: $.objects[1]: the key \"name\" appears twice in this object (each key once)"},
+     "scenes/Bad.json: line 1, column 55: $.objects[1]: the key \"name\" appears twice in this object (each key once)"},
     {"field twice", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"speed": 1, "speed": 2}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields: the key \"speed\" appears twice in this object (each key once)"},
+     "scenes/Bad.json: line 1, column 76: $.objects[0].components[0].fields: the key \"speed\" appears twice in this object (each key once)"},
     {"number overflow", "{\"objects\": [\n  {\"layer\": 1e999}\n]}",
      "scenes/Bad.json: malformed JSON at line 2, column 17: number overflow parsing '1e999'"},
     {"position beyond a float", R"({"objects": [{"position": [0, 1e308, 0]}]})",
-     "scenes/Bad.json: $.objects[0].position[1]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 1e+308"},
+     "scenes/Bad.json: line 1, column 31: $.objects[0].position[1]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 1e+308"},
     {"rotation beyond a float", R"({"objects": [{"rotation": [0, 0, -1e39]}]})",
-     "scenes/Bad.json: $.objects[0].rotation[2]: expected a number from -3.4028235e+38 to 3.4028235e+38, got -1e+39"},
+     "scenes/Bad.json: line 1, column 34: $.objects[0].rotation[2]: expected a number from -3.4028235e+38 to 3.4028235e+38, got -1e+39"},
     {"scale beyond a float", R"({"objects": [{"scale": [4e38, 1, 1]}]})",
-     "scenes/Bad.json: $.objects[0].scale[0]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 4e+38"},
+     "scenes/Bad.json: line 1, column 25: $.objects[0].scale[0]: expected a number from -3.4028235e+38 to 3.4028235e+38, got 4e+38"},
     {"colour beyond a float", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"tint": [1, 1, 1e308]}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.tint[2]: expected a number from -3.4028235e+38 to "
+     "scenes/Bad.json: line 1, column 79: $.objects[0].components[0].fields.tint[2]: expected a number from -3.4028235e+38 to "
      "3.4028235e+38, got 1e+308"},
     {"bad colour", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"tint": "red"}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.tint: expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"red\""},
+     "scenes/Bad.json: line 1, column 72: $.objects[0].components[0].fields.tint: expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"red\""},
     {"reference to a missing id", R"({"objects": [{"components": [{"type": "SceneProbe", "fields": {"target": {"ref": 42}}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.target: no object or component with id 42 in this file"},
+     "scenes/Bad.json: line 1, column 74: $.objects[0].components[0].fields.target: no object or component with id 42 in this file"},
     {"reference not written as one", R"({"objects": [{"id": 3, "components": [{"type": "SceneProbe", "fields": {"target": 3}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.target: expected a reference {\"ref\": id} or null, got a number"},
+     "scenes/Bad.json: line 1, column 83: $.objects[0].components[0].fields.target: expected a reference {\"ref\": id} or null, got a number"},
     {"object reference to a component", R"({"objects": [{"components": [{"type": "SceneProbe", "id": 5, "fields": {"target": {"ref": 5}}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[0].fields.target: id 5 is a component (at $.objects[0].components[0]); "
+     "scenes/Bad.json: line 1, column 83: $.objects[0].components[0].fields.target: id 5 is a component (at $.objects[0].components[0]); "
      "the field wants an object"},
     {"component of another type", R"({"objects": [{"components": [{"type": "SceneMarker", "id": 5}, {"type": "SceneProbe", "fields": {"buddy": {"ref": 5}}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[1].fields.buddy: the referenced component (a SceneMarker at "
+     "scenes/Bad.json: line 1, column 107: $.objects[0].components[1].fields.buddy: the referenced component (a SceneMarker at "
      "$.objects[0].components[0]) is not of the field's type"},
     {"object without that component", R"({"objects": [{"id": 1, "components": [{"type": "SceneMarker"}]}, {"components": [{"type": "SceneProbe", "fields": {"buddy": {"ref": 1}}}]}]})",
-     "scenes/Bad.json: $.objects[1].components[0].fields.buddy: the object with id 1 (at $.objects[0]) has no "
+     "scenes/Bad.json: line 1, column 125: $.objects[1].components[0].fields.buddy: the object with id 1 (at $.objects[0]) has no "
      "component of the field's type"},
     {"object with two of them", R"({"objects": [{"id": 1, "components": [{"type": "SceneProbe"}, {"type": "SceneProbe", "fields": {"buddy": {"ref": 1}}}]}]})",
-     "scenes/Bad.json: $.objects[0].components[1].fields.buddy: the object with id 1 (at $.objects[0]) has 2 "
+     "scenes/Bad.json: line 1, column 106: $.objects[0].components[1].fields.buddy: the object with id 1 (at $.objects[0]) has 2 "
      "components of the field's type; refer to one by its own id"},
     {"missing template", R"({"objects": [{"template": "Nope"}]})",
-     "scenes/Bad.json: $.objects[0].template: cannot load template \"Nope\": templates/Nope.json: cannot open the file"},
+     "scenes/Bad.json: line 1, column 27: $.objects[0].template: cannot load template \"Nope\": templates/Nope.json: cannot open the file"},
     {"components on a template instance", R"({"objects": [{"template": "Lantern", "components": []}]})",
-     "scenes/Bad.json: $.objects[0]: unknown key \"components\" (accepted: template, id, name, tag, layer, active, "
+     "scenes/Bad.json: line 1, column 38: $.objects[0]: unknown key \"components\" (accepted: template, id, name, tag, layer, active, "
      "parent, position, rotation, scale)"},
 };
 

@@ -90,16 +90,16 @@ struct BadTemplate {
 TEST_F(TemplateTest, BadTemplatesFailToLoadWithTheirMessage) {
   const BadTemplate cases[] = {
       {"Nowhere", "templates/Nowhere.json: cannot open the file"},
-      {"Empty", "templates/Empty.json: $.objects: a template has exactly one root object; the list is empty"},
+      {"Empty", "templates/Empty.json: line 1, column 13: $.objects: a template has exactly one root object; the list is empty"},
       {"TwoRoots",
-       "templates/TwoRoots.json: $.objects[1]: a template has exactly one root object and this is a second one "
+       "templates/TwoRoots.json: line 1, column 29: $.objects[1]: a template has exactly one root object and this is a second one "
        "(give it a \"parent\")"},
       {"LoopA",
-       "templates/LoopA.json: $.objects[1].template: cannot load template \"LoopB\": templates/LoopB.json: "
-       "$.objects[1].template: cannot load template \"LoopA\": templates/LoopA.json: the template contains itself "
+       "templates/LoopA.json: line 1, column 51: $.objects[1].template: cannot load template \"LoopB\": "
+       "templates/LoopB.json: line 1, column 51: $.objects[1].template: cannot load template \"LoopA\": templates/LoopA.json: the template contains itself "
        "(LoopA -> LoopB -> LoopA)"},
       {"WrongPartner",
-       "templates/WrongPartner.json: $.objects[0].components[0].fields.partner: the object with id 2 (at "
+       "templates/WrongPartner.json: line 1, column 105: $.objects[0].components[0].fields.partner: the object with id 2 (at "
        "$.objects[1]) has no component of the field's type"},
       {"../scenes/First", "\"../scenes/First\" is not a template name (a file name under templates/, without .json)"},
       {"/etc/passwd", "\"/etc/passwd\" is not a template name (a file name under templates/, without .json)"},

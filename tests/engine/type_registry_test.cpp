@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/animation_curve.h"
+#include "engine/animation/animation_curve.h"
 #include "engine/asset_cache.h"
 
 namespace {

@@ -401,6 +401,11 @@ TEST_F(UiTest, FieldsReadFromSceneData) {
          EXPECT_EQ(image.sprite().TextureRect().size(), (Vec2{1, 1}));
        }},
       {"UiImage", R"({"sprite": "no_such_texture.png"})", "fields.sprite: ", nullptr},
+      {"UiCanvas", R"({"minimumHeight": 1280})", "",
+       [](Object& e) { EXPECT_EQ(e.GetComponent<UiCanvas>()->minimumHeight(), 1280.0f); }},
+      // A height no layout can have is dropped when the canvas is made (with an error line).
+      {"UiCanvas", R"({"minimumHeight": -5})", "",
+       [](Object& e) { EXPECT_EQ(e.GetComponent<UiCanvas>()->minimumHeight(), 0.0f); }},
       {"UiCanvas", R"({"sortOrder": 2, "referenceResolution": [540, 960]})", "",
        [](Object& e) {
          EXPECT_EQ(e.GetComponent<UiCanvas>()->sortOrder(), 2);
@@ -467,6 +472,29 @@ TEST_F(UiTest, LoadedButtonReportsAMethodNoComponentPublishes) {
   Tap({100, 100}, {100, 100});
   EXPECT_TRUE(log.Contains(LogLevel::Error,
                            "UiButton \"Element\": onClick[0] cannot call method \"NextLevl\": the target was destroyed"));
+}
+
+// Screen shapes a player meets: the reference width always fits; a wide screen scales by its
+// height only once the layout would be shorter than the canvas's minimum height.
+TEST(UiCanvasScale, FitsTheWidthAndTheMinimumHeight) {
+  const struct {
+    const char* name;
+    Vec2 screen;
+    float minimumHeight;
+    float scale;
+  } cases[] = {
+      {"portrait 9:16, the reference shape", {1080, 1920}, 1280, 1.0f},
+      {"tall phone, by width", {390, 844}, 1280, 390.0f / 1080},
+      {"square window, by the minimum height", {900, 900}, 1280, 900.0f / 1280},
+      {"wide window, by the minimum height", {1280, 720}, 1280, 720.0f / 1280},
+      {"phone landscape", {844, 390}, 1280, 390.0f / 1280},
+      {"wide window without a minimum height: the whole reference height", {1280, 720}, 0, 720.0f / 1920},
+      {"a minimum above the reference height is the reference height", {1280, 720}, 5000, 720.0f / 1920},
+      {"short and narrow: the width still fits", {500, 800}, 1280, 500.0f / 1080},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(UiCanvas::ScaleFactor({1080, 1920}, c.screen, c.minimumHeight), c.scale) << c.name;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/log.h"
+#include "engine/scene_file.h"
 #include "engine/tween/tween_system.h"
 #include "engine/type_registry.h"
 
@@ -239,13 +240,12 @@ TEST_F(WorldTest, FrameRunsItsPhasesInTheDocumentedOrder) {
     world.SetRenderer(&renderer);
     Object& o = world.CreateObject("probe");
     o.AddComponent<PhaseProbe>();
-    std::string error;
     // 0.04 s long with its event at 0.03 s: the second frame (0.02 s each) reaches it.
     auto controller = AnimatorController::Parse(
         R"({"states": [{"name": "S", "clip": {"length": 0.04, "events": [{"normalizedTime": 0.75, "method": "Mark"}]}}]})",
-        "Phases", "Phases", error);
-    ASSERT_TRUE(controller) << error;
-    o.AddComponent<Animator>().SetController(controller);
+        "Phases", "Phases");
+    ASSERT_TRUE(controller) << controller.error();
+    o.AddComponent<Animator>().SetController(*controller);
     world.Frame(0.02f);
     world.CreateObject("later").AddComponent<StartProbe>();
     world.ReportApplicationPause(true);
@@ -677,6 +677,52 @@ TEST_F(WorldTest, HookListsHoldOnlyClassesThatOverrideTheHook) {
   world.Frame(0.02f);
   EXPECT_EQ(world.hookListSize(World::FRAME_HOOK), 1u);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.frame"), 3);
+}
+
+// Overrides its hooks and calls the base versions from them, as a subclass often does.
+struct CallsItsBase : Component {
+  int frames = 0;
+  int afterFrames = 0;
+  int steps = 0;
+  void OnFrame() override {
+    Component::OnFrame();
+    ++frames;
+  }
+  void OnAfterFrame() override {
+    ++afterFrames;
+    Component::OnAfterFrame();
+  }
+  void OnPhysicsStep() override {
+    Component::OnPhysicsStep();
+    ++steps;
+  }
+};
+ENGINE_REGISTER_COMPONENT(CallsItsBase);
+
+TEST_F(WorldTest, ComponentCallingItsBaseHookKeepsReceivingItInEveryWorld) {
+  World first(Settings());
+  CallsItsBase& early = first.CreateObject("early").AddComponent<CallsItsBase>();
+  for (int i = 0; i < 10; ++i) first.Frame(0.02f);
+  CallsItsBase& later = first.CreateObject("later").AddComponent<CallsItsBase>();
+  for (int i = 0; i < 5; ++i) first.Frame(0.02f);
+  // Each starts in the frame after it was made and gets that frame's hooks and every later one's.
+  EXPECT_EQ(early.frames, 15);
+  EXPECT_EQ(early.afterFrames, 15);
+  EXPECT_EQ(early.steps, 15);
+  EXPECT_EQ(later.frames, 5);
+  EXPECT_EQ(later.afterFrames, 5);
+
+  // A second world, and one made from a scene file's type name, are not affected either.
+  World second(Settings());
+  CallsItsBase& other = second.CreateObject("other").AddComponent<CallsItsBase>();
+  BuiltObjects built = BuildObjectsFromText(second, R"({"objects": [{"components": [{"type": "CallsItsBase"}]}]})",
+                                            "scenes/Base.json");
+  ASSERT_EQ(built.error, "");
+  auto* fromData = second.Enter(std::move(built.objects), nullptr)->GetComponent<CallsItsBase>();
+  for (int i = 0; i < 3; ++i) second.Frame(0.02f);
+  EXPECT_EQ(other.frames, 3);
+  EXPECT_EQ(fromData->frames, 3);
+  EXPECT_EQ(second.hookListSize(World::FRAME_HOOK), 2u);
 }
 
 struct WakeCase {

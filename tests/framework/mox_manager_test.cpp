@@ -13,7 +13,7 @@
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 #include "engine/render/particle_effect.h"
 #include "engine/ui/ui_label.h"
@@ -507,13 +507,12 @@ TEST_F(MoxManagerTest, GameStartWithoutLevelLabelSaysWhichFieldIsMissingAndStill
 
 // A screen: an animator whose bool "Hide" starts true.
 engine::Animator& MakeScreen(engine::World& world, const char* name) {
-  std::string error;
   auto controller = engine::AnimatorController::Parse(
       R"({"parameters": [{"name": "Hide", "type": "bool", "default": true}], "states": [{"name": "Shown"}]})",
-      "Screen", "screen", error);
-  EXPECT_TRUE(controller) << error;
+      "Screen", "screen");
+  EXPECT_TRUE(controller) << controller.error();
   engine::Animator& animator = world.CreateObject(name).AddComponent<engine::Animator>();
-  animator.SetController(controller);
+  animator.SetController(controller ? *controller : nullptr);
   return animator;
 }
 

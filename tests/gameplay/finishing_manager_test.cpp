@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/camera.h"
-#include "engine/easing.h"
+#include "engine/tween/easing.h"
 #include "engine/log.h"
 #include "engine/render/particle_effect.h"
 #include "gameplay/target_follower.h"

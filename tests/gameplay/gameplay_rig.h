@@ -12,7 +12,7 @@
 #include "clients/game_analytics.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/physics/box_collider.h"

@@ -83,9 +83,9 @@ TEST(LevelPlate, NamesThePlayersOwnLevel) {
       << "no overflow; numerals stop at 3999";
 }
 
-TEST(VerdictReaction, CelebratesAllButYuck) {
-  EXPECT_FALSE(VerdictReaction::Celebrates("Yuck!"));
-  for (const char* verdict : {"Trash!", "Cool!", "Nom Nom!"}) EXPECT_TRUE(VerdictReaction::Celebrates(verdict));
+TEST(VerdictReaction, CelebratesOnlyTheGoodVerdicts) {
+  for (const char* verdict : {"Yuck!", "Trash!", ""}) EXPECT_FALSE(VerdictReaction::Celebrates(verdict)) << verdict;
+  for (const char* verdict : {"Cool!", "Nom Nom!"}) EXPECT_TRUE(VerdictReaction::Celebrates(verdict)) << verdict;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "gameplay/facebook_account_control.h"
 #include "gameplay/facebook_share_control.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/pause_control.h"
 #include "gameplay/pickups_controller.h"
 #include "gameplay/pickups_item.h"
 #include "gameplay/pickups_type.h"
@@ -453,15 +454,16 @@ TEST_P(LevelSceneTest, ScreensHideThroughTheirAnimatorsAndEndButtonsReachTheMana
     for (const engine::MethodCall& call : button->onClick()) {
       std::string whyNot;
       // The end screens' buttons call the manager; the service buttons their controls, which
-      // reach the managers of the boot scene.
+      // reach the managers of the boot scene; pause and resume the level's pause control.
       const engine::Component* receiver = call.FindReceiver(&whyNot);
-      const bool serviceControl = dynamic_cast<const FacebookAccountControl*>(receiver) != nullptr ||
-                                  dynamic_cast<const FacebookShareControl*>(receiver) != nullptr;
-      EXPECT_TRUE(receiver == manager || serviceControl) << PathOf(button->object()) << ": " << whyNot;
+      const bool control = dynamic_cast<const FacebookAccountControl*>(receiver) != nullptr ||
+                           dynamic_cast<const FacebookShareControl*>(receiver) != nullptr ||
+                           dynamic_cast<const PauseControl*>(receiver) != nullptr;
+      EXPECT_TRUE(receiver == manager || control) << PathOf(button->object()) << ": " << whyNot;
       methods.insert(call.method);
     }
   }
-  EXPECT_EQ(methods, (std::set<std::string>{"LogIn", "NextLevel", "ReloadLevel", "ShareOnFacebook"}));
+  EXPECT_EQ(methods, (std::set<std::string>{"LogIn", "NextLevel", "Pause", "ReloadLevel", "Resume", "ShareOnFacebook"}));
 
   // Hidden until the manager shows the start screen two frames in.
   for (const auto* screen : {&manager->gameStartingUI, &manager->gamePlayUI, &manager->gameSuccessUI,

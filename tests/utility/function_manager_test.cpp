@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/ui/ui_label.h"

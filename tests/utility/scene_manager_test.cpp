@@ -36,10 +36,9 @@ constexpr const char* TRIGGER_PROBE = R"({
 })";
 
 std::shared_ptr<const engine::AnimatorController> TriggerProbe() {
-  std::string error;
-  auto controller = engine::AnimatorController::Parse(TRIGGER_PROBE, "TriggerProbe", "trigger probe", error);
-  EXPECT_TRUE(controller) << error;
-  return controller;
+  auto controller = engine::AnimatorController::Parse(TRIGGER_PROBE, "TriggerProbe", "trigger probe");
+  EXPECT_TRUE(controller) << controller.error();
+  return controller ? *controller : nullptr;
 }
 
 std::shared_ptr<const engine::AnimatorController> GameFade() {

@@ -12,11 +12,23 @@ const SITE = process.env.EMBER_WEB_SITE || path.resolve(__dirname, '../../build/
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
+  '.png': 'image/png',
 };
 
-// Serves the built page from a port of its own on 127.0.0.1 only.
+// Serves the built page from a port of its own on 127.0.0.1 only, as scripts/web does: a
+// file's precompressed copy (.br, else .gz) when the browser accepts it. `control.hang` makes
+// it accept requests and never answer them (a network that hangs) until `control.release()`;
+// `control.workerVersion`
+// serves the service worker as another build's; `control.sent` counts the bytes of each file
+// sent.
 async function startServer() {
+  const control = { hang: false, workerVersion: null, sent: {} };
+  const hanging = [];
   const server = http.createServer((request, response) => {
+    if (control.hang) {
+      hanging.push(response);
+      return;
+    }
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
     const file = path.join(SITE, name);
@@ -24,13 +36,48 @@ async function startServer() {
       response.writeHead(404).end();
       return;
     }
-    const body = fs.readFileSync(file);
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                              'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+    if (name === 'service-worker.js' && control.workerVersion) {  // a new build's worker
+      const worker = fs.readFileSync(file, 'utf8').replace(/const VERSION = '[^']*'/, `const VERSION = '${control.workerVersion}'`);
+      response.writeHead(200, { 'Content-Type': TYPES['.js'], 'Cache-Control': 'no-cache' });
+      response.end(worker);
+      return;
+    }
+    // Asked again every time (no-cache), and "not modified" while the file is unchanged.
+    const modified = fs.statSync(file).mtime.toUTCString();
+    if (request.headers['if-modified-since'] === modified) {
+      response.writeHead(304, { 'Last-Modified': modified, 'Cache-Control': 'no-cache' }).end();
+      return;
+    }
+    const accepted = (request.headers['accept-encoding'] || '').split(',').map((e) => e.trim().split(';')[0]);
+    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+                      'Last-Modified': modified };
+    let body = null;
+    for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+      if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+        body = fs.readFileSync(file + suffix);
+        Object.assign(headers, { 'Content-Encoding': encoding, Vary: 'Accept-Encoding' });
+        break;
+      }
+    }
+    body = body || fs.readFileSync(file);
+    headers['Content-Length'] = body.length;
+    control.sent[name] = (control.sent[name] || 0) + body.length;
+    response.writeHead(200, headers);
     response.end(body);
   });
+  // Ends the hung requests (their connections would otherwise hold the browser's few per host).
+  control.release = () => {
+    control.hang = false;
+    for (const response of hanging.splice(0)) response.destroy();
+  };
+  const close = server.close.bind(server);
+  server.close = () => {
+    control.release();
+    server.closeAllConnections();
+    close();
+  };
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  return { server, control, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // Debian's Chromium: EMBER_CHROMIUM, else the first chromium on PATH. Never a download.
@@ -51,17 +98,47 @@ async function launch(extraArgs = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-// A phone: 390 x 844 CSS pixels at a pixel ratio of 3, touch, mobile. Its pages count their
+// Phones the tests play on: a small one and a tall one, in CSS pixels.
+const SMALL = { width: 360, height: 640, ratio: 2 };
+const TALL = { width: 390, height: 844, ratio: 3 };
+
+// A phone (the tall one unless `screen` says otherwise): touch, mobile. Its pages count their
 // animation frames (window.testFrames), so that tests wait for frames, not for time: a slow
-// software renderer draws few of them a second.
-async function phone(browser) {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await context.addInitScript(() => {
+// software renderer draws few of them a second. `hooks`, when given, become the page's
+// window.emberTestHooks (see app/web/main.cpp): { speed: frames per animation frame,
+// flame: whether the built-in player holds the flame on the track }.
+async function phone(browser, screen = TALL, hooks = null) {
+  const context = await browser.newContext({ viewport: { width: screen.width, height: screen.height },
+                                             deviceScaleFactor: screen.ratio, isMobile: true, hasTouch: true });
+  await context.addInitScript((hooks) => {
     window.testFrames = 0;
     const request = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (callback) => request((now) => { ++window.testFrames; callback(now); });
-  });
+    if (hooks) window.emberTestHooks = hooks;
+  }, hooks);
   return context;
+}
+
+// Where a point of the game's screen is on the page, in CSS pixels: `x` and `y` are fractions
+// of the canvas's width and height, `y` from the top.
+async function canvasPoint(page, x, y) {
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return { x: rect.left + x * rect.width, y: rect.top + y * rect.height };
+}
+
+// The page's "Tap to play", which unlocks the sound before the game's first press: tapped
+// (or clicked, `how` 'mouse') once it shows; resolves once it is gone.
+async function passGate(page, how = 'touch') {
+  const gate = page.locator('#gate');
+  await gate.waitFor({ state: 'visible', timeout: 120000 });
+  const box = await gate.boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height * 0.8 };
+  if (how === 'mouse') await page.mouse.click(at.x, at.y);
+  else await page.touchscreen.tap(at.x, at.y);
+  await gate.waitFor({ state: 'hidden', timeout: 10000 });
 }
 
 // Resolves once `count` more animation frames have run on the page.
@@ -142,6 +219,31 @@ async function pixelStats(page, helper, regions) {
   }, { data: png.toString('base64'), regions });
 }
 
+// Where a flat colour of the game's UI (a button's face) is on the page: the centre of the
+// pixels within `tolerance` of `rgb` in each channel, in CSS pixels, and their share of the
+// screen. Decoded in `helper`, a blank page of its own.
+async function findColour(page, helper, rgb, tolerance = 14) {
+  const png = await page.screenshot({ scale: 'css' });
+  return helper.evaluate(async ({ data, rgb, tolerance }) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    let count = 0, sx = 0, sy = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (Math.abs(pixels[i] - rgb[0]) > tolerance || Math.abs(pixels[i + 1] - rgb[1]) > tolerance ||
+          Math.abs(pixels[i + 2] - rgb[2]) > tolerance) continue;
+      const at = i / 4;
+      ++count;
+      sx += at % image.width;
+      sy += Math.floor(at / image.width);
+    }
+    return { share: count / (image.width * image.height), x: count ? sx / count : 0, y: count ? sy / count : 0 };
+  }, { data: png.toString('base64'), rgb, tolerance });
+}
+
 // A finger through the DevTools protocol: down and up as separate steps (a held touch).
 async function finger(page) {
   const cdp = await page.context().newCDPSession(page);
@@ -153,4 +255,4 @@ async function finger(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-module.exports = { SITE, startServer, launch, phone, frames, watchConsole, pixelStats, finger, sleep };
+module.exports = { SITE, SMALL, TALL, startServer, launch, phone, canvasPoint, passGate, frames, watchConsole, pixelStats, findColour, finger, sleep };

@@ -2,7 +2,11 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
+
+const SOUNDS = path.resolve(__dirname, '../../assets/sounds');
 
 // Where the lighter's flame burns on the phone screen (fractions of the width and height): the
 // middle of the screen, just above the lighter's wick.
@@ -10,10 +14,10 @@ const FLAME = [0.40, 0.40, 0.60, 0.60];
 const WHOLE = [0, 0, 1, 1];
 const BOOT_MS = 60000;
 
-let server, url, browser;
+let server, control, url, browser;
 
 before(async () => {
-  ({ server, url } = await h.startServer());
+  ({ server, control, url } = await h.startServer());
   browser = await h.launch();
 });
 
@@ -33,28 +37,47 @@ async function openPhone(query = '') {
   return { context, page, console, helper };
 }
 
-async function toStartScreen(phone) {
+async function toStartScreen(phone, how = 'touch') {
   await phone.console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen');
+  await h.passGate(phone.page, how);
   await h.frames(phone.page, 40);  // the fade off the level's first frame
 }
+
+const audioState = (page) => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
 
 // The flame is checked within the level's first second of play, before the first bomb.
 const HOLD_FRAMES = 8;
 
-test('the start screen is drawn at the pixel ratio; a tap starts play and a held finger lights the flame', async (t) => {
+test('the start screen is drawn at the render scale; a tap starts play with its sound and a held finger lights the flame', async (t) => {
   const phone = await openPhone();
   const { page, console } = phone;
+  await console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen');
+  assert.equal(await page.evaluate(() => Module.emberAudio.unlocked === true), false, 'no sound before the first tap');
   await toStartScreen(phone);
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-  assert.deepEqual(size, [390 * 3, 844 * 3], 'the canvas has a pixel per device pixel');
+  assert.equal(await page.evaluate(() => Module.emberAudio.unlocked === true), true, 'the first tap unlocked the sound');
+  assert.equal(await audioState(page), 'running');
+  const { size, ratio } = await page.evaluate(() => ({
+    size: [document.getElementById('canvas').width, document.getElementById('canvas').height], ratio: Module.emberRenderRatio }));
+  t.diagnostic(`render scale ${ratio} buffer pixels per CSS pixel, buffer ${size}`);
+  assert.ok(ratio >= 1 && ratio <= 3, `between one pixel per CSS pixel and the device's ratio (${ratio})`);
+  assert.deepEqual(size, [Math.round(390 * ratio), Math.round(844 * ratio)], 'the buffer is the canvas at the render scale');
   const [start, unlit] = await h.pixelStats(page, phone.helper, [WHOLE, FLAME]);
   assert.ok(start.colours > 100, `the start screen is a picture, not a fill (${start.colours} colours)`);
   assert.ok(start.luminance > 0.3, `the start screen is lit and undimmed (mean luminance ${start.luminance.toFixed(2)})`);
   assert.ok(await page.evaluate(() => document.getElementById('loading').hidden), 'the loading screen is gone');
+  // The sounds came as MP3 and were decoded back into the WAVs they were made from, frame for frame.
+  const shipped = await page.evaluate(() => FS.readdir('/assets/sounds').filter((n) => n !== '.' && n !== '..')
+    .map((n) => [n, FS.stat('/assets/sounds/' + n).size]).sort());
+  const made = fs.readdirSync(SOUNDS).filter((n) => n.endsWith('.wav')).map((n) => [n, fs.statSync(path.join(SOUNDS, n)).size]).sort();
+  assert.deepEqual(shipped.filter(([n]) => n !== 'sounds.json'), made);
 
-  await page.touchscreen.tap(195, 380);
-  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the tap');
+  // The first press of play sounds while the finger is still down (a press is no activation).
   const finger = await h.finger(page);
+  await page.evaluate(() => { Module.emberAudio.peak = 0; });
+  await finger.down(195, 380);
+  await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the press');
+  await page.waitForFunction(() => Module.emberAudio.peak > 0.01, null, { timeout: 10000, polling: 50 });
+  await finger.up();
   await finger.down(195, 380);
   await h.frames(page, HOLD_FRAMES);
   const [burning] = await h.pixelStats(page, phone.helper, [FLAME]);
@@ -78,11 +101,11 @@ test('the start screen is drawn at the pixel ratio; a tap starts play and a held
   await phone.context.close();
 });
 
-test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound until it is back', async (t) => {
+test('a click and a held mouse button play like a finger; a hidden page stops its frames and its sound, and comes back paused', async (t) => {
   const phone = await openPhone();
   const { page, console } = phone;
-  await toStartScreen(phone);
-  await page.mouse.click(195, 380);  // starts play and, being a gesture, the sound
+  await toStartScreen(phone, 'mouse');
+  await page.mouse.click(195, 380);
   await console.waitFor(/^Executing: GAME_PLAY_STARTED$/, 10000, 'play after the click');
   await page.mouse.down();
   await h.frames(page, HOLD_FRAMES);
@@ -91,7 +114,6 @@ test('a click and a held mouse button play like a finger; a hidden page stops it
   t.diagnostic(`flame region yellow-hot with the button held: ${(burning.hot * 100).toFixed(1)}%`);
   assert.ok(burning.hot > 0.03, `the held mouse button lights the flame (${(burning.hot * 100).toFixed(1)}% yellow-hot)`);
 
-  const audioState = () => page.evaluate(() => Module.emberAudio && Module.emberAudio.context && Module.emberAudio.context.state);
   const moving = async () => {
     const a = await page.screenshot({ scale: 'css' });
     await h.frames(page, 3);  // animation frames still come while paused; the game's frames do not
@@ -103,17 +125,20 @@ test('a click and a held mouse button play like a finger; a hidden page stops it
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   assert.equal(await moving(), true, 'the track runs in play');
-  assert.equal(await audioState(), 'running');
+  assert.equal(await audioState(page), 'running');
 
   await setHidden(true);
   await h.frames(page, 2);
   assert.equal(await moving(), false, 'no frame runs while the page is hidden');
-  assert.equal(await audioState(), 'suspended');
+  assert.equal(await audioState(page), 'suspended');
 
+  const back = console.lines.length;
   await setHidden(false);
   await h.frames(page, 2);
-  assert.equal(await moving(), true, 'frames run again once the page is back');
-  assert.equal(await audioState(), 'running');
+  assert.equal(await audioState(page), 'running');
+  // Back on the page, play waits on the paused screen for a tap rather than running on at once.
+  await console.waitFor(/^Executing: GAME_PLAY_PAUSED$/, 10000, 'the paused screen', back);
+  assert.equal(await moving(), false, 'play stays paused once the page is back');
 
   // Leaving the page (pagehide) pauses as well.
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
@@ -144,6 +169,57 @@ test('a level played to its end by the built-in player keeps its progress across
   const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
   assert.match(after, /stored currentLevelNumber 1$/, 'the progress survived the reload');
   await console.waitFor(/progression start World01:Level 2$/, BOOT_MS, 'level 2 after the reload', seen);
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a reload right after a save keeps it, even when IndexedDB never got the save', async () => {
+  const phone = await openPhone('?autoplay&levels=1&seed=1&speed=12');
+  const { page, console } = phone;
+  await console.waitFor(/^emberchef autoplay: 1 level\(s\), stored currentLevelNumber 0$/, BOOT_MS, 'fresh progress');
+  // From here no write-back reaches IndexedDB, as when the tab goes before it is done.
+  await page.evaluate(() => {
+    const syncfs = FS.syncfs.bind(FS);
+    FS.syncfs = (populate, done) => { if (populate) syncfs(populate, done); };
+  });
+  const line = await console.waitFor(/^level 1 \[Level1\]: /, 90000, 'the end of level 1');
+  assert.match(line, /success .* stored currentLevelNumber 1$/);
+  const seen = console.lines.length;
+  await page.goto(url + '?autoplay&levels=1');
+  await console.waitFor(/restored from the quick copy$/, BOOT_MS, 'the quick copy taken', seen);
+  const after = await console.waitFor(/^emberchef autoplay: /, BOOT_MS, 'the reloaded page', seen);
+  assert.match(after, /stored currentLevelNumber 1$/, 'the save survived the reload');
+  assert.deepEqual(console.errors, []);
+  await phone.context.close();
+});
+
+test('a kept game starts from the cache while the network hangs, and a new build replaces it whole', async () => {
+  const phone = await openPhone();
+  const { page, console } = phone;
+  await toStartScreen(phone);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const kept = await page.evaluate(() => caches.keys());
+  assert.equal(kept.length, 1, kept.join(' '));
+  control.hang = true;
+  try {
+    const seen = console.lines.length;
+    await page.reload({ waitUntil: 'commit', timeout: BOOT_MS });
+    await console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen with a hanging network', seen);
+  } finally {
+    control.release();
+  }
+  // A new build: its worker takes over once this page has its files, and only its cache stays.
+  control.workerVersion = 'next';
+  try {
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => caches.keys().then((k) => k.join() === 'emberchef-next'), null,
+                               { timeout: BOOT_MS, polling: 200 });
+    const seen = console.lines.length;
+    await page.reload();
+    await console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen of the new build', seen);
+  } finally {
+    control.workerVersion = null;
+  }
   assert.deepEqual(console.errors, []);
   await phone.context.close();
 });

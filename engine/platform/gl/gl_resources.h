@@ -41,8 +41,6 @@ class GlResources {
 
   // Frees what only this cache still holds.
   void Collect();
-  int meshCount() const { return static_cast<int>(meshes_.size()); }
-  int textureCount() const { return static_cast<int>(textures_.size()); }
 
  private:
   struct MeshEntry {

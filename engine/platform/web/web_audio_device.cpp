@@ -9,69 +9,143 @@
 namespace engine {
 namespace {
 
-// About 23 ms at 44.1 kHz, as on the desktop: short enough that a sound starts with its tap.
-constexpr int BLOCK_FRAMES = 1024;
+// About 12 ms at 44.1 kHz; with QUEUE_BLOCKS queued a sound starts about 35 ms after its tap,
+// and a frame of the page up to that long leaves no gap.
+constexpr int BLOCK_FRAMES = 512;
+constexpr int QUEUE_BLOCKS = 3;
 
 using PullFunction = float* (*)(void*, int);
 float* PullFrom(void* device, int frames) { return static_cast<WebAudioDevice*>(device)->Pull(frames); }
 
-// The context waits for the first gesture; the processor copies each pulled block out of the
-// module's memory, one channel at a time. Promise failures (a context already closed) are
-// nothing to report.
-EM_JS(void, ember_audio_open, (void* device, PullFunction pull, int rate, int channels, int block), {
-  const audio = { context: null, node: null, paused: true, closed: false };
-  const gestures = [ 'touchend', 'mousedown', 'keydown' ];
+// The context is made at once (suspended: browsers refuse sound before an activation) and
+// resumed on the page's first activation: a click, a lifted finger or a key. The page can
+// call Module.emberAudio.start() from its own activation handler (its "tap to play" screen).
+//
+// Playback runs on the audio thread: an AudioWorklet plays blocks the page's thread mixes
+// ahead of it and posts over. The page keeps QUEUE_BLOCKS blocks queued, topping up whenever
+// the worklet reports one played, so a frame of the page up to that long never gaps the sound.
+// Without AudioWorklet (old browsers) a ScriptProcessor pulls blocks on the page's thread.
+// `peak` is the loudest sample sent since the last read (the tests read it). Promise failures
+// of a closed context are nothing to report.
+EM_JS(void, ember_audio_open, (void* device, PullFunction pull, int rate, int channels, int block, int queueBlocks), {
+  const audio = { context: null, node: null, paused: true, closed: false, peak: 0, queued: 0, gaps: 0 };
+  const gestures = [ 'touchend', 'mousedown', 'keydown', 'click' ];
   const quiet = function() {};
-  audio.start = function() {
-    if (audio.context || audio.closed) return;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    let context;
-    try {
-      context = new Context({ sampleRate: rate });
-    } catch (e) {
-      return;  // a browser that cannot run at the mixer's rate stays silent
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) { Module.emberAudio = audio; return; }
+  let context;
+  try {
+    context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+  } catch (e) {
+    Module.emberAudio = audio;
+    return;  // a browser that cannot run at the mixer's rate stays silent
+  }
+  audio.context = context;
+
+  // One mixed block, de-interleaved into `planes` (one Float32Array a channel).
+  function mixInto(planes) {
+    const frames = planes[0].length;
+    const at = wasmTable.get(pull)(device, frames) >> 2;
+    const samples = HEAPF32;
+    let peak = audio.peak;
+    for (let c = 0; c < planes.length; ++c) {
+      const plane = planes[c];
+      const from = Math.min(c, channels - 1);
+      for (let i = 0; i < frames; ++i) {
+        const v = samples[at + i * channels + from];
+        plane[i] = v;
+        if (v > peak) peak = v; else if (-v > peak) peak = -v;
+      }
     }
+    audio.peak = peak;
+  }
+
+  function topUp() {
+    if (!audio.node || audio.paused || audio.closed || context.state !== 'running') return;
+    while (audio.queued < queueBlocks) {
+      const planes = [];
+      for (let c = 0; c < 2; ++c) planes.push(new Float32Array(block));
+      mixInto(planes);
+      audio.node.port.postMessage(planes, planes.map(function(p) { return p.buffer; }));
+      ++audio.queued;
+    }
+  }
+  audio.topUp = topUp;
+
+  const worklet = "registerProcessor('ember-output', class extends AudioWorkletProcessor {" +
+    "constructor() { super(); this.blocks = []; this.at = 0; this.gaps = 0; this.started = false;" +
+    "  this.port.onmessage = (e) => { this.blocks.push(e.data); this.started = true; }; }" +
+    "process(inputs, outputs) { const out = outputs[0]; const n = out[0].length;" +
+    "  for (let i = 0; i < n;) { const b = this.blocks[0];" +
+    "    if (!b) { if (this.started) { ++this.gaps; this.port.postMessage({ gaps: this.gaps }); this.started = false; } break; }" +
+    "    const take = Math.min(n - i, b[0].length - this.at);" +
+    "    for (let c = 0; c < out.length; ++c) out[c].set(b[Math.min(c, b.length - 1)].subarray(this.at, this.at + take), i);" +
+    "    i += take; this.at += take;" +
+    "    if (this.at >= b[0].length) { this.blocks.shift(); this.at = 0; this.port.postMessage(1); } }" +
+    "  return true; } });";
+
+  function connectScriptProcessor() {
     const node = context.createScriptProcessor(block, 0, channels);
     node.onaudioprocess = function(event) {
       const out = event.outputBuffer;
-      const frames = out.length;
-      const at = wasmTable.get(pull)(device, frames) >> 2;
-      const samples = HEAPF32;
-      for (let c = 0; c < out.numberOfChannels; ++c) {
-        const channel = out.getChannelData(c);
-        const from = Math.min(c, channels - 1);
-        for (let i = 0; i < frames; ++i) channel[i] = samples[at + i * channels + from];
-      }
+      const planes = [];
+      for (let c = 0; c < out.numberOfChannels; ++c) planes.push(out.getChannelData(c));
+      mixInto(planes);
     };
     node.connect(context.destination);
-    audio.context = context;
-    audio.node = node;
-    (audio.paused ? context.suspend() : context.resume()).catch(quiet);
+    audio.node = null;  // nothing to top up
+    audio.fallback = node;
+  }
+
+  if (context.audioWorklet && window.AudioWorkletNode) {
+    const url = URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' }));
+    context.audioWorklet.addModule(url).then(function() {
+      if (audio.closed) return;
+      const node = new AudioWorkletNode(context, 'ember-output', { numberOfInputs: 0, outputChannelCount: [2] });
+      node.port.onmessage = function(e) {
+        if (typeof e.data === 'object') { audio.gaps = e.data.gaps; audio.queued = 0; }
+        else audio.queued = Math.max(0, audio.queued - 1);
+        topUp();
+      };
+      node.connect(context.destination);
+      audio.node = node;
+      topUp();
+    }, function() { if (!audio.closed) connectScriptProcessor(); });
+  } else {
+    connectScriptProcessor();
+  }
+  context.onstatechange = function() { if (context.state === 'running') topUp(); };
+
+  audio.start = function() {
+    if (audio.closed) return;
+    audio.unlocked = true;
     gestures.forEach(function(type) { window.removeEventListener(type, audio.start, true); });
+    if (!audio.paused) context.resume().catch(quiet);
   };
   audio.setPaused = function(paused) {
     audio.paused = paused;
-    if (audio.context) (paused ? audio.context.suspend() : audio.context.resume()).catch(quiet);
+    if (paused) context.suspend().catch(quiet);
+    else if (audio.unlocked) context.resume().catch(quiet);
   };
   audio.close = function() {
     audio.closed = true;
     gestures.forEach(function(type) { window.removeEventListener(type, audio.start, true); });
     if (audio.node) audio.node.disconnect();
-    if (audio.context) audio.context.close().catch(quiet);
-    audio.context = null;
+    if (audio.fallback) audio.fallback.disconnect();
+    context.close().catch(quiet);
     audio.node = null;
+    audio.fallback = null;
   };
   gestures.forEach(function(type) { window.addEventListener(type, audio.start, true); });
   Module.emberAudio = audio;
 });
 
 EM_JS(void, ember_audio_set_paused, (int paused), {
-  if (Module.emberAudio) Module.emberAudio.setPaused(paused != 0);
+  if (Module.emberAudio && Module.emberAudio.setPaused) Module.emberAudio.setPaused(paused != 0);
 });
 
 EM_JS(void, ember_audio_close, (), {
-  if (Module.emberAudio) Module.emberAudio.close();
+  if (Module.emberAudio && Module.emberAudio.close) Module.emberAudio.close();
   Module.emberAudio = null;
 });
 
@@ -91,7 +165,7 @@ bool WebAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::st
   channels_ = channels;
   block_.assign(static_cast<std::size_t>(BLOCK_FRAMES * channels), 0.0f);
   open_ = true;
-  ember_audio_open(this, &PullFrom, sampleRate, channels, BLOCK_FRAMES);
+  ember_audio_open(this, &PullFrom, sampleRate, channels, BLOCK_FRAMES, QUEUE_BLOCKS);
   return true;  // paused until SetPaused(false), as the interface asks
 }
 

@@ -6,10 +6,11 @@
 
 namespace engine {
 
-// Sound through Web Audio: the page's script pulls blocks of the mix from the audio context's
-// processing callback, on the page's own thread. Browsers refuse to start sound before the
-// player touches the page, so the context is made on the first touch, click or key; until
-// then nothing is pulled. Pausing suspends the context.
+// Sound through Web Audio: an AudioWorklet plays, on the audio thread, blocks of the mix that
+// the page's thread pulls a few blocks ahead (a ScriptProcessor pulls them where AudioWorklet
+// is missing). The context is made at open, suspended, and resumed on the page's first
+// activation (browsers refuse sound before one; the page's "Tap to play" is one). Pausing
+// suspends the context.
 class WebAudioDevice final : public AudioDevice {
  public:
   WebAudioDevice() = default;

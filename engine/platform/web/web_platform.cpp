@@ -8,7 +8,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/log.h"
+#include "engine/platform/canvas_point.h"
 #include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/web/web_audio_device.h"
 #include "engine/platform/window_events.h"
 #include "engine/preferences.h"
@@ -39,20 +41,44 @@ EM_JS(void, ember_listen_page_shown, (ShownFunction shown, void* platform), {
   window.addEventListener('pageshow', function() { call(1); });
 });
 
-// The page's script writes the data folder back to IndexedDB (one write at a time; a request
-// during a write runs once that one is done).
-EM_JS(void, ember_sync_data_folder, (), {
-  if (Module.emberSyncDataFolder) Module.emberSyncDataFolder();
+// The page's script keeps a quick copy of the store's file and writes the data folder back to
+// IndexedDB (one write at a time; a request during a write runs once that one is done).
+EM_JS(void, ember_sync_data_folder, (const char* storeFile), {
+  if (Module.emberSyncDataFolder) Module.emberSyncDataFolder(UTF8ToString(storeFile));
 });
+
+// The page (and the benchmarks) can read the drawing buffer's pixels per CSS pixel.
+EM_JS(void, ember_render_ratio_changed, (double ratio), { Module.emberRenderRatio = ratio; });
 
 // The page takes its loading screen away on the first frame drawn.
 EM_JS(void, ember_first_frame_shown, (), {
   if (Module.onFirstFrame) Module.onFirstFrame();
 });
 
-Vec2 FingerPoint(const EmscriptenTouchPoint& t, Vec2 css) {
-  return {static_cast<float>(t.canvasX) / css.x, static_cast<float>(t.canvasY) / css.y};
+// The canvas element is looked up once; its rectangle is read at every pointer event, so a
+// scroll, resize, rotation or moved layout is always current.
+EM_JS(int, ember_find_canvas, (const char* selector), {
+  Module.emberPointerCanvas = document.querySelector(UTF8ToString(selector));
+  return Module.emberPointerCanvas ? 1 : 0;
+});
+
+EM_JS(void, ember_canvas_rect, (float* out), {
+  const canvas = Module.emberPointerCanvas;
+  const rect = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+  const at = out >> 2;
+  HEAPF32[at] = rect.left;
+  HEAPF32[at + 1] = rect.top;
+  HEAPF32[at + 2] = rect.width;
+  HEAPF32[at + 3] = rect.height;
+});
+
+CanvasRect CurrentCanvasRect() {
+  float rect[4] = {0, 0, 0, 0};
+  ember_canvas_rect(rect);
+  return {rect[0], rect[1], rect[2], rect[3]};
 }
+
+Vec2 ClientPoint(long x, long y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
 }  // namespace
 
@@ -78,6 +104,10 @@ WebPlatform::~WebPlatform() {
 
 bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) {
   canvas_ = settings.canvas;
+  if (ember_find_canvas(canvas_.c_str()) == 0) {
+    error = "WebPlatform: the page has no element \"" + canvas_ + "\" for the game's canvas";
+    return false;
+  }
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 2;
@@ -104,6 +134,7 @@ bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) 
     return false;
   }
   events_ = std::make_unique<WindowEvents>(world_);
+  renderScale_ = RenderScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());
   InstallInputHandlers();
@@ -117,10 +148,12 @@ void WebPlatform::InstallInputHandlers() {
   // menu, and makes no mouse events of its own out of the touches.
   auto touch = [](int type, const EmscriptenTouchEvent* e, void* self) -> EM_BOOL {
     auto& platform = *static_cast<WebPlatform*>(self);
+    const CanvasRect canvas = CurrentCanvasRect();
     for (int i = 0; i < e->numTouches; ++i) {
       const EmscriptenTouchPoint& t = e->touches[i];
       if (!t.isChanged) continue;
-      const Vec2 at = FingerPoint(t, platform.cssSize_);
+      const Vec2 buffer = ClientToBuffer(ClientPoint(t.clientX, t.clientY), canvas, platform.bufferSize_);
+      const Vec2 at{buffer.x / platform.bufferSize_.x, buffer.y / platform.bufferSize_.y};
       switch (type) {
         case EMSCRIPTEN_EVENT_TOUCHSTART: platform.events_->FingerDown(t.identifier, at); break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE: platform.events_->FingerMove(t.identifier, at); break;
@@ -138,7 +171,7 @@ void WebPlatform::InstallInputHandlers() {
   // outside the canvas still ends.
   auto mouse = [](int type, const EmscriptenMouseEvent* e, void* self) -> EM_BOOL {
     auto& platform = *static_cast<WebPlatform*>(self);
-    const Vec2 at{static_cast<float>(e->canvasX), static_cast<float>(e->canvasY)};
+    const Vec2 at = ClientToBuffer(ClientPoint(e->clientX, e->clientY), CurrentCanvasRect(), platform.bufferSize_);
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         if (e->button == 0) platform.events_->MouseButton(true, at);
@@ -185,6 +218,7 @@ void WebPlatform::PauseChanged() {
     Tick(emscripten_get_now());
   } else {
     lastFrameMs_ = -1;  // the time away is no frame time
+    renderScale_.Forget();
   }
 }
 
@@ -193,13 +227,16 @@ void WebPlatform::UpdateGeometry() {
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size(canvas_.c_str(), &cssWidth, &cssHeight);
   if (cssWidth < 1 || cssHeight < 1) return;  // not laid out yet; the screen keeps its size
-  const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
+  renderScale_.SetDeviceRatio(static_cast<float>(emscripten_get_device_pixel_ratio()));
+  const double ratio = renderScale_.ratio();
+  ember_render_ratio_changed(ratio);
   const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
   const int height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
   emscripten_set_canvas_element_size(canvas_.c_str(), width, height);
-  cssSize_ = {static_cast<float>(cssWidth), static_cast<float>(cssHeight)};
   const Vec2 pixels{static_cast<float>(width), static_cast<float>(height)};
-  events_->SetGeometry(cssSize_, pixels);
+  bufferSize_ = pixels;
+  // Pointer positions arrive in buffer pixels already (ClientToBuffer).
+  events_->SetGeometry(pixels, pixels);
   world_.SetScreenSize(pixels);
 }
 
@@ -215,9 +252,12 @@ void WebPlatform::Run(std::function<void()> beforeFrame) {
 }
 
 void WebPlatform::Tick(double nowMs) {
-  const double elapsedMs = lastFrameMs_ < 0 ? FIRST_FRAME_MS : std::max(0.0, nowMs - lastFrameMs_);
+  const bool measured = lastFrameMs_ >= 0;
+  const double elapsedMs = measured ? std::max(0.0, nowMs - lastFrameMs_) : FIRST_FRAME_MS;
   lastFrameMs_ = nowMs;
   if (world_.quitRequested()) return;
+  // Several fixed steps a drawn frame (a test's speed) is not the display's pace.
+  if (measured && fixedFrames_ == 1 && !events_->paused() && renderScale_.AddFrame(elapsedMs)) geometryChanged_ = true;
   if (geometryChanged_) UpdateGeometry();
   // Once the world has taken the pause (it is delivered at a frame's start), frames stop
   // until the page is back.
@@ -251,7 +291,7 @@ void WebPlatform::SyncDataFolderIfCommitted() {
   const std::uint64_t commits = world_.preferences().commitCount();
   if (commits == syncedCommits_) return;
   syncedCommits_ = commits;
-  ember_sync_data_folder();
+  ember_sync_data_folder(world_.preferences().file().c_str());
 }
 
 }  // namespace engine

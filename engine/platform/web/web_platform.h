@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/platform/render_scale.h"
 
 namespace engine {
 
@@ -17,12 +18,12 @@ class WindowEvents;
 struct WebPlatformSettings {
   // The page's canvas, as a CSS selector.
   std::string canvas = "#canvas";
-  // Web Audio once the player first touches the page (browsers refuse sound before that).
+  // Web Audio, sounding from the page's first activation (browsers refuse sound before one).
   bool sound = true;
 };
 
 // The browser backend of a world: a WebGL 2 context on the page's canvas at the device's pixel
-// ratio, the GL renderer installed in the world, touch and mouse turned into the pointer by
+// ratio or less (RenderScale holds the display's frame rate), the GL renderer installed in the world, touch and mouse turned into the pointer by
 // the same rules as the desktop window, pause while the page is hidden or left, sound through
 // Web Audio, frames on the browser's animation frame with the real elapsed time, and the data
 // folder on IndexedDB, written back after every commit of the store. The world must outlive
@@ -76,7 +77,8 @@ class WebPlatform {
   int fixedFrames_ = 1;
   bool firstFrameShown_ = false;
   bool geometryChanged_ = true;
-  Vec2 cssSize_{1, 1};
+  Vec2 bufferSize_{1, 1};  // the canvas's drawing buffer, pixels
+  RenderScale renderScale_{1.0f};  // the buffer's pixels per CSS pixel
   std::uint64_t syncedCommits_ = 0;
 };
 

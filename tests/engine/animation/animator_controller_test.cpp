@@ -49,9 +49,9 @@ TEST(AnimatorController, BadDocumentsAreRefusedWithPathAndProblem) {
     const char* expected;
   };
   const Case cases[] = {
-      {R"({"states": [)", "Door: malformed JSON: parse error at line 1"},
-      {R"({"states": []})", "Door: $.states: expected a list of at least one state, got an empty list"},
-      {R"({"states": [{"name": "A", "sped": 1}]})", "Door: $.states[0]: unknown key \"sped\" (accepted: name, clip"},
+      {R"({"states": [)", "Door: malformed JSON at line 1, column 13"},
+      {R"({"states": []})", "Door: line 1, column 12: $.states: expected a list of at least one state, got an empty list"},
+      {R"({"states": [{"name": "A", "sped": 1}]})", "Door: line 1, column 27: $.states[0]: unknown key \"sped\" (accepted: name, clip"},
       {R"({"states": [{"name": "A"}, {"name": "A"}]})", "$.states[1].name: two states are named \"A\""},
       {R"({"states": [{"name": "A"}], "defaultState": "B"})", "$.defaultState: no state named \"B\""},
       {R"({"states": [{"name": "A", "speed": -1}]})", "$.states[0].speed: expected a number, 0 or more"},
@@ -90,15 +90,15 @@ TEST(AnimatorController, BadDocumentsAreRefusedWithPathAndProblem) {
       {R"({"states": [{"name": "A", "clip": {"tracks": [{"property": "color", "keys": [{"time": 0, "value": "#12345"}]}]}}]})",
        "keys[0].value: expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"#12345\""},
       {R"({"clips": {"Pop": {"events": [{"normalizedTime": 1.5, "method": "Done"}]}}, "states": [{"name": "A", "clip": "Pop"}]})",
-       "Door: $.clips.Pop.events[0].normalizedTime: expected a number from 0 to 1, got 1.5"},
+       "Door: line 1, column 50: $.clips.Pop.events[0].normalizedTime: expected a number from 0 to 1, got 1.5"},
       {R"({"states": [{"name": "A"}], "anyStateTransitions": [{"to": "A", "duration": 0.2}]})",
        "$.anyStateTransitions[0]: unknown key \"duration\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    std::string error;
-    EXPECT_FALSE(AnimatorController::Parse(c.json, "Door", "Door", error));
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    auto parsed = AnimatorController::Parse(c.json, "Door", "Door");
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find(c.expected), std::string::npos) << parsed.error();
   }
 }
 

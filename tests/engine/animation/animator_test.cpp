@@ -73,10 +73,9 @@ class AnimatorTest : public ::testing::Test {
     return controller;
   }
   static std::shared_ptr<const AnimatorController> FromText(const std::string& json) {
-    std::string error;
-    auto controller = AnimatorController::Parse(json, "Inline", "Inline", error);
-    EXPECT_TRUE(controller) << error;
-    return controller;
+    auto parsed = AnimatorController::Parse(json, "Inline", "Inline");
+    EXPECT_TRUE(parsed) << parsed.error();
+    return parsed ? *parsed : nullptr;
   }
   Animator& AddAnimator(Object& object, std::shared_ptr<const AnimatorController> controller) {
     Animator& animator = object.AddComponent<Animator>();

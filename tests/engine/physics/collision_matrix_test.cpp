@@ -30,11 +30,11 @@ TEST(CollisionMatrix, EveryPairCollidesUntilSetAndSettingIsSymmetric) {
 
 TEST(CollisionMatrix, ReadsIgnoredPairs) {
   CollisionMatrix matrix;
-  EXPECT_EQ(matrix.LoadText(R"({"ignore": [[8, 12], [31, 31]]})", "physics.json"), "");
+  EXPECT_EQ(matrix.LoadText(R"({"ignore": [[8, 12], [31, 31]]})", "physics.json").error(), "");
   EXPECT_FALSE(matrix.Collide(12, 8));
   EXPECT_FALSE(matrix.Collide(31, 31));
   EXPECT_TRUE(matrix.Collide(8, 8));
-  EXPECT_EQ(matrix.LoadText("{}", "physics.json"), "");
+  EXPECT_EQ(matrix.LoadText("{}", "physics.json").error(), "");
   EXPECT_TRUE(matrix.Collide(12, 8));  // a new load starts from all-colliding
 }
 
@@ -43,11 +43,12 @@ TEST(CollisionMatrix, BadFileNamesPathAndLeavesEveryPairColliding) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"{\"ignore\": [[8, 12]", "physics.json: not valid JSON"},
-      {"[[8, 12]]", "physics.json: $: expected an object"},
-      {R"({"ignore": [[8, 12]], "ingore": []})", "physics.json: $.ingore: unknown key"},
-      {R"({"ignore": {"8": 12}})", "physics.json: $.ignore: expected a list of layer pairs"},
-      {R"({"ignore": [[8, 12], [8, 32]]})", "physics.json: $.ignore[1]: expected a pair of layers from 0 to 31"},
+      {"{\"ignore\": [[8, 12]", "physics.json: malformed JSON at line 1, column 20"},
+      {"[[8, 12]]", "physics.json: line 1, column 1: $: expected an object"},
+      {R"({"ignore": [[8, 12]], "ingore": []})", "physics.json: line 1, column 23: $: unknown key \"ingore\" (accepted: ignore)"},
+      {R"({"ignore": {"8": 12}})", "physics.json: line 1, column 12: $.ignore: expected a list of layer pairs"},
+      {R"({"ignore": [[8, 12], [8, 32]]})",
+       "physics.json: line 1, column 22: $.ignore[1]: expected a pair of layers from 0 to 31"},
       {R"({"ignore": [[8, 12], [-1, 2]]})", "$.ignore[1]: expected a pair"},
       {R"({"ignore": [[8]]})", "$.ignore[0]: expected a pair"},
       {R"({"ignore": [[8, "12"]]})", "$.ignore[0]: expected a pair"},
@@ -55,7 +56,7 @@ TEST(CollisionMatrix, BadFileNamesPathAndLeavesEveryPairColliding) {
   };
   for (const auto& c : cases) {
     CollisionMatrix matrix;
-    std::string error = matrix.LoadText(c.text, "physics.json");
+    std::string error = matrix.LoadText(c.text, "physics.json").error();
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
     EXPECT_TRUE(matrix.Collide(8, 12)) << c.text;
   }
@@ -63,7 +64,7 @@ TEST(CollisionMatrix, BadFileNamesPathAndLeavesEveryPairColliding) {
 
 TEST(CollisionMatrix, ShippedMatrixLoads) {
   CollisionMatrix matrix;
-  EXPECT_EQ(matrix.LoadFile(std::filesystem::path(EMBER_ASSETS_DIR) / "physics.json"), "");
+  EXPECT_EQ(matrix.LoadFile(std::filesystem::path(EMBER_ASSETS_DIR) / "physics.json").error(), "");
 }
 
 class PhysicsMatrixFileTest : public ::testing::Test {
@@ -93,7 +94,7 @@ TEST_F(PhysicsMatrixFileTest, BadMatrixFileIsLoggedAndEveryPairCollides) {
   std::ofstream(dir_ / "assets" / "physics.json") << R"({"ignore": [[8, 9], [8, 99]]})";
   LogCapture log;
   World world(Settings(dir_ / "assets"));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, (dir_ / "assets" / "physics.json").string() + ": $.ignore[1]"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, (dir_ / "assets" / "physics.json").string() + ": line 1, column 21: $.ignore[1]"));
   EXPECT_TRUE(world.physics().LayersCollide(8, 9));
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 #include "engine/world.h"
 
 namespace engine::test_support {

@@ -1,4 +1,4 @@
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/audio/silent_audio_device.h"
 #include "engine/log.h"
 #include "engine/platform/gl/gl_renderer.h"
-#include "engine/platform/sdl_audio_device.h"
+#include "engine/platform/desktop/sdl_audio_device.h"
 #include "tests/engine/platform/offscreen_world.h"
 #include "tests/engine/platform/pixels.h"
 #include "tests/support/temp_folder.h"

@@ -1,5 +1,5 @@
 #define SDL_MAIN_HANDLED
-#include "engine/platform/sdl_audio_device.h"
+#include "engine/platform/desktop/sdl_audio_device.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/sdl_audio_device.h"
+#include "engine/platform/desktop/sdl_audio_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/audio_clip.h"
+#include "engine/audio/audio_clip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/easing.h"
+#include "engine/tween/easing.h"
 
 #include <cmath>
 #include <numbers>

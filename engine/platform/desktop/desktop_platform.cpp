@@ -1,5 +1,5 @@
 #define SDL_MAIN_HANDLED
-#include "engine/platform/desktop_platform.h"
+#include "engine/platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
 #if defined(__GLIBC__)
@@ -16,7 +16,7 @@
 #include "engine/log.h"
 #include "engine/platform/gl/gl_info.h"
 #include "engine/platform/gl/gl_renderer.h"
-#include "engine/platform/sdl_audio_device.h"
+#include "engine/platform/desktop/sdl_audio_device.h"
 #include "engine/platform/window_events.h"
 #include "engine/world.h"
 
