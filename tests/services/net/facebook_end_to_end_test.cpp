@@ -169,7 +169,10 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // The next run is logged in at once and fetches the name and a newer picture again.
-  service.pictureRed = 200;
+  {
+    std::lock_guard lock(service.mutex);
+    service.pictureRed = 200;
+  }
   StartRun();
   EXPECT_TRUE(client->IsLoggedIn());
   ASSERT_TRUE(RunUntil([&] { return engine::ReadPngFile(picture, nullptr)->rgba[0] == 200; }));
@@ -182,8 +185,11 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
 TEST_F(FacebookEndToEndTest, ADeclinedOrExpiredLoginStoresNothing) {
   for (FakeService::Person person : {FakeService::Person::Declines, FakeService::Person::LetsItExpire}) {
     SCOPED_TRACE(static_cast<int>(person));
-    service.person = person;
-    service.pendingPolls = 1;
+    {
+      std::lock_guard lock(service.mutex);
+      service.person = person;
+      service.pendingPolls = 1;
+    }
     StartRun();
     LogIn();
     EXPECT_FALSE(client->IsLoggedIn());
