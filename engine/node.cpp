@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/object.h"
+#include "engine/render/step_interpolation.h"
+#include "engine/world.h"
 
 namespace engine {
 namespace {
@@ -18,33 +20,64 @@ Node::~Node() {
   // Its mirrors leave before it does (components go before their node); a list must never
   // keep a freed node all the same.
   while (movedList_ != nullptr) movedList_->Unwatch(*this);
+  if (interpolationSlot_ >= 0) object_->world().stepInterpolation().Forget(*this);
+}
+
+void Node::NoteMove() {
+  StepInterpolation& interpolation = object_->world().stepInterpolation();
+  if (interpolation.recording()) interpolation.NoteMove(*this);
+}
+
+void Node::SetPoseForDraw(Vec3 position, Quat rotation, Vec3 scale) {
+  localPosition_ = position;
+  localRotation_ = rotation;
+  localScale_ = scale;
+  MarkWorldDirty(false);
+}
+
+void Node::CleanWithDescendants() const {
+  std::vector<const Node*>& stack = WalkScratch();
+  const std::size_t base = stack.size();
+  stack.push_back(this);
+  while (stack.size() > base) {
+    const Node* node = stack.back();
+    stack.pop_back();
+    (void)node->localToWorld();
+    for (const Node* child : node->children_) stack.push_back(child);
+  }
 }
 
 void Node::SetLocalPosition(Vec3 position) {
+  NoteMove();
   localPosition_ = position;
   MarkWorldDirty();
 }
 
 void Node::SetLocalRotation(Quat rotation) {
+  NoteMove();
   localRotation_ = rotation.Normalized();
   MarkWorldDirty();
 }
 
 void Node::SetLocalScale(Vec3 scale) {
+  NoteMove();
   localScale_ = scale;
   MarkWorldDirty();
 }
 
 void Node::SetLocalPose(Vec3 position, Quat rotation, Vec3 scale) {
+  NoteMove();
   localPosition_ = position;
   localRotation_ = rotation.Normalized();
   localScale_ = scale;
   MarkWorldDirty();
 }
 
-bool Node::MarkOneDirty() {
-  ++worldChangeCount_;
-  if (movedList_ != nullptr && movedSlot_ < 0) movedList_->Push(*this);
+bool Node::MarkOneDirty(bool announce) {
+  if (announce) {
+    ++worldChangeCount_;
+    if (movedList_ != nullptr && movedSlot_ < 0) movedList_->Push(*this);
+  }
   // Reading a child's world pose cleans its parents first, so below a dirty node every
   // node is dirty already.
   if (worldDirty_) return false;
@@ -52,8 +85,8 @@ bool Node::MarkOneDirty() {
   return true;
 }
 
-void Node::MarkWorldDirty() {
-  if (!MarkOneDirty() || children_.empty()) return;
+void Node::MarkWorldDirty(bool announce) {
+  if (!MarkOneDirty(announce) || children_.empty()) return;
   // Depth first, children in order, like a recursive walk.
   std::vector<const Node*>& stack = WalkScratch();
   const std::size_t base = stack.size();
@@ -61,7 +94,7 @@ void Node::MarkWorldDirty() {
   while (stack.size() > base) {
     Node* node = const_cast<Node*>(stack.back());
     stack.pop_back();
-    if (!node->MarkOneDirty()) continue;
+    if (!node->MarkOneDirty(announce)) continue;
     for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) stack.push_back(*it);
   }
 }
@@ -140,6 +173,8 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
   // A node without children has no descendant to refuse; the walk up is skipped, which keeps
   // building a deep chain linear.
   if (newParent != nullptr && (newParent == this || (!children_.empty() && newParent->IsChildOf(*this)))) return;
+  StepInterpolation& interpolation = object_->world().stepInterpolation();
+  if (interpolation.recording()) interpolation.NoteJump(*this);
   Vec3 worldPosition = position();
   Quat worldRotation = rotation();
   Vec3 worldScale = lossyScale();

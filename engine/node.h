@@ -89,8 +89,15 @@ class Node {
  private:
   friend class World;
   friend class MovedNodes;
-  void MarkWorldDirty();
-  bool MarkOneDirty();  // whether its children need marking too
+  friend class StepInterpolation;
+  // `announce`: systems that mirror the pose (physics) are told; a pose put in place for the
+  // draw only is not announced.
+  void MarkWorldDirty(bool announce = true);
+  bool MarkOneDirty(bool announce);  // whether its children need marking too
+  // Before the local pose changes: the step interpolation follows what a physics step moves.
+  void NoteMove();
+  void SetPoseForDraw(Vec3 position, Quat rotation, Vec3 scale);
+  void CleanWithDescendants() const;
   void CleanAgainstParent() const;  // the parent's world pose is clean
   void DetachFromParent();
 
@@ -107,6 +114,7 @@ class Node {
   MovedNodes* movedList_ = nullptr;  // set while watched
   int movedSlot_ = -1;               // index on movedList_; -1: not listed
   int watchCount_ = 0;
+  int interpolationSlot_ = -1;  // followed by the world's step interpolation
 };
 
 template <class F>

@@ -1,10 +1,15 @@
 #include "engine/object.h"
 
+#include "engine/render/step_interpolation.h"
 #include "engine/world.h"
 
 namespace engine {
 
-Object::Object(World& world, std::string name) : world_(&world), node_(*this), name_(std::move(name)) {}
+Object::Object(World& world, std::string name) : world_(&world), node_(*this), name_(std::move(name)) {
+  // Made inside a physics step: it has no pose before the step to be drawn from.
+  StepInterpolation& interpolation = world.stepInterpolation();
+  if (interpolation.recording()) interpolation.NoteJump(node_);
+}
 
 Object::~Object() = default;
 

@@ -105,8 +105,10 @@ void World::Frame(float realDeltaSeconds) {
 
   // 3. Physics steps: component steps, the simulation, then trigger callbacks.
   for (int step = 0; step < physicsSteps; ++step) {
+    stepInterpolation_.BeginStep();
     hookLists_.CallEach(PHYSICS_STEP_HOOK, [](Component& c) { c.OnPhysicsStep(); });
     physics_->Step(time_.fixedDeltaTime());
+    stepInterpolation_.EndStep();
   }
 
   // 4. Per-frame updates.
@@ -125,8 +127,12 @@ void World::Frame(float realDeltaSeconds) {
   // 8. After-update pass.
   hookLists_.CallEach(AFTER_FRAME_HOOK, [](Component& c) { c.OnAfterFrame(); });
 
-  // 9. Render.
-  if (renderer_ != nullptr) renderer_->Render(*this);
+  // 9. Render, with what the steps moved drawn between its last two step poses.
+  if (renderer_ != nullptr) {
+    stepInterpolation_.ApplyDrawnPoses(time_.stepFraction());
+    renderer_->Render(*this);
+    stepInterpolation_.RestoreStepPoses();
+  }
 
   // 10. End of frame: destroy what was marked, carry out a pending scene load, commit the
   // frame's preference writes together.
@@ -264,9 +270,9 @@ bool World::Park(RoutineEntry& entry) {
   entry.waitKind = promise.waitKind;
   entry.frameOfWait = time_.frameCount();
   switch (promise.waitKind) {
-    case Routine::WaitKind::GameSeconds: entry.resumeAt = time_.time() + promise.waitSeconds; break;
+    case Routine::WaitKind::GameSeconds: entry.resumeAt = time_.timeAsDouble() + promise.waitSeconds; break;
     case Routine::WaitKind::RealSeconds:
-      entry.resumeAt = time_.realtimeSinceStartup() + promise.waitSeconds;
+      entry.resumeAt = time_.realtimeSinceStartupAsDouble() + promise.waitSeconds;
       break;
     default: entry.resumeAt = 0; break;
   }
@@ -284,9 +290,9 @@ void World::ResumeRoutines() {
       continue;
     }
     bool due = time_.frameCount() > entry.frameOfWait;
-    if (entry.waitKind == Routine::WaitKind::GameSeconds) due = due && time_.time() >= entry.resumeAt - 1e-6f;
+    if (entry.waitKind == Routine::WaitKind::GameSeconds) due = due && time_.timeAsDouble() >= entry.resumeAt - 1e-6;
     if (entry.waitKind == Routine::WaitKind::RealSeconds) {
-      due = due && time_.realtimeSinceStartup() >= entry.resumeAt - 1e-6f;
+      due = due && time_.realtimeSinceStartupAsDouble() >= entry.resumeAt - 1e-6;
     }
     if (!due) continue;
     Component* host = entry.host;

@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/render/step_interpolation.h"
 #include "engine/result.h"
 #include "engine/routine.h"
 #include "engine/time.h"
@@ -73,6 +74,8 @@ class World {
   const WorldSettings& settings() const { return settings_; }
   Time& time() { return time_; }
   const Time& time() const { return time_; }
+  // Follows what the physics steps move, so the draw can show it between steps.
+  StepInterpolation& stepInterpolation() { return stepInterpolation_; }
   Input& input() { return input_; }
   Preferences& preferences() { return *preferences_; }
   PhysicsWorld& physics() { return *physics_; }
@@ -187,7 +190,7 @@ class World {
     Component* host;
     Ref<Component> hostRef;
     Routine::WaitKind waitKind;
-    float resumeAt;
+    double resumeAt;  // on the clock's double count, so long sessions wait as exactly as short ones
     std::int64_t frameOfWait;
   };
 
@@ -222,6 +225,7 @@ class World {
   std::filesystem::path dataFolder_;
   Vec2 screenSize_;
   Time time_;
+  StepInterpolation stepInterpolation_;
   Input input_;
   std::unique_ptr<AssetCache> assets_;
   std::unique_ptr<Preferences> preferences_;

@@ -1,5 +1,6 @@
 #include "framework/boot_manager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "clients/game_analytics.h"
@@ -40,6 +41,7 @@ void BootManager::GameDataLoad() {
                        "level is never loaded");
     return;
   }
+  handOverScheduledAt_ = world().time().timeAsDouble();
   // The service on the toolbox holds the hand-over, so it survives this scene; it uses the
   // record and the loader, not this manager.
   delays->ExecuteAfterSecond(HAND_OVER_DELAY, [self = engine::Ref<BootManager>(this), record = gameplayData,
@@ -60,6 +62,12 @@ void BootManager::GameDataLoad() {
     }
     if (index >= 1) loader->LoadLevel(index);
   });
+}
+
+float BootManager::handOverProgress() const {
+  if (handOverScheduledAt_ < 0) return 0;
+  const double waited = world().time().timeAsDouble() - handOverScheduledAt_;
+  return static_cast<float>(std::clamp(waited / HAND_OVER_DELAY, 0.0, 1.0));
 }
 
 ENGINE_REGISTER_COMPONENT(BootManager);

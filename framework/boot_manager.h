@@ -22,7 +22,14 @@ class BootManager : public MoxManager {
 
   void GameDataLoad() override;
 
+  // How far the wait before the hand-over has run: 0 until it is scheduled, 1 when the level
+  // is asked for. The boot splash shows it.
+  float handOverProgress() const;
+
  protected:
   // Requests GAME_DATA_LOADED straight away (no NONE step), then initialises analytics.
   void OnCreate() override;
+
+ private:
+  double handOverScheduledAt_ = -1;  // game time; negative: not scheduled yet
 };

@@ -22,8 +22,9 @@ float MusicDucking::Next(float current, bool ducked, float fullVolume, float duc
 void MusicDucking::OnFrame() {
   engine::AudioSource* source = music.get();
   if (source == nullptr || !source->isPlaying()) return;
-  // Every voice but the music's own is an effect.
-  const bool ducked = world().audio().playingCount() > 1;
+  // One-shot effects only: the flame's loop burns for most of a careful run, and the music
+  // would spend it ducked.
+  const bool ducked = world().audio().playingOneShotCount() > 0;
   const float next = Next(source->volume(), ducked, fullVolume, duckedVolume, speed, world().time().unscaledDeltaTime());
   if (next != source->volume()) source->SetVolume(next);
 }

@@ -5,8 +5,9 @@
 #include "engine/ref.h"
 #include "engine/type_registry.h"
 
-// Keeps the level's music under the effects: while any other sound plays the music eases
-// down to `duckedVolume`, and back up to `fullVolume` once they have ended.
+// Keeps the level's music under the effects: while a one-shot sound plays (not a loop such as
+// the flame's) the music eases down to `duckedVolume`, and back up to `fullVolume` once they
+// have ended.
 class MusicDucking : public engine::Component {
  public:
   // Scene data.

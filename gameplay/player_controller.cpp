@@ -41,6 +41,7 @@ void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
       .Field<&PlayerController::additonalSpeed>("additonalSpeed")
       .Field<&PlayerController::flameAnim>("flameAnim")
       .Field<&PlayerController::brokenPlayerVFX>("brokenPlayerVFX")
+      .Field<&PlayerController::dousedVFX>("dousedVFX")
       .Field<&PlayerController::vfxs>("vfxs");
 }
 
@@ -115,6 +116,7 @@ void PlayerController::OnTriggerBegin(engine::Component& otherCollider) {
   } else if (layer == ConstantManager::ENEMY_LAYER) {
     // Flame or not: the record's success flag is still clear, so play ends in failure.
     BreakLighter();
+    if (engine::Object* doused = dousedVFX.get()) doused->SetActive(true);
     gameManager->ChangeGameState(GameState::GAME_PLAY_ENDED);
   } else if (layer == ConstantManager::SENSOR && isLighterOn) {
     SetOff(other);

@@ -25,6 +25,8 @@ class PlayerController : public MoxBehaviour {
   engine::Ref<engine::Animator> flameAnim;
   // Shown when the lighter breaks.
   engine::Ref<engine::Object> brokenPlayerVFX;
+  // Shown as well when an enemy breaks it: the water's splash and the flame's hiss.
+  engine::Ref<engine::Object> dousedVFX;
   // The looks of the intact lighter; one, chosen at random, is shown.
   std::vector<engine::Ref<engine::Object>> vfxs;
 

@@ -72,6 +72,7 @@ CHEF_VIEW_DISTANCE = 8.5
 # Glowing parts (flames, lamps): channels over 1 stay at full colour after lighting, so they
 # read as light on the night levels as well as in the sun. The outer flame lets the core show.
 FLAME_GLOW = [2.6, 1.2, 0.25, 0.8]
+FLAME_OUTER = [2.2, 0.7, 0.12, 0.35]
 FLAME_CORE = [2.8, 2.5, 1.1, 1]
 LAMP_GLOW = [2.4, 2.0, 0.7, 1]
 STEAM = [1, 1, 1, 0.8]
@@ -447,15 +448,19 @@ def pickup_template():
         # The moment of cooking: a few hot sparks, the steam goes on after them.
         return particles(f, "burst", "#ffc078", 8, 0.5, play=False)
 
+    def flight():
+        # Cooked, it flies off the track into the food counter.
+        return [f.comp("CookedFlight", {"duration": 0.55, "arcHeight": 0.3, "counterDepth": 9})]
+
     # Chicken: a drumstick, meat on a bone.
-    m = model("Chicken", "PickupChicken", sparks(), 0)
+    m = model("Chicken", "PickupChicken", sparks(), 0, extra=flight())
     steam(m, 0.8)
     part(f, "Meat", m, "sphere", "#f7c6a3", pos=(0, 0.5, 0), scale=(0.85, 0.7, 0.7))
     part(f, "Bone", m, "cylinder", "#fbf6ea", pos=(0.42, 0.78, 0), rot=(0, 0, -50), scale=(0.13, 0.22, 0.13))
     part(f, "Knob", m, "sphere", "#fbf6ea", pos=(0.62, 0.95, 0), scale=(0.24, 0.24, 0.24))
 
     # Steak: a flat red slab with a rim of fat; grill marks appear when seared.
-    m = model("Steak", "PickupSteak", sparks(), 1)
+    m = model("Steak", "PickupSteak", sparks(), 1, extra=flight())
     steam(m, 0.5)
     part(f, "Meat", m, "sphere", "#d63a3f", pos=(0, 0.32, 0), rot=(0, 15, 0), scale=(1.0, 0.32, 0.72))
     part(f, "Fat", m, "sphere", "#fbe9dd", pos=(-0.08, 0.33, 0.3), rot=(0, 15, 0), scale=(0.9, 0.24, 0.2))
@@ -465,7 +470,7 @@ def pickup_template():
     part(f, "BoneStem", m, "box", "#fbf6ea", pos=(0.1, 0.47, -0.16), rot=(0, 15, 0), scale=(0.1, 0.06, 0.34))
 
     # Popcorn: a red bucket topped with kernels that pop white.
-    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 16, 0.6, play=False), 2)
+    m = model("Popcorn", "PickupPopcorn", particles(f, "burst", "#fffbea", 16, 0.6, play=False), 2, extra=flight())
     steam(m, 0.9)
     part(f, "Bucket", m, "cylinder", "#e03131", pos=(0, 0.35, 0), scale=(0.62, 0.35, 0.62))
     for i, y in enumerate((0.2, 0.42)):
@@ -633,6 +638,19 @@ def decor_template(kind):
 # ---------------------------------------------------------------------------------------------
 # A level.
 
+def lighter_flame(f, fire):
+    """The lighter's flame in layers, soft ones over a white-hot core, each flickering on its
+    own (animators/Flame.json), inside the stream of flame particles; a wide, faint halo of
+    big slow particles around it is the glow."""
+    f.obj("Halo", fire, pos=(0, 0.05, 0), scale=(2.4, 2.4, 2.4),
+          components=[particles(f, "flame", [1.0, 0.45, 0.1, 0.4], 12, 0.55)])
+    part(f, "Outer", fire, "sphere", FLAME_OUTER, pos=(0, 0.3, 0), scale=(0.34, 0.64, 0.34), shadow=False)
+    part(f, "Glow", fire, "sphere", FLAME_GLOW, pos=(0, 0.25, 0), scale=(0.24, 0.48, 0.24), shadow=False)
+    part(f, "Core", fire, "sphere", FLAME_CORE, pos=(0, 0.17, 0), scale=(0.12, 0.26, 0.12), shadow=False)
+    f.obj("Sparks", fire, pos=(0, 0.2, 0), scale=(0.7, 0.7, 0.7),
+          components=[particles(f, "flame", [1.0, 0.95, 0.7, 1.0], 40, 0.22)])
+
+
 def chef_camera_position(point, pitch_degrees, distance):
     pitch = math.radians(pitch_degrees)
     return (point[0], point[1] + distance * math.sin(pitch), point[2] - distance * math.cos(pitch))
@@ -728,17 +746,22 @@ def level_scene(level):
     part(f, "Chimney", broken, "box", "#868e96", pos=(-0.5, 0.15, 0.3), rot=(25, 40, 10), scale=(0.5, 0.42, 0.34))
     part(f, "Wheel", broken, "cylinder", "#495057", pos=(-0.2, 0.07, -0.4), scale=(0.24, 0.09, 0.24))
     f.obj("Smoke", broken, pos=(0, 0.4, 0), components=[particles(f, "steam", "#5c5c5c", 12, 1.6)])
+    # When an enemy breaks it: the water splashes over it and the flame dies with a hiss.
+    doused = f.obj("Doused", model, pos=(0, 1.2, 0), active=False, components=[
+        particles(f, "burst", "#74c0fc", 46, 0.9),
+        f.comp("AudioSource", {"clip": "sounds/doused.wav", "volume": 1})])
+    f.obj("Spray", doused, pos=(0, 0.2, 0), components=[particles(f, "burst", "#d0ebff", 24, 0.6)])
+    f.obj("Hiss", doused, pos=(0, 0.3, 0), components=[particles(f, "steam", [0.92, 0.95, 1.0, 0.9], 26, 1.3)])
     # Larger than life, so a phone shows at a glance whether it burns.
-    f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.4, 1.4, 1.4), layer=PLAYER_LAYER, oid=flame,
+    f.obj("Flame", model, pos=(-0.12, 1.48, 0), scale=(1.7, 1.7, 1.7), layer=PLAYER_LAYER, oid=flame,
           components=[f.comp("Animator", {"controller": "Flame"})])
     # The burning roar loops while the fire is shown; the strike plays each time it catches.
     fire = f.obj("Fire", flame, layer=PLAYER_LAYER, active=False,
-                 components=[particles(f, "flame", "#ff922b", 45, 0.4),
+                 components=[particles(f, "flame", "#ff922b", 70, 0.38),
                              f.comp("AudioSource", {"clip": "sounds/flame_loop.wav", "loop": True, "volume": 1})])
     f.obj("Strike", fire, layer=PLAYER_LAYER, components=[
         f.comp("AudioSource", {"clip": "sounds/flame_ignite.wav", "volume": 1})])
-    part(f, "Glow", fire, "cone", FLAME_GLOW, pos=(0, 0.32, 0), scale=(0.3, 0.62, 0.3), shadow=False)
-    part(f, "Core", fire, "cone", FLAME_CORE, pos=(0, 0.22, 0), scale=(0.16, 0.38, 0.16), shadow=False)
+    lighter_flame(f, fire)
     # A wisp and a soft puff when the flame goes out.
     f.obj("Smoke", flame, layer=PLAYER_LAYER, active=False, components=[
         particles(f, "steam", "#9a9a9a", 16, 0.9),
@@ -749,6 +772,7 @@ def level_scene(level):
         "additonalSpeed": level["speed"][1],
         "flameAnim": ref(flame),
         "brokenPlayerVFX": ref(broken),
+        "dousedVFX": ref(doused),
         "vfxs": [ref(look) for look in looks],
     }
 

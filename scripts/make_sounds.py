@@ -7,13 +7,15 @@
 The files are committed; edit this script, run it, and commit both. Standard library only; a
 fixed seed per sound, so every run writes the same bytes.
 
-Mixing: every sound is scaled to the peak its group allows, so that what can play at once
-stays under full scale and nothing clips:
-  - music loop               0.18 (and ducked to 40 % while effects play)
-  - flame burning loop       0.10
-  - effects                  0.32 each at most; the explosion 0.38
-Music + flame loop + the two loudest effects at once: 0.18 + 0.10 + 0.38 + 0.32 = 0.98, so
-even the worst moment stays under full scale before the music has ducked.
+Mixing: every sound is scaled to the peak of its group, loud enough to fill a phone's speaker:
+  - music loop               0.42 (ducked to 40 % while a one-shot effect plays)
+  - flame burning loop       0.24
+  - effects                  0.70 each at most; the explosion 0.85
+A busy moment (music, flame loop and two effects at once) adds up past full scale: the
+engine's mixer ends in a limiter that turns the whole mix down just enough at that moment
+(AudioSystem::LIMITER_CEILING, about -1 dBFS) and lets it back up after, so nothing clips.
+Cooking sounds are shorter than 0.4 s, so the next item never cuts one; music loops are
+eight bars.
 """
 
 import math
@@ -26,10 +28,10 @@ ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "sounds"
 RATE = 22050
 
-MUSIC_PEAK = 0.18
-LOOP_PEAK = 0.10
-EFFECT_PEAK = 0.32
-BOOM_PEAK = 0.38
+MUSIC_PEAK = 0.42
+LOOP_PEAK = 0.24
+EFFECT_PEAK = 0.70
+BOOM_PEAK = 0.85
 
 
 def silence(seconds):
@@ -167,25 +169,25 @@ def flame_out():
 
 def cook_chicken():
     # Roasting: crackle over a low warm hiss.
-    s = noise(0.7, 6, cutoff=0.15, attack=0.02, release=0.3)
-    add(s, crackle(0.7, 7, 45, 0.5), 0.0, 1.6)
-    add(s, tone(520, 0.12, "sine", release=0.08, sweep=700), 0.0, 0.5)
+    s = noise(0.34, 6, cutoff=0.15, attack=0.01, release=0.16)
+    add(s, crackle(0.32, 7, 60, 0.5), 0.0, 1.6)
+    add(s, tone(520, 0.1, "sine", release=0.07, sweep=700), 0.0, 0.5)
     return normalised(s, EFFECT_PEAK)
 
 
 def cook_steak():
     # A hot-plate sizzle: bright hiss that swells and dies.
-    s = high_pass(noise(0.9, 8, cutoff=0.85, attack=0.02, release=0.5, decay=1.5))
-    add(s, crackle(0.8, 9, 70, 0.9), 0.0, 0.7)
+    s = high_pass(noise(0.36, 8, cutoff=0.85, attack=0.01, release=0.22, decay=4))
+    add(s, crackle(0.32, 9, 90, 0.9), 0.0, 0.7)
     return normalised(s, EFFECT_PEAK)
 
 
 def cook_popcorn():
-    s = silence(0.6)
+    s = silence(0.36)
     rng = random.Random(10)
-    for i in range(6):
-        at = 0.02 + i * 0.08 + rng.uniform(0, 0.03)
-        add(s, tone(rng.uniform(500, 900), 0.05, "sine", attack=0.001, release=0.03, sweep=200), at)
+    for i in range(5):
+        at = 0.01 + i * 0.06 + rng.uniform(0, 0.015)
+        add(s, tone(rng.uniform(500, 900), 0.04, "sine", attack=0.001, release=0.025, sweep=200), at)
         add(s, noise(0.02, 11 + i, cutoff=0.7, attack=0.0005, release=0.015), at, 0.6)
     return normalised(s, EFFECT_PEAK)
 
@@ -204,6 +206,17 @@ def lighter_break():
     for f, at in ((1250, 0.0), (1870, 0.03), (990, 0.07)):
         add(s, tone(f, 0.3, "square", attack=0.001, release=0.2, decay=14), at, 0.25)
     add(s, tone(200, 0.35, "triangle", attack=0.001, release=0.2, sweep=70), 0.0, 0.8)
+    return normalised(s, EFFECT_PEAK)
+
+
+def doused():
+    # Water thrown over the flame: a splash with a few drops, then the hiss of the fire dying.
+    s = noise(0.18, 21, cutoff=0.55, cutoff_end=0.15, attack=0.002, release=0.12)
+    rng = random.Random(22)
+    for i in range(5):
+        add(s, tone(rng.uniform(700, 1300), 0.05, "sine", attack=0.001, release=0.04, sweep=rng.uniform(1500, 2200)),
+            0.03 + i * 0.035, 0.35)
+    add(s, high_pass(noise(0.8, 23, cutoff=0.9, attack=0.03, release=0.5, decay=2.5), 0.9), 0.08, 0.8)
     return normalised(s, EFFECT_PEAK)
 
 
@@ -315,8 +328,9 @@ def bomb_warning():
 
 
 # ---------------------------------------------------------------------------------------------
-# Music: two bars a level, looping. Bass, chords, a hat and a little tune, each level in its
-# own key and tempo.
+# Music: eight bars a level, looping. Bass, chords, a hat and a little tune in four phrases
+# (the tune, the tune again, the tune a fourth up, the tune home to the root), each level in
+# its own key and tempo.
 
 MUSIC = {
     1: {"bpm": 112, "root": 60, "minor": False, "tune": [0, 4, 7, 4, 9, 7, 4, 2], "wave": "triangle"},
@@ -325,6 +339,8 @@ MUSIC = {
     4: {"bpm": 124, "root": 64, "minor": True, "tune": [0, 7, 3, 7, 8, 7, 5, 3], "wave": "triangle"},
     5: {"bpm": 132, "root": 55, "minor": True, "tune": [0, 3, 5, 6, 7, 6, 5, 3], "wave": "saw"},
 }
+BARS = 8
+PHRASE_SHIFT = [0, 0, 5, 0]  # semitones, per two-bar phrase
 
 
 def midi(note):
@@ -334,25 +350,36 @@ def midi(note):
 def music(level):
     m = MUSIC[level]
     beat = 60.0 / m["bpm"]
-    length = 8 * beat
+    length = BARS * 4 * beat
     s = silence(length)
     third = 3 if m["minor"] else 4
-    chords = [(0, third, 7), (5, 5 + (3 if not m["minor"] else 3), 12), (7, 7 + 4, 14), (0, third, 7)]
-    for bar_half, chord in enumerate(chords):
-        at = bar_half * 2 * beat
-        for i, interval in enumerate(chord):
-            add(s, tone(midi(m["root"] + interval), 2 * beat * 0.95, "sine", attack=0.04, release=0.3), at, 0.12)
-        # Bass on the beats.
-        for b in range(2):
-            add(s, tone(midi(m["root"] - 24 + chord[0]), beat * 0.8, "triangle", attack=0.005, release=0.1,
-                        decay=2), at + b * beat, 0.5)
-    for i, step in enumerate(m["tune"]):
-        add(s, tone(midi(m["root"] + 12 + step), beat * 0.45, m["wave"], attack=0.005, release=0.12, decay=3),
-            i * beat, 0.16 if m["wave"] == "saw" else 0.28)
-    for h in range(16):
-        add(s, noise(0.04, 100 + level * 50 + h, cutoff=0.9, attack=0.001, release=0.03), h * beat / 2,
+    # A chord a bar: I IV V I, twice.
+    chords = [(0, third, 7), (5, 5 + 3, 12), (7, 7 + 4, 14), (0, third, 7)] * 2
+    for bar, chord in enumerate(chords):
+        at = bar * 4 * beat
+        for interval in chord:
+            add(s, tone(midi(m["root"] + interval), 4 * beat * 0.95, "sine", attack=0.04, release=0.4), at, 0.12)
+        # Bass on the beats, up an octave on the fourth.
+        for b in range(4):
+            note = m["root"] - 24 + chord[0] + (12 if b == 3 else 0)
+            add(s, tone(midi(note), beat * 0.8, "triangle", attack=0.005, release=0.1, decay=2), at + b * beat, 0.5)
+    for phrase, shift in enumerate(PHRASE_SHIFT):
+        tune = [step + shift for step in m["tune"]]
+        if phrase == len(PHRASE_SHIFT) - 1:
+            tune[-1] = 0  # home
+        for i, step in enumerate(tune):
+            at = (phrase * 8 + i) * beat
+            add(s, tone(midi(m["root"] + 12 + step), beat * 0.45, m["wave"], attack=0.005, release=0.12, decay=3),
+                at, 0.16 if m["wave"] == "saw" else 0.28)
+    for h in range(BARS * 8):
+        add(s, noise(0.04, 100 + level * 50 + h % 16, cutoff=0.9, attack=0.001, release=0.03), h * beat / 2,
             0.06 if h % 2 else 0.1)
-    s = s[:int(round(length * RATE))]
+    # What rings past the end comes in at the start, so the loop has no seam.
+    n = int(round(length * RATE))
+    tail = s[n:]
+    s = s[:n]
+    for i, v in enumerate(tail):
+        s[i % n] += v
     return normalised(s, MUSIC_PEAK)
 
 
@@ -360,7 +387,7 @@ def sounds():
     out = {
         "start": start(), "flame_ignite": flame_ignite(), "flame_loop": flame_loop(), "flame_out": flame_out(),
         "cook_chicken": cook_chicken(), "cook_steak": cook_steak(), "cook_popcorn": cook_popcorn(),
-        "boom": boom(), "lighter_break": lighter_break(), "gate_lit": gate_lit(), "enemy_flee": enemy_flee(),
+        "boom": boom(), "lighter_break": lighter_break(), "doused": doused(), "gate_lit": gate_lit(), "enemy_flee": enemy_flee(),
         "finish": finish(), "bowl_land": bowl_land(), "tap": tap(), "chomp": chomp(),
         "verdict_yuck": verdict_yuck(), "verdict_trash": verdict_trash(), "verdict_cool": verdict_cool(),
         "verdict_nomnom": verdict_nomnom(), "lose": lose(), "button": button(), "fade": fade(),

@@ -83,6 +83,31 @@ int AudioSystem::playingCount() const {
   return static_cast<int>(voices_.size());
 }
 
+int AudioSystem::playingOneShotCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; }));
+}
+
+float AudioSystem::limiterGain() const {
+  std::lock_guard lock(mutex_);
+  return limiterGain_;
+}
+
+void AudioSystem::Limit(float* out, int frames) {
+  // Instant attack: a frame that would go over is turned down before it is written; then the
+  // gain climbs back linearly.
+  const float recovery = 1.0f / (LIMITER_RELEASE * static_cast<float>(sampleRate_));
+  const auto width = static_cast<std::size_t>(channels_);
+  for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
+    float* frame = out + f * width;
+    float peak = 0.0f;
+    for (std::size_t c = 0; c < width; ++c) peak = std::max(peak, std::fabs(frame[c]));
+    limiterGain_ = std::min(1.0f, limiterGain_ + recovery);
+    if (peak * limiterGain_ > LIMITER_CEILING) limiterGain_ = LIMITER_CEILING / peak;
+    for (std::size_t c = 0; c < width; ++c) frame[c] = std::clamp(frame[c] * limiterGain_, -1.0f, 1.0f);
+  }
+}
+
 void AudioSystem::Mix(float* out, int frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
@@ -104,11 +129,7 @@ void AudioSystem::Mix(float* out, int frames) {
       ++i;
     }
   }
-  if (out != nullptr) {
-    for (std::size_t s = 0; s < static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_); ++s) {
-      out[s] = std::clamp(out[s], -1.0f, 1.0f);
-    }
-  }
+  if (out != nullptr) Limit(out, frames);
 }
 
 bool AudioSystem::MoveOn(Voice& voice, double frames) const {

@@ -45,6 +45,16 @@ class AudioSystem {
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
   int playingCount() const;
+  // Sounds playing once (not looping): the moments a mix makes room for.
+  int playingOneShotCount() const;
+
+  // The mix never goes above this (about -1 dBFS): when the sounds together would, a limiter
+  // turns the whole mix down at once and brings it back over LIMITER_RELEASE seconds, so a
+  // loud moment is never clipped.
+  static constexpr float LIMITER_CEILING = 0.89f;
+  static constexpr float LIMITER_RELEASE = 0.25f;
+  // The limiter's gain now (1: nothing held back).
+  float limiterGain() const;
 
  private:
   friend class AudioSource;
@@ -71,6 +81,7 @@ class AudioSystem {
   // Moves a voice on by `frames` device frames; false once a non-looping voice has ended.
   bool MoveOn(Voice& voice, double frames) const;
   void AddInto(Voice& voice, float* out, int frames, bool& ended) const;
+  void Limit(float* out, int frames);
 
   std::unique_ptr<AudioDevice> device_;
   int sampleRate_ = SAMPLE_RATE;
@@ -79,6 +90,7 @@ class AudioSystem {
   // Guards voices_ and the format: a real device mixes on its own thread.
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
+  float limiterGain_ = 1.0f;
 };
 
 }  // namespace engine

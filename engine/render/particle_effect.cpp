@@ -71,6 +71,7 @@ void ParticleEffect::OnFrame() {
   emitter.lifetime = lifetime;
   emitter.scale = (std::fabs(scale.x) + std::fabs(scale.y) + std::fabs(scale.z)) / 3.0f;
   const Vec3 origin = node().position();
+  emittedFrom_ = origin;
   simulation_.Advance(world().time().deltaTime(), emitter, origin, playing_);
   if (burstPending_) {
     burstPending_ = false;

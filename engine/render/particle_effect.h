@@ -40,6 +40,10 @@ class ParticleEffect : public Component {
   ParticleBlend blend() const { return BlendOf(resolvedKind_); }
   // The live particles, in world space.
   std::span<const Particle> particles() const { return simulation_.particles(); }
+  // Where the node was when they last moved. A flame or steam stream belongs to its source: a
+  // renderer that draws the node elsewhere (between physics steps) draws the stream shifted
+  // with it.
+  Vec3 emittedFrom() const { return emittedFrom_; }
 
   static void Describe(TypeBuilder<ParticleEffect>& t);
 
@@ -57,6 +61,7 @@ class ParticleEffect : public Component {
   ParticleKind resolvedKind_ = ParticleKind::Burst;
   std::string resolvedName_;
   ParticleSimulation simulation_;
+  Vec3 emittedFrom_;
 };
 
 }  // namespace engine

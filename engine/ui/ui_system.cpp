@@ -72,7 +72,10 @@ UiButton* UiSystem::ButtonAt(Vec2 screenPosition) const {
 
 void UiSystem::RefreshTrees() const {
   // Roots change when objects are reparented; a tree is dropped once no element is in it.
-  for (Tree& tree : trees_) tree.hasElements = false;
+  for (Tree& tree : trees_) {
+    tree.hasElements = false;
+    tree.firstElement = nullptr;
+  }
   for (const UiElement* element : elements_) {
     Object* root = &element->node().root().object();
     auto it = std::find_if(trees_.begin(), trees_.end(), [root](const Tree& t) { return t.root.get() == root; });
@@ -81,14 +84,21 @@ void UiSystem::RefreshTrees() const {
       it = trees_.end() - 1;
     }
     it->hasElements = true;
+    if (it->firstElement == nullptr) it->firstElement = element;
   }
   std::erase_if(trees_, [](const Tree& t) {
     Object* root = t.root.get();
     return !t.hasElements || root == nullptr || root->node().parent() != nullptr;
   });
+  // A tree draws at the order of its outermost canvas, which need not be on the root (a
+  // kept-alive object can carry a canvas among its children).
   for (Tree& tree : trees_) {
-    const UiCanvas* canvas = tree.root->GetComponent<UiCanvas>();
-    tree.sortOrder = canvas != nullptr && canvas->enabled() ? canvas->sortOrder() : 0;
+    const UiCanvas* outermost = nullptr;
+    for (const Node* n = &tree.firstElement->node(); n != nullptr; n = n->parent()) {
+      const UiCanvas* canvas = n->object().GetComponent<UiCanvas>();
+      if (canvas != nullptr && canvas->enabled()) outermost = canvas;
+    }
+    tree.sortOrder = outermost != nullptr ? outermost->sortOrder() : 0;
   }
   std::sort(trees_.begin(), trees_.end(), [](const Tree& a, const Tree& b) {
     return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.firstSeen < b.firstSeen;

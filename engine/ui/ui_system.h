@@ -66,6 +66,7 @@ class UiSystem {
     std::uint64_t firstSeen;
     int sortOrder = 0;
     bool hasElements = false;
+    const UiElement* firstElement = nullptr;  // of the last refresh
   };
 
   void Register(UiElement& element);

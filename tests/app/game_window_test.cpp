@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,21 @@ bool Near(Color a, Color b, float tolerance) {
   return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
 }
 bool Dark(Color c) { return Luminance(c) < 0.06f; }
+
+// The browser page's loading screen colour (the first `background: #rrggbb` of its style).
+Color PageBackground() {
+  std::ifstream page(std::string(EMBER_SOURCE_DIR) + "/engine/platform/web/page/index.html");
+  std::stringstream text;
+  text << page.rdbuf();
+  std::smatch found;
+  const std::string html = text.str();
+  if (!std::regex_search(html, found, std::regex("background: #([0-9a-fA-F]{6})"))) {
+    throw std::runtime_error("index.html names no background colour");
+  }
+  const unsigned long rgb = std::stoul(found[1].str(), nullptr, 16);
+  return {static_cast<float>((rgb >> 16) & 255) / 255.0f, static_cast<float>((rgb >> 8) & 255) / 255.0f,
+          static_cast<float>(rgb & 255) / 255.0f, 1.0f};
+}
 
 // The real game on its shipped assets, in a 540 x 960 window, on fresh progress. Frames between
 // captures run undrawn: only what a test reads is drawn.
@@ -160,6 +178,40 @@ class GameWindow : public ::testing::Test {
   spine_testing::SpineWorld world{EMBER_ASSETS_DIR};
   std::unique_ptr<engine::DesktopPlatform> platform;
 };
+
+TEST_F(GameWindow, TheFirstDrawnFrameIsTheSplashInTheLoadingScreensColours) {
+  const Image first = Capture();
+  const Color page = PageBackground();
+  const auto pageColoured = [&](Color c) { return Near(c, page, 2.5f / 255.0f); };
+  const float width = static_cast<float>(first.width), height = static_cast<float>(first.height);
+  EXPECT_GT(Fraction(first, Rect{{0, 0}, {width, height * 0.25f}}, pageColoured), 0.99f) << "the page's colour";
+  EXPECT_TRUE(Near(Fade().color(), page, 1.0f / 255.0f)) << "scenes fade through the same colour";
+
+  engine::UiLabel& title = LabelShowing("Ember Chef");
+  const auto inked = [&](Color c) { return Near(c, title.color(), 0.12f); };
+  // Letters cover part of their rectangle, not all of it.
+  EXPECT_GT(Fraction(first, title.ScreenRect(), inked), 0.03f) << "the title";
+  EXPECT_LT(Fraction(first, title.ScreenRect(), inked), 0.6f) << "the title";
+  engine::Object* lighter = world->FindObject("Lighter");
+  ASSERT_NE(lighter, nullptr);
+  const Rect body = AroundWorldPoint(lighter->node().TransformPoint({0, 0.5f, 0}), 12);
+  EXPECT_GT(Fraction(first, body, [](Color c) { return c.r > 0.5f && c.g < 0.3f; }), 0.8f) << "the lighter";
+  // Just catching: the flame is small over the chimney.
+  const Rect flame = AroundWorldPoint(lighter->node().TransformPoint({-0.12f, 1.6f, 0}), 4);
+  EXPECT_GT(Fraction(first, flame, [](Color c) { return c.r > 0.9f && c.g > 0.6f; }), 0.2f) << "burning";
+
+  // The bar: empty at first, half full after half the wait.
+  const engine::UiImage* bar = nullptr;
+  for (engine::UiImage* image : world->FindComponents<engine::UiImage>()) {
+    if (image->object().name() == "Fill") bar = image;
+  }
+  ASSERT_NE(bar, nullptr);
+  const Rect track = bar->ScreenRect();
+  const auto filled = [&](Color c) { return Near(c, bar->color(), 0.05f); };
+  EXPECT_LT(Fraction(first, track, filled), 0.05f);
+  Frames(74);
+  EXPECT_NEAR(Fraction(Capture(), track, filled), 0.5f, 0.05f);
+}
 
 TEST_F(GameWindow, FadeCoversTheScreenBetweenScenesAndLeavesTheStartScreenUndimmed) {
   ASSERT_TRUE(RunUntil([&] { return world->activeScene().name == "Level1"; }, BOOT_FRAMES, "level scene"));

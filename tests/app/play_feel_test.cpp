@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/silent_audio_device.h"
@@ -362,32 +363,47 @@ TEST(Sounds, EveryShippedSoundIsReferencedByTheAssets) {
   EXPECT_GT(sounds, 0);
 }
 
-// What can sound at once (the music, the flame's loop and the two loudest effects) stays
-// under full scale, before the music ducks under the effects.
+// What can sound at once (the loudest music, the flame's loop and the two loudest effects),
+// mixed together before the music ducks, stays under full scale: the sounds are loud, and the
+// mixer's limiter holds the sum down.
 TEST(Sounds, TheLoudestMomentStaysUnderFullScale) {
   const fs::path sounds = fs::path(EMBER_ASSETS_DIR) / "sounds";
-  const auto peak = [](const fs::path& file) {
-    std::string error;
-    const auto clip = engine::AudioClip::LoadWav(file, &error);
-    if (!clip) throw std::runtime_error(error);
+  const auto peak = [](const engine::AudioClip& clip) {
     float top = 0;
-    for (float sample : clip->samples) top = std::max(top, std::fabs(sample));
+    for (float sample : clip.samples) top = std::max(top, std::fabs(sample));
     return top;
   };
-  float music = 0;
-  std::vector<float> effects;
+  std::vector<std::shared_ptr<const engine::AudioClip>> music, effects;
+  std::shared_ptr<const engine::AudioClip> flame;
   for (const auto& entry : fs::directory_iterator(sounds)) {
+    std::string error;
+    std::shared_ptr<const engine::AudioClip> clip = engine::AudioClip::LoadWav(entry.path(), &error);
+    if (!clip) throw std::runtime_error(error);
     const std::string name = entry.path().stem().string();
-    if (name.starts_with("music_")) {
-      music = std::max(music, peak(entry.path()));
-    } else if (name != "flame_loop") {
-      effects.push_back(peak(entry.path()));
-    }
+    (name.starts_with("music_") ? music : effects).push_back(clip);
+    if (name == "flame_loop") flame = clip;
   }
+  ASSERT_TRUE(flame);
+  std::erase(effects, flame);
+  const auto louder = [&](const auto& a, const auto& b) { return peak(*a) > peak(*b); };
+  std::sort(music.begin(), music.end(), louder);
+  std::sort(effects.begin(), effects.end(), louder);
   ASSERT_GE(effects.size(), 2u);
-  std::sort(effects.rbegin(), effects.rend());
-  EXPECT_GT(music, 0.0f);
-  EXPECT_LT(music + peak(sounds / "flame_loop.wav") + effects[0] + effects[1], 1.0f);
+  ASSERT_FALSE(music.empty());
+  EXPECT_GT(peak(*music[0]) + peak(*flame) + peak(*effects[0]) + peak(*effects[1]), 1.0f) << "a loud mix";
+
+  test_support::TempFolder data("emberchef-loudest");
+  engine::World world({std::string(EMBER_TEST_FIXTURES) + "/empty", data.path(), {1080, 1920}});
+  for (const auto& clip : {music[0], flame, effects[0], effects[1]}) {
+    engine::AudioSource& source = world.CreateObject(clip->name).AddComponent<engine::AudioSource>(false);
+    source.SetClip(clip);
+    source.Play();
+  }
+  std::vector<float> out(static_cast<std::size_t>(world.audio().sampleRate()) * 2);  // a second, stereo
+  world.audio().Mix(out.data(), static_cast<int>(out.size() / 2));
+  float loudest = 0;
+  for (float v : out) loudest = std::max(loudest, std::fabs(v));
+  EXPECT_LE(loudest, engine::AudioSystem::LIMITER_CEILING + 1e-6f);
 }
 
 // A whole level won by the built-in player with a given number of chef taps, on into the next.

@@ -204,7 +204,7 @@ TEST(AudioMix, MixesPlayingSourcesIntoTheDeviceFormat) {
       {"mono to both channels, scaled", 44100, 1, {0.5f, -0.25f, 1.0f}, 0.5f,
        {0.25f, 0.25f, -0.125f, -0.125f, 0.5f, 0.5f, 0, 0}},
       {"stereo keeps its sides", 44100, 2, {0.5f, -0.5f, 0.25f, -0.25f}, 1.0f, {0.5f, -0.5f, 0.25f, -0.25f, 0, 0, 0, 0}},
-      {"half rate is stretched between frames", 22050, 1, {0.0f, 1.0f}, 1.0f, {0, 0, 0.5f, 0.5f, 1, 1, 1, 1}},
+      {"half rate is stretched between frames", 22050, 1, {0.0f, 0.8f}, 1.0f, {0, 0, 0.4f, 0.4f, 0.8f, 0.8f, 0.8f, 0.8f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,17 +222,25 @@ TEST(AudioMix, MixesPlayingSourcesIntoTheDeviceFormat) {
   fs::remove_all(fs::temp_directory_path() / ("ember-mix-" + std::to_string(::getpid())));
 }
 
-TEST_F(AudioTest, MixAddsSourcesAndClipsTheSum) {
-  AudioSource& a = Source(Clip(44100, 1, {0.75f, 0.25f}));
-  AudioSource& b = Source(Clip(44100, 1, {0.75f, -0.5f}));
+TEST_F(AudioTest, MixAddsSourcesAndLimitsTheSumBelowFullScale) {
+  constexpr int RATE = AudioSystem::SAMPLE_RATE;
+  AudioSource& a = Source(Clip(RATE, 1, std::vector<float>(RATE / 2, 0.75f)));      // 0.5 s
+  AudioSource& b = Source(Clip(RATE, 1, std::vector<float>(RATE / 10, 0.75f)));     // 0.1 s
   a.Play();
   b.Play();
-  float out[4];
-  world_.audio().Mix(out, 2);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);
-  EXPECT_FLOAT_EQ(out[1], 1.0f);
-  EXPECT_FLOAT_EQ(out[2], -0.25f);
-  EXPECT_FLOAT_EQ(out[3], -0.25f);
+  std::vector<float> out(static_cast<std::size_t>(RATE) * 2 * 4 / 10);  // 0.4 s of stereo frames
+  world_.audio().Mix(out.data(), static_cast<int>(out.size() / 2));
+  const auto at = [&](float seconds) { return out[static_cast<std::size_t>(seconds * RATE) * 2]; };
+  float loudest = 0;
+  for (float v : out) loudest = std::max(loudest, std::fabs(v));
+  EXPECT_LE(loudest, AudioSystem::LIMITER_CEILING + 1e-6f) << "never over the ceiling, never clipped";
+  EXPECT_FLOAT_EQ(at(0), AudioSystem::LIMITER_CEILING) << "1.5 together: turned down at once";
+  EXPECT_FLOAT_EQ(at(0.05f), AudioSystem::LIMITER_CEILING);
+  // Alone again, the one left comes back up to its own level within the release, and stays.
+  EXPECT_LT(at(0.12f), 0.75f);
+  EXPECT_GT(at(0.12f), 0.75f * AudioSystem::LIMITER_CEILING / 1.5f);
+  EXPECT_FLOAT_EQ(at(0.1f + AudioSystem::LIMITER_RELEASE), 0.75f);
+  EXPECT_FLOAT_EQ(world_.audio().limiterGain(), 1.0f);
 }
 
 TEST_F(AudioTest, ClipAssetsComeFromFilesOrBuiltInTones) {

@@ -42,5 +42,23 @@ TEST(Time, ARealFrameTimeIsClampedSoAStallCausesNoBurst) {
   EXPECT_EQ(time.timeScale(), 0.0f);
 }
 
+TEST(Time, TenSecondsOfFramesAreTenSecondsOfTimeAfterNineHours) {
+  constexpr float FRAME = 1.0f / 60.0f;
+  constexpr long NINE_HOURS_OF_FRAMES = 60L * 60 * 60 * 9 + 60L * 60 * 6;  // 9.1 h
+  Time time;
+  for (long frame = 0; frame < NINE_HOURS_OF_FRAMES; ++frame) time.BeginFrame(FRAME);
+  EXPECT_NEAR(time.timeAsDouble(), 9.1 * 3600, 0.01);
+  const double gameBefore = time.timeAsDouble();
+  const double realBefore = time.realtimeSinceStartupAsDouble();
+  const float gameBeforeAsFloat = time.time();
+  int steps = 0;
+  for (int frame = 0; frame < 600; ++frame) steps += time.BeginFrame(FRAME);
+  EXPECT_NEAR(time.timeAsDouble() - gameBefore, 10.0, 1e-6);
+  EXPECT_NEAR(time.realtimeSinceStartupAsDouble() - realBefore, 10.0, 1e-6);
+  // The float value is the double one rounded: as far off as a float that large can be, never more.
+  EXPECT_NEAR(time.time() - gameBeforeAsFloat, 10.0f, 0.004f);
+  EXPECT_EQ(steps, 500);  // the 0.02 s step keeps pace too
+}
+
 }  // namespace
 }  // namespace engine

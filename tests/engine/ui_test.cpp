@@ -237,6 +237,21 @@ TEST_F(UiTest, RaycastListsTopmostFirstAndFollowsTheHierarchy) {
   EXPECT_EQ(HitNames(point), (Names{"a1", "b", "a", "frontImage"}));
 }
 
+TEST_F(UiTest, ACanvasBelowARootWithoutOneSetsItsTreesDrawOrder) {
+  // A kept-alive toolbox whose overlay child carries the canvas, made before the scene's UI.
+  Object& toolbox = world_.CreateObject("toolbox");
+  Object& overlay = world_.CreateObject("overlay", &toolbox.node());
+  overlay.AddComponent<UiCanvas>().SetSortOrder(1000);
+  overlay.AddComponent<UiImage>();
+  Object& scene = world_.CreateObject("scene");
+  scene.AddComponent<UiCanvas>().SetSortOrder(10);
+  world_.CreateObject("plate", &scene.node()).AddComponent<UiImage>();
+
+  std::vector<std::string> drawn;
+  world_.ui().ForEachElement([&drawn](UiElement& e) { drawn.push_back(e.name()); });
+  EXPECT_EQ(drawn, (std::vector<std::string>{"plate", "overlay"}));
+}
+
 class UiClickTest : public UiTest {
  protected:
   UiClickTest() {

@@ -89,7 +89,7 @@ TEST_F(BootManagerTest, BootingLoadsTheRecordAndTwoAndAHalfSecondsLaterFadesInto
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Executing: GAME_DATA_LOADED"));
   const float loadedAt = world->time().time();
 
-  // The boot scene opened uncovering its fade; 2.5 s after the load the covering starts.
+  // The boot scene shows uncovered from its first frame; 2.5 s after the load the covering starts.
   engine::Animator* fade = Fade();
   ASSERT_NE(fade, nullptr);
   std::optional<float> coveringAt = RunUntil([&] { return fade->currentStateName() == "Covering"; }, 10.0f);

@@ -479,6 +479,8 @@ void GlRenderer::DrawParticles(const Mat4& view) {
       if (pass == ParticleBlend::Alpha) {
         quads_->SetTexture(effect->resolvedKind() == ParticleKind::Steam ? glowTexture_ : whiteTexture_, false);
       }
+      const Vec3 shift =
+          IsContinuous(effect->resolvedKind()) ? effect->node().position() - effect->emittedFrom() : Vec3{};
       for (const Particle& p : effect->particles()) {
         const float half = p.size * 0.5f;
         const float c = std::cos(p.rotation) * half, s = std::sin(p.rotation) * half;
@@ -486,7 +488,7 @@ void GlRenderer::DrawParticles(const Mat4& view) {
         const Vec3 u = up * c - right * s;
         // The square stands half its size in front of the particle, so it cuts less into the
         // ground and the surfaces it glows against.
-        const Vec3 at = p.position + towardEye * half;
+        const Vec3 at = p.position + shift + towardEye * half;
         quads_->Add(at - r - u, at + r - u, at + r + u, at - r + u, {0, 0}, {1, 1}, p.color);
         ++stats_.particles;
       }

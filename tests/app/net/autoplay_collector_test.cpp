@@ -47,6 +47,7 @@ class AutoplayCollectorTest : public ::testing::Test {
     const std::filesystem::path boot = assets / "scenes" / "Boot.json";
     nlohmann::json scene = nlohmann::json::parse(std::ifstream(boot));
     for (auto& object : scene["objects"]) {
+      if (!object.contains("components")) continue;  // a grouping object
       for (auto& component : object["components"]) {
         if (component["type"] != "BootManager") continue;
         component["fields"]["gameAnalyticsCollectorUrl"] = url;

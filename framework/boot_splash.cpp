@@ -1,0 +1,34 @@
+#include "framework/boot_splash.h"
+
+#include <string>
+
+#include "engine/log.h"
+
+void BootSplash::Describe(engine::TypeBuilder<BootSplash>& t) {
+  t.Field<&BootSplash::manager>("manager")
+      .Field<&BootSplash::progressBar>("progressBar")
+      .Field<&BootSplash::flame>("flame");
+}
+
+void BootSplash::OnCreate() {
+  MoxBehaviour::OnCreate();
+  if (!manager || !progressBar) {
+    engine::Log::Error("BootSplash \"" + name() + "\": " + (manager ? "progressBar" : "manager") +
+                       " is not set in the scene data; the splash's bar does not fill");
+  }
+  if (engine::UiImage* bar = progressBar.get()) bar->SetFillAmount(0);
+}
+
+void BootSplash::OnStart() {
+  MoxBehaviour::OnStart();
+  // Before the first frame's animation: the first frame already shows it burning.
+  if (engine::Animator* fire = flame.get()) fire->SetBool("On", true);
+}
+
+void BootSplash::OnFrame() {
+  const BootManager* boot = manager.get();
+  engine::UiImage* bar = progressBar.get();
+  if (boot != nullptr && bar != nullptr) bar->SetFillAmount(boot->handOverProgress());
+}
+
+ENGINE_REGISTER_COMPONENT(BootSplash);
