@@ -30,6 +30,7 @@ fs::path AssetsSendingTo(const fs::path& folder, const std::string& collector) {
   const fs::path boot = assets / "scenes" / "Boot.json";
   nlohmann::json scene = nlohmann::json::parse(std::ifstream(boot));
   for (auto& object : scene["objects"]) {
+    if (!object.contains("components")) continue;
     for (auto& component : object["components"]) {
       if (component["type"] != "BootManager") continue;
       component["fields"]["gameAnalyticsCollectorUrl"] = collector;
