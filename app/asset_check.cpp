@@ -113,11 +113,11 @@ std::vector<std::string> CheckAssetFiles(engine::World& world, const fs::path& a
   const std::size_t ownProblems = problems.size();
   for (const std::string& scene : world.buildScenes()) {
     ++files;
-    engine::BuiltObjects built = engine::BuildObjectsFromFile(world, assetsDir / "scenes" / (scene + ".json"));
-    if (built.error.empty()) continue;
+    const auto built = engine::BuildObjectsFromFile(world, assetsDir / "scenes" / (scene + ".json"));
+    if (built) continue;
     const bool known = std::any_of(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(ownProblems),
-                                   [&built](const std::string& p) { return built.error.ends_with(p); });
-    if (!known) problems.push_back(built.error);
+                                   [&built](const std::string& p) { return built.error().ends_with(p); });
+    if (!known) problems.push_back(built.error());
   }
   if (filesChecked != nullptr) *filesChecked = files;
   return problems;

@@ -79,13 +79,13 @@ int RunHeadlessDemo(const std::filesystem::path& assetsDir, float seconds) {
     // The demo is a developer's tool, not one of the game's scenes: its file is read directly
     // and is not in the build list the game boots and cycles through.
     const std::filesystem::path file = assetsDir / "scenes" / (std::string(DEMO_SCENE) + ".json");
-    engine::BuiltObjects built = engine::BuildObjectsFromFile(world, file);
+    auto built = engine::BuildObjectsFromFile(world, file);
     const float frameSeconds = 1.0f / 60.0f;
-    if (!built.error.empty()) {
-      std::printf("the demo scene \"%s\" could not be loaded: %s\n", DEMO_SCENE, built.error.c_str());
+    if (!built) {
+      std::printf("the demo scene \"%s\" could not be loaded: %s\n", DEMO_SCENE, built.error().c_str());
       exitCode = 1;
     } else {
-      world.Enter(std::move(built.objects), nullptr);
+      world.Enter(std::move(built).value(), nullptr);
       std::printf("scene \"%s\" loaded: %zu objects\n", DEMO_SCENE, world.objects().size());
       PrintWorld(world, stdout);
       int frames = static_cast<int>(seconds / frameSeconds + 0.5f);

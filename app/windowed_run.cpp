@@ -110,12 +110,12 @@ int RunScreenshot(const Options& options) {
   }
   std::optional<engine::InputScript> script;
   if (!options.input.empty()) {
-    std::string error;
-    script = engine::InputScript::Read(options.input, error);
-    if (!script) {
-      std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+    engine::Result<engine::InputScript> read = engine::InputScript::Read(options.input);
+    if (!read) {
+      std::fprintf(stderr, "emberchef: %s\n", read.error().c_str());
       return 2;
     }
+    script = std::move(read).value();
   }
   engine::Random::Seed(options.seed.value_or(SCREENSHOT_SEED));
 
@@ -135,12 +135,12 @@ int RunScreenshot(const Options& options) {
   platformSettings.allowOffscreen = true;
   platformSettings.sound = false;
   platformSettings.vsync = false;
-  std::string error;
-  auto platform = engine::DesktopPlatform::Open(world, platformSettings, error);
-  if (!platform) {
-    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+  auto opened = engine::DesktopPlatform::Open(world, platformSettings);
+  if (!opened) {
+    std::fprintf(stderr, "emberchef: %s\n", opened.error().c_str());
     return 1;
   }
+  const std::unique_ptr<engine::DesktopPlatform> platform = std::move(opened).value();
 
   UnsavedProgressNotice::AddTo(world);
   world.Start();
@@ -173,6 +173,7 @@ int RunScreenshot(const Options& options) {
     std::fputs("emberchef: the game quit before the frame to save\n", stderr);
     return 1;
   }
+  std::string error;
   if (!engine::WritePngFile(options.screenshot, frame, &error)) {
     std::fprintf(stderr, "emberchef: %s\n", error.c_str());
     return 1;
@@ -214,7 +215,9 @@ int RunWindowed(const Options& options) {
     const clients::ServiceClients services(world);
     engine::PlatformSettings platformSettings;
     platformSettings.allowOffscreen = OffscreenAsked();
-    if (auto platform = engine::DesktopPlatform::Open(world, platformSettings, error)) {
+    auto opened = engine::DesktopPlatform::Open(world, platformSettings);
+    if (opened) {
+      const std::unique_ptr<engine::DesktopPlatform> platform = std::move(opened).value();
       UnsavedProgressNotice::AddTo(world);
       if (options.watch) {
         LiveReload::AddTo(world, options.assetsDir, seed);
@@ -226,6 +229,7 @@ int RunWindowed(const Options& options) {
       platform->Run();
       return 0;
     }
+    error = opened.error();
   }
   // This world is gone before the headless one opens the same progress store.
   return PlayHeadless(options, error);

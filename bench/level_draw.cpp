@@ -78,7 +78,12 @@ class DrawnGame {
     platformSettings.allowOffscreen = true;
     platformSettings.sound = false;
     platformSettings.vsync = false;
-    platform_ = engine::DesktopPlatform::Open(*world_, platformSettings, error_);
+    auto opened = engine::DesktopPlatform::Open(*world_, platformSettings);
+    if (opened) {
+      platform_ = std::move(opened).value();
+    } else {
+      error_ = opened.error();
+    }
     if (platform_) world_->Start();
   }
   ~DrawnGame() {

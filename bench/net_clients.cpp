@@ -1,13 +1,20 @@
 // The networked clients against the game's frame: what queuing an event costs the main thread,
-// whether a worker busy sending changes a level frame, and how long the exit takes with a
-// collector that never answers. Servers are plain HTTP on 127.0.0.1.
+// whether a worker busy sending changes a level frame, how long the exit takes with a
+// collector that never answers, how fast a backlog leaves across channels when one service
+// hangs, and how many events a clean exit against a slow service sends twice. Servers are
+// plain HTTP on 127.0.0.1.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "clients/game_analytics.h"
 #include "clients/net/delivery_worker.h"
@@ -143,6 +150,183 @@ void BM_OpenFullOutbox(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
 }
 BENCHMARK(BM_OpenFullOutbox)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A service on 127.0.0.1 for the worker's own channels: answers at once, after a random time in
+// [minMs, maxMs], or never (until it closes). Counts every event id it is sent.
+class Service {
+ public:
+  Service(int minMs, int maxMs, bool hang = false) : hang_(hang) {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server_.Post(".*", [this, minMs, maxMs](const httplib::Request& request, httplib::Response& response) {
+      int wait = minMs;
+      {
+        std::lock_guard lock(mutex_);
+        if (maxMs > minMs) wait = std::uniform_int_distribution<int>(minMs, maxMs)(random_);
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+      while ((hang_ || std::chrono::steady_clock::now() < until) && !closing_) std::this_thread::sleep_for(1ms);
+      std::stringstream ids(request.get_header_value("Idempotency-Key"));
+      std::lock_guard lock(mutex_);
+      for (std::string id; std::getline(ids, id, ',');) ++seen_[id];
+      response.set_content("{}", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~Service() {
+    closing_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/events"; }
+  // Events received, and of those how many were copies of one received before.
+  std::pair<int, int> Counts() {
+    std::lock_guard lock(mutex_);
+    int total = 0, repeats = 0;
+    for (const auto& [id, count] : seen_) {
+      total += count;
+      repeats += count - 1;
+    }
+    return {total, repeats};
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  bool hang_;
+  std::atomic<bool> closing_{false};
+  std::mutex mutex_;
+  std::mt19937 random_{12345};
+  std::map<std::string, int> seen_;
+};
+
+// A client's side of the worker: the batch's payloads as a JSON array, their ids in the header.
+class BenchChannel : public clients::net::Channel {
+ public:
+  explicit BenchChannel(std::string url) : url_(std::move(url)) {}
+  std::optional<clients::net::HttpRequest> BuildRequest(const std::vector<clients::net::OutboxEvent>& events) override {
+    clients::net::HttpRequest request;
+    request.url = url_;
+    std::string ids;
+    request.body = "[";
+    for (const auto& e : events) {
+      request.body += (request.body.size() > 1 ? "," : "") + e.payload;
+      ids += (ids.empty() ? "" : ",") + e.id;
+    }
+    request.body += "]";
+    request.headers = {{"Content-Type", "application/json"}, {"Idempotency-Key", ids}};
+    return request;
+  }
+
+ private:
+  std::string url_;
+};
+
+ChannelSettings BenchSettings(const std::string& name, std::shared_ptr<clients::net::Outbox> outbox) {
+  ChannelSettings settings;
+  settings.name = name;
+  settings.outbox = std::move(outbox);
+  settings.batchLimit = 100;
+  return settings;
+}
+
+// Events per second delivered from a backlog of 5,000 (2,500 each on two healthy channels,
+// answered in 20 ms), alone (arg 0) or beside a third channel whose service never answers
+// (arg 1, holding 2,500 more). The aim: the healthy two as fast beside the hung one as alone.
+void BM_BacklogWithOneServiceHung(benchmark::State& state) {
+  const bool withHung = state.range(0) == 1;
+  Service first(20, 20), second(20, 20), hung(0, 0, true);
+  double seconds = 0;
+  int delivered = 0;
+  for (auto _ : state) {
+    test_support::TempFolder folder("ember-bench-backlog");
+    std::vector<std::shared_ptr<clients::net::Outbox>> outboxes;
+    for (int c = 0; c < 3; ++c) {
+      outboxes.push_back(std::make_shared<clients::net::Outbox>(folder.path() / ("c" + std::to_string(c) + ".db"), "Bench"));
+      for (int i = 0; i < 2500; ++i) outboxes.back()->Append(R"({"category":"progression"})");
+    }
+    DeliveryWorker worker;
+    const auto start = std::chrono::steady_clock::now();
+    worker.Add(BenchSettings("first", outboxes[0]), std::make_shared<BenchChannel>(first.url()), nullptr);
+    worker.Add(BenchSettings("second", outboxes[1]), std::make_shared<BenchChannel>(second.url()), nullptr);
+    if (withHung) worker.Add(BenchSettings("hung", outboxes[2]), std::make_shared<BenchChannel>(hung.url()), nullptr);
+    const auto deadline = start + 120s;
+    while ((outboxes[0]->size() > 0 || outboxes[1]->size() > 0) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    seconds += took;
+    delivered += static_cast<int>(5000 - outboxes[0]->size() - outboxes[1]->size());
+    worker.Shutdown();
+  }
+  state.counters["events_per_s"] = delivered / seconds;
+}
+BENCHMARK(BM_BacklogWithOneServiceHung)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The exit with a request in flight on each of three channels whose services never answer:
+// median and max of 20 exits (aim: under 500 ms).
+void BM_ExitWithEveryServiceHung(benchmark::State& state) {
+  Service a(0, 0, true), b(0, 0, true), c(0, 0, true);
+  std::vector<double> times;
+  for (auto _ : state) {
+    test_support::TempFolder folder("ember-bench-exit");
+    DeliveryWorker worker;
+    int n = 0;
+    for (Service* service : {&a, &b, &c}) {
+      auto outbox = std::make_shared<clients::net::Outbox>(folder.path() / ("c" + std::to_string(n) + ".db"), "Bench");
+      for (int i = 0; i < 10; ++i) outbox->Append("{}");
+      worker.Add(BenchSettings("hung" + std::to_string(n++), outbox), std::make_shared<BenchChannel>(service->url()), nullptr);
+    }
+    std::this_thread::sleep_for(50ms);  // each channel's request is in flight
+    const auto start = std::chrono::steady_clock::now();
+    worker.Shutdown();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(times.back() / 1000);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["max_ms"] = times.back();
+}
+BENCHMARK(BM_ExitWithEveryServiceHung)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events over
+// 2 s (batches of 10) and exits; the share of events the service got more than once (by id).
+// Aim: under 1 %.
+void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
+  for (auto _ : state) {
+    Service slow(200, 800);
+    test_support::TempFolder folder("ember-bench-repeats");
+    auto outbox = std::make_shared<clients::net::Outbox>(folder.path() / "slow.db", "Bench");
+    for (int run = 0; run < 10; ++run) {
+      DeliveryWorker worker;
+      ChannelSettings settings = BenchSettings("slow", outbox);
+      settings.batchLimit = 10;
+      worker.Add(settings, std::make_shared<BenchChannel>(slow.url()), nullptr);
+      for (int i = 0; i < 40; ++i) {
+        outbox->Append(R"({"category":"progression"})");
+        worker.Wake();
+        std::this_thread::sleep_for(50ms);
+      }
+      worker.Shutdown();
+    }
+    // What the last exit left goes in one more run, as the next start would send it.
+    {
+      DeliveryWorker worker;
+      worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+      worker.Shutdown();
+    }
+    const auto [total, repeats] = slow.Counts();
+    state.counters["events"] = total - repeats;
+    state.counters["repeats"] = repeats;
+    state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+  }
+}
+BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -114,12 +114,12 @@ void BM_TrackFrame(benchmark::State& state) {
     platformSettings.sound = false;
     platformSettings.vsync = false;
     platformSettings.multisample = static_cast<int>(state.range(0));
-    std::string error;
-    auto platform = engine::DesktopPlatform::Open(world, platformSettings, error);
-    if (!platform) {
-      state.SkipWithError(error.c_str());
+    auto opened = engine::DesktopPlatform::Open(world, platformSettings);
+    if (!opened) {
+      state.SkipWithError(opened.error().c_str());
       return;
     }
+    const auto platform = std::move(opened).value();
     BuildTrack(world);
     platform->SetDrawing(state.range(1) != 0);
     for (int i = 0; i < 60; ++i) platform->Step(FRAME);  // the flame is at full size

@@ -64,9 +64,9 @@ void BM_BuildSceneFile1000Objects(benchmark::State& state) {
   BigScene big;
   engine::World world(big.Settings());
   for (auto _ : state) {
-    engine::BuiltObjects built = engine::BuildObjectsFromFile(world, big.root / "scenes" / "Big.json");
-    if (built.objects.size() != OBJECTS) state.SkipWithError(built.error.c_str());
-    benchmark::DoNotOptimize(built.objects.data());
+    auto built = engine::BuildObjectsFromFile(world, big.root / "scenes" / "Big.json");
+    if (!built || built->size() != OBJECTS) state.SkipWithError(built.error().c_str());
+    if (built) benchmark::DoNotOptimize(built->data());
   }
   state.SetItemsProcessed(state.iterations() * OBJECTS);
 }

@@ -6,9 +6,11 @@
 
 namespace clients {
 namespace {
+// Never destroyed: the exit (clients::ShutdownClients) releases the client in its order, and no
+// static destructor runs a client's teardown after what it logs through is gone.
 std::shared_ptr<AttributionClient>& Installed() {
-  static std::shared_ptr<AttributionClient> client;
-  return client;
+  static auto* client = new std::shared_ptr<AttributionClient>;
+  return *client;
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "clients/local_game_analytics.h"
+#include "clients/shutdown.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #if EMBER_NETWORK_CLIENTS
@@ -11,9 +12,11 @@
 
 namespace clients {
 namespace {
+// Never destroyed: the exit (clients::ShutdownClients) releases the client in its order, and no
+// static destructor runs a client's teardown after what it logs through is gone.
 std::shared_ptr<GameAnalytics>& Installed() {
-  static std::shared_ptr<GameAnalytics> client;
-  return client;
+  static auto* client = new std::shared_ptr<GameAnalytics>;
+  return *client;
 }
 }  // namespace
 
@@ -51,6 +54,7 @@ GameAnalytics& GameAnalytics::Start(const Settings& settings, engine::World& wor
   }
   GameAnalytics& chosen = Instance();
   chosen.Initialize(settings);
+  ShutdownClientsAtExit();
   world.AddPlatformEventPump([weak = std::weak_ptr<GameAnalytics>(Installed())](engine::World& w) {
     if (const std::shared_ptr<GameAnalytics> target = weak.lock()) target->OnPlatformEvents(w);
   });

@@ -46,7 +46,8 @@ class GameAnalytics {
   // Main thread, once a frame in the platform-events phase (the networked client takes its
   // results and the pause state here); Start arranges it.
   virtual void OnPlatformEvents(engine::World& /*world*/) {}
-  // At exit: a bounded wait for what is in flight; what is unsent stays for the next start.
+  // At exit, once the worker has flushed every client: the client lets go of its channel;
+  // what is unsent stays for the next start.
   virtual void Shutdown() {}
 
   // The process-wide client the game uses: the one set last, else a LocalGameAnalytics.

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace engine {
 
 // Loaded assets (clips, controllers, templates, textures...) by type and name, loaded once.
 // An asset type A provides
 //   static Result<std::shared_ptr<const A>> LoadAsset(AssetCache&, std::string_view name);
-// or, for the decoders that still report through an out-parameter,
-//   static std::shared_ptr<const A> LoadAsset(AssetCache&, std::string_view name, std::string& error);
 class AssetCache {
  public:
   explicit AssetCache(std::filesystem::path root) : root_(std::move(root)) {}
@@ -34,16 +34,12 @@ class AssetCache {
       AssetCache& cache;
       ~Done() { cache.loading_.pop_back(); }
     } done{*this};
-    if constexpr (requires { A::LoadAsset(*this, name).error(); }) {
-      auto loaded = A::LoadAsset(*this, name);
-      if (!loaded) {
-        error = loaded.error();
-        return nullptr;
-      }
-      asset = std::move(loaded).value();
-    } else {
-      asset = A::LoadAsset(*this, name, error);
+    Result<std::shared_ptr<const A>> loaded = A::LoadAsset(*this, name);
+    if (!loaded) {
+      error = loaded.error();
+      return nullptr;
     }
+    asset = std::move(loaded).value();
     if (asset) assets_.emplace(std::move(key), asset);
     return asset;
   }

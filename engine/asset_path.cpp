@@ -2,21 +2,18 @@
 
 namespace engine {
 
-bool ResolveAssetPath(const std::filesystem::path& assetsRoot, std::string_view name,
-                      std::filesystem::path& file, std::string& error) {
+Result<std::filesystem::path> ResolveAssetPath(const std::filesystem::path& assetsRoot, std::string_view name) {
   const std::filesystem::path relative{std::string(name)};
   bool inside = !name.empty() && !relative.has_root_path() && name.find('\\') == std::string_view::npos;
   for (const auto& part : relative) {
     if (part == "..") inside = false;
   }
   if (!inside) {
-    error = "asset name \"" + std::string(name) +
-            "\" is not a path inside the assets folder (accepted: a relative path such as "
-            "\"sounds/win.wav\", without \"..\")";
-    return false;
+    return Error{"asset name \"" + std::string(name) +
+                 "\" is not a path inside the assets folder (accepted: a relative path such as "
+                 "\"sounds/win.wav\", without \"..\")"};
   }
-  file = assetsRoot / relative;
-  return true;
+  return assetsRoot / relative;
 }
 
 }  // namespace engine

@@ -37,18 +37,14 @@ bool ReadFloat(std::string_view word, float& out) {
 
 }  // namespace
 
-std::optional<InputScript> InputScript::Read(const std::filesystem::path& file, std::string& error) {
+Result<InputScript> InputScript::Read(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "input script " + file.string() + ": cannot be read";
-    return std::nullopt;
-  }
+  if (!in) return Error{"input script " + file.string() + ": cannot be read"};
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return Parse(text, file.string(), error);
+  return Parse(text, file.string());
 }
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, std::string_view sourceName,
-                                              std::string& error) {
+Result<InputScript> InputScript::Parse(std::string_view text, std::string_view sourceName) {
   InputScript script;
   int lineNumber = 0;
   std::size_t start = 0;
@@ -62,8 +58,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
     if (words.empty() || words.front().starts_with('#')) continue;
 
     auto fail = [&](const std::string& problem) {
-      error = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + problem + "; " + EXPECTED;
-      return std::nullopt;
+      return Error{std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + problem + "; " + EXPECTED};
     };
     if (words.size() != 4) return fail("found " + std::to_string(words.size()) + " words");
     Event event{};

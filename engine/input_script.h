@@ -1,12 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -37,10 +37,9 @@ class InputScript {
     Vec2 position;  // reference pixels
   };
 
-  // Nothing, with the file, the line and what was expected in error, when the text is not a
-  // script.
-  static std::optional<InputScript> Read(const std::filesystem::path& file, std::string& error);
-  static std::optional<InputScript> Parse(std::string_view text, std::string_view sourceName, std::string& error);
+  // Fails, naming the file, the line and what was expected, when the text is not a script.
+  static Result<InputScript> Read(const std::filesystem::path& file);
+  static Result<InputScript> Parse(std::string_view text, std::string_view sourceName);
 
   // Reports the events of `frame` to the input, their positions scaled to the screen.
   void Report(int frame, Input& input, Vec2 screenSize) const;

@@ -437,10 +437,12 @@ std::string FileLabel(const AssetCache& assets, const std::filesystem::path& fil
 
 }  // namespace detail
 
-BuiltObjects BuildObjectsFromFile(World& world, const std::filesystem::path& file) {
+Result<std::vector<std::unique_ptr<Object>>> BuildObjectsFromFile(World& world, const std::filesystem::path& file) {
   Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(world.assets(), file));
-  if (!document) return {{}, document.error()};
-  return detail::ReadSceneDocument(&world, world.assets(), *document, false);
+  if (!document) return Error{document.error()};
+  BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), *document, false);
+  if (!built.error.empty()) return Error{std::move(built.error)};
+  return std::move(built.objects);
 }
 
 BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {

@@ -21,8 +21,9 @@ struct BuiltObjects {
   std::string error;
 };
 
-// Reads a scene or template file (format: docs/scene-format.md).
-BuiltObjects BuildObjectsFromFile(World& world, const std::filesystem::path& file);
+// Reads a scene or template file (format: docs/scene-format.md): its objects in file order,
+// roots without a parent, or an error naming the file, the JSON path and the problem.
+Result<std::vector<std::unique_ptr<Object>>> BuildObjectsFromFile(World& world, const std::filesystem::path& file);
 BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label);
 
 // Copies a live object's tree through the component field tables; references inside the

@@ -480,10 +480,10 @@ void World::CarryOutSceneLoad() {
 
 void World::LoadSceneNow(const SceneInfo& scene) {
   std::filesystem::path file = settings_.assetsDir / "scenes" / (scene.name + ".json");
-  BuiltObjects built = BuildObjectsFromFile(*this, file);
-  if (!built.error.empty()) {
-    lastSceneError_ = built.error;
-    Log::Error("LoadScene: " + built.error + "; the current scene stays");
+  Result<std::vector<std::unique_ptr<Object>>> built = BuildObjectsFromFile(*this, file);
+  if (!built) {
+    lastSceneError_ = built.error();
+    Log::Error("LoadScene: " + built.error() + "; the current scene stays");
     return;
   }
   lastSceneError_.clear();
@@ -496,7 +496,7 @@ void World::LoadSceneNow(const SceneInfo& scene) {
     DestroyMarked();
     activeScene_ = scene;
   }
-  Enter(std::move(built.objects), nullptr);
+  Enter(std::move(built).value(), nullptr);
   // Listeners may add or remove listeners; a copy keeps this loop safe.
   auto listeners = sceneLoadedListeners_;
   for (auto& [id, listener] : listeners) listener(scene);

@@ -14,6 +14,7 @@ void FacebookAccountControl::Describe(engine::TypeBuilder<FacebookAccountControl
   t.Field<&FacebookAccountControl::content>("content")
       .Field<&FacebookAccountControl::statusLabel>("statusLabel")
       .Field<&FacebookAccountControl::picture>("picture")
+      .Field<&FacebookAccountControl::errorLabel>("errorLabel")
       .Method<&FacebookAccountControl::LogIn>("LogIn");
 }
 
@@ -31,6 +32,11 @@ void FacebookAccountControl::OnEnable() {
   }
   manager->userName = statusLabel;
   manager->userProfilePicture = picture;
+  if (errorLabel) {
+    // The start screen's own label; the success screen's share control takes it over there.
+    manager->errorDisplay = errorLabel;
+    errorLabel->SetText("");
+  }
   if (engine::UiImage* image = picture.get()) image->object().SetActive(false);
   // A login started on an earlier screen may still wait; follow it here.
   followingLogin_ = clients::SocialClient::Instance().PendingDeviceLogin().has_value();
@@ -53,6 +59,7 @@ void FacebookAccountControl::LogIn() {
   if (followingLogin_ || manager->IsFacebookLoggedIn()) return;
   followingLogin_ = true;
   shownPrompt_.reset();
+  if (engine::UiLabel* error = errorLabel.get()) error->SetText("");  // the last failure is history
   Show(LOGGING_IN);
   manager->LogInFacebook();
 }

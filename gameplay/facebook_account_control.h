@@ -14,7 +14,7 @@
 // shows the code and the address to enter it at while the login waits, then the player's name
 // and picture. FacebookManager lives in the boot scene and cannot be wired to a level's labels
 // in scene data, so this control hands its label and image to it when enabled; the manager
-// writes the name and picture there as they arrive. Without a configured manager (no app id)
+// writes the name and picture there as they arrive, and its failure texts in the error label. Without a configured manager (no app id)
 // the control's content stays hidden and the start screen is as it was.
 class FacebookAccountControl : public engine::Component {
  public:
@@ -26,6 +26,9 @@ class FacebookAccountControl : public engine::Component {
   engine::Ref<engine::Object> content;
   engine::Ref<engine::UiLabel> statusLabel;
   engine::Ref<engine::UiImage> picture;
+  // Where the manager writes why a login (or a profile request) failed: "User cancelled login"
+  // and the manager's other failure texts. Empty again on the next try.
+  engine::Ref<engine::UiLabel> errorLabel;
 
   static void Describe(engine::TypeBuilder<FacebookAccountControl>& t);
 

@@ -1280,7 +1280,10 @@ def service_controls(f):
         rect(f, [0.6, 0.5], [540, 110]), f.comp("UiImage", {"color": "#1877f2"}),
         f.comp("UiButton", {"onClick": [{"target": ref(control["id"]), "method": "LogIn"}]})])
     status = label(f, "Label", login, "Log in", STRETCH, [0, 0], 40)
-    control["fields"] = {"content": ref(account), "statusLabel": ref(status), "picture": ref(picture)}
+    # Why the last login failed ("User cancelled login"), under the button; empty until then.
+    error = label(f, "LoginError", account, "", [0.5, -0.3], [1000, 56], 36, "#ffe3e3")
+    control["fields"] = {"content": ref(account), "statusLabel": ref(status), "picture": ref(picture),
+                         "errorLabel": ref(error)}
 
     success = child_named(f, "SuccessScreen", "Panel")
     control = f.comp("FacebookShareControl", with_id=True)

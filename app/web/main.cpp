@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
   settings.dataDir = engine::WebPlatform::DataFolder();
   game.world = std::make_unique<engine::World>(settings);
   game.services = std::make_unique<clients::ServiceClients>(*game.world);
-  std::string error;
-  game.platform = engine::WebPlatform::Open(*game.world, engine::WebPlatformSettings{}, error);
-  if (!game.platform) return Fail(error);
+  auto opened = engine::WebPlatform::Open(*game.world, engine::WebPlatformSettings{});
+  if (!opened) return Fail(opened.error());
+  game.platform = std::move(opened).value();
 
   game.world->Start();
   if (const int testSpeed = ember_test_speed(); testSpeed > 0) {

@@ -1,6 +1,7 @@
 #include "clients/net/delivery_worker.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <charconv>
@@ -63,42 +64,71 @@ struct DeliveryWorker::State {
     ChannelSettings settings;
     std::shared_ptr<Channel> channel;
     std::shared_ptr<MainThreadInbox> inbox;
+    // Prepares this channel's requests (its CA, its time-outs); the worker's multi handle sends them.
     std::shared_ptr<HttpTransport> transport;
     RetryState retry;
     // Set when BuildRequest declined: the channel is looked at again after the next Wake or
     // once added anew.
     bool waitingForSettings = false;
+    // The service refused the key or token (401, 403): nothing more goes this run.
+    bool refused = false;
     // While the worker sleeps, a Wake wakes it only once the outbox holds this many events:
     // the events that do not change what it waits for cost the main thread no wakeup.
     std::size_t wakeAtSize = 0;
     int id = 0;
+    // The request in flight (one per channel at a time), its events and when it left.
+    std::unique_ptr<HttpTransfer> transfer;
+    std::vector<OutboxEvent> events;
+    std::chrono::steady_clock::time_point sentAt;
+    // The longest of the last requests' times (answered or not): at exit a request starts only
+    // when it can end within the bound. Negative: nothing measured yet.
+    std::chrono::milliseconds recentLongest{-1};
+    std::vector<std::chrono::milliseconds> recent;
   };
 
+  State() {
+    HttpTransport::InitLibrary();
+    multi = curl_multi_init();
+  }
+  ~State() {
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+
   std::mutex mutex;
-  std::condition_variable wake;
   std::condition_variable exited;
   std::map<int, std::shared_ptr<Entry>> channels;
   int nextId = 1;
-  int lastServed = 0;
   bool paused = false;
   bool flushing = false;  // shutting down: send what may go now, then end
-  bool stopping = false;  // shutting down: end now
+  bool stopping = false;  // shutting down: end now, cutting off what is in flight
   bool running = false;
   bool threadExited = false;
+  // While flushing: no request starts that cannot end by then.
+  std::chrono::steady_clock::time_point flushEnd;
   // Counts what the worker should look at again; it sleeps only while this is unchanged since
   // its last look began, so nothing said during a look (taken partly unlocked) is missed.
   std::uint64_t changes = 0;
   std::thread thread;
   std::mt19937_64 random{std::random_device{}()};
+  // Worker thread only (created before it, woken from any thread): every channel's requests at
+  // once, connections kept per host.
+  CURLM* multi = nullptr;
+  std::map<CURL*, std::shared_ptr<Entry>> inFlight;
 
   void Run();
   // Under the mutex: something the worker must look at.
   void Changed() {
     ++changes;
-    wake.notify_one();
+    if (multi != nullptr) curl_multi_wakeup(multi);
   }
-  // Sends one request for the entry, without the lock held.
-  void SendBatch(Entry& entry);
+  // Without the lock: reads the entry's oldest events and starts their request; false when
+  // nothing started (nothing queued, or the channel declined).
+  bool Start(const std::shared_ptr<Entry>& entry);
+  // Without the lock: what the answer means for the events, the retry state and the client.
+  void Finished(Entry& entry, const HttpResponse& response);
+  // Takes the results of every request curl has finished; returns how many.
+  int Collect();
+  void CutOffInFlight();
 };
 
 DeliveryWorker::DeliveryWorker() : state_(std::make_shared<State>()) {}
@@ -106,8 +136,8 @@ DeliveryWorker::DeliveryWorker() : state_(std::make_shared<State>()) {}
 DeliveryWorker::~DeliveryWorker() { Shutdown(); }
 
 std::shared_ptr<DeliveryWorker> DeliveryWorker::Shared() {
-  // Never destroyed: a worker stopped by ShutdownClients has nothing left to do, and one that was
-  // not stopped must not run its shutdown while the process's other statics are torn down.
+  // Never destroyed: the exit's ShutdownClients stops it; no static destructor may run its
+  // shutdown while the process's other statics are torn down.
   static const auto* worker = new std::shared_ptr<DeliveryWorker>(std::make_shared<DeliveryWorker>());
   return *worker;
 }
@@ -130,13 +160,11 @@ int DeliveryWorker::Add(ChannelSettings settings, std::shared_ptr<Channel> chann
   entry->inbox = std::move(inbox);
 
   std::lock_guard lock(state_->mutex);
-  if (state_->stopping) entry->transport->Abort();
   const int id = state_->nextId++;
   entry->id = id;
   state_->channels.emplace(id, std::move(entry));
-  if (!state_->running && !state_->stopping) {
+  if (!state_->running && !state_->flushing && !state_->stopping) {
     state_->running = true;
-    // The thread shares the state, so it may outlive this object after a bounded shutdown.
     state_->thread = std::thread([state = state_] { state->Run(); });
   }
   state_->Changed();
@@ -176,43 +204,47 @@ void DeliveryWorker::SetApplicationPaused(bool paused) {
   state_->Changed();
 }
 
-
 bool DeliveryWorker::Shutdown(milliseconds bound) {
   const auto start = std::chrono::steady_clock::now();
+  // A little of the bound is kept for cutting off and joining the thread.
+  const milliseconds margin = std::min(bound / 10, milliseconds(50));
   std::unique_lock lock(state_->mutex);
   if (!state_->thread.joinable()) {
     state_->channels.clear();
     return true;
   }
-  // First what may go now goes, batches not yet full included; most of the bound is for that.
+  // First what may go now goes, batches not yet full included, but only requests that can end
+  // in time; a request already in flight runs on until the end of the bound.
   state_->flushing = true;
+  state_->flushEnd = start + bound - margin;
   state_->Changed();
-  if (!state_->exited.wait_until(lock, start + bound * 4 / 5, [&] { return state_->threadExited; })) {
-    // Then what is in flight is cut off.
+  if (!state_->exited.wait_until(lock, state_->flushEnd, [&] { return state_->threadExited; })) {
+    // Then what is still in flight is cut off.
     state_->stopping = true;
-    for (auto& [id, entry] : state_->channels) entry->transport->Abort();
     state_->Changed();
-    state_->exited.wait_until(lock, start + bound, [&] { return state_->threadExited; });
   }
-  const bool ended = state_->threadExited;
   std::thread thread = std::move(state_->thread);
-  state_->channels.clear();
   lock.unlock();
-  if (ended) {
-    thread.join();
-    std::lock_guard relock(state_->mutex);
-    state_->flushing = state_->stopping = state_->running = state_->threadExited = false;
-  } else {
-    RedactedLog::Warning("client worker: a request did not end within " + std::to_string(bound.count()) +
-                         " ms of exit; left it running, its events stay queued for the next start");
-    thread.detach();
-    // The detached thread keeps the old state; a later Add starts afresh.
-    state_ = std::make_shared<State>();
+  // The thread never blocks on the network (every wait is curl's poll, which the cut-off wakes),
+  // so this is prompt.
+  thread.join();
+  lock.lock();
+  state_->channels.clear();
+  state_->flushing = state_->stopping = state_->running = state_->threadExited = false;
+  // The connections kept for reuse are closed; a later Add starts with a fresh handle.
+  curl_multi_cleanup(state_->multi);
+  state_->multi = curl_multi_init();
+  const bool inTime = std::chrono::steady_clock::now() - start <= bound;
+  lock.unlock();
+  if (!inTime) {
+    RedactedLog::Warning("client worker: the exit took longer than " + std::to_string(bound.count()) +
+                         " ms; what was cut off stays queued for the next start");
   }
-  return ended;
+  return inTime;
 }
 
 void DeliveryWorker::State::Run() {
+  pthread_setname_np(pthread_self(), THREAD_NAME);
   // Over how many new events a channel that is not sending gets its log folded into the file.
   constexpr std::size_t CHECKPOINT_EVERY = 100;
   std::unique_lock lock(mutex);
@@ -223,16 +255,22 @@ void DeliveryWorker::State::Run() {
     // Until this look ends, every Wake counts: what it reads may be older than an append.
     for (auto& [id, entry] : channels) entry->wakeAtSize = 0;
     const std::int64_t now = NowUnixMs();
+    const auto steadyNow = std::chrono::steady_clock::now();
     std::int64_t nextDue = now + 60'000;  // a look every minute even without a wake
-    std::shared_ptr<Entry> due;
-    // Channels take turns: the look starts after the one served last.
-    std::vector<std::shared_ptr<Entry>> order;
-    order.reserve(channels.size());
-    for (auto it = channels.upper_bound(lastServed); it != channels.end(); ++it) order.push_back(it->second);
-    for (auto it = channels.begin(); it != channels.upper_bound(lastServed); ++it) order.push_back(it->second);
+    std::vector<std::shared_ptr<Entry>> due;
+    std::vector<std::shared_ptr<Entry>> checkpoints;
     // What to wake for, per channel, from what this look saw.
     std::vector<std::pair<std::shared_ptr<Entry>, std::size_t>> thresholds;
+    std::vector<std::shared_ptr<Entry>> order;
+    for (const auto& [id, entry] : channels) order.push_back(entry);
     for (const std::shared_ptr<Entry>& entry : order) {
+      if (entry->transfer || entry->refused) continue;  // one request at a time; none after a refused key
+      // A removed channel's request still in flight on the same file (a client made anew) ends first.
+      if (std::any_of(inFlight.begin(), inFlight.end(), [&](const auto& running) {
+            return running.second->settings.outbox->file() == entry->settings.outbox->file();
+          })) {
+        continue;
+      }
       Outbox& outbox = *entry->settings.outbox;
       const std::size_t queued = outbox.size();
       auto isSending = [&] { return !entry->waitingForSettings && !(paused && !entry->settings.sendWhilePaused); };
@@ -249,61 +287,137 @@ void DeliveryWorker::State::Run() {
         const std::int64_t ready = std::min(oldest, now) + entry->settings.batchDelay.count();
         at = std::max(at, ready);
       }
+      // At exit a request starts only if, by what this service took lately, it ends in time.
+      const bool fits = !flushLook || entry->recentLongest.count() < 0 || steadyNow + entry->recentLongest <= flushEnd;
       // Paused or removed while the lock was let go: not sent now.
-      if (sending && isSending() && queued > 0 && at <= now && channels.count(entry->id) != 0) {
-        due = entry;
-        lastServed = entry->id;
-        break;
+      if (sending && isSending() && queued > 0 && at <= now && fits && channels.count(entry->id) != 0) {
+        due.push_back(entry);
+        continue;
       }
-      if (sending && queued > 0) nextDue = std::min(nextDue, at);
-      if (outbox.wantsCheckpoint()) {
-        // Not sending now, but what is queued still gets folded into the file here, off the main thread.
-        lock.unlock();
-        outbox.Checkpoint();
-        lock.lock();
-        if (stopping) break;
-      }
+      if (sending && queued > 0 && fits) nextDue = std::min(nextDue, at);
+      if (outbox.wantsCheckpoint()) checkpoints.push_back(entry);
       std::size_t wakeAt = queued + CHECKPOINT_EVERY;
       if (sending && queued == 0) wakeAt = 1;  // the first event starts a batch's wait
       if (sending && queued > 0 && entry->retry.nextAttemptMs <= now) wakeAt = std::min(wakeAt, entry->settings.batchLimit);
       thresholds.emplace_back(entry, wakeAt);
     }
     if (stopping) break;
-    if (due) {
-      lock.unlock();
-      SendBatch(*due);
-      if (due->settings.outbox->wantsCheckpoint()) due->settings.outbox->Checkpoint();
-      lock.lock();
-      continue;
+    lock.unlock();
+    bool started = false;
+    for (const std::shared_ptr<Entry>& entry : due) started = Start(entry) || started;
+    // Not sending now, but what is queued still gets folded into the file here, off the main thread.
+    for (const std::shared_ptr<Entry>& entry : checkpoints) entry->settings.outbox->Checkpoint();
+    lock.lock();
+    if (stopping) break;
+    const bool lookAgain = changes != lookedAt;
+    if (flushLook && !lookAgain && inFlight.empty() && !started) break;  // nothing left that may go now
+    if (!lookAgain) {
+      for (auto& [entry, wakeAt] : thresholds) entry->wakeAtSize = wakeAt;
     }
-    if (changes != lookedAt) continue;  // something changed during the look
-    if (flushLook) break;               // nothing left that may go now
-    for (auto& [entry, wakeAt] : thresholds) entry->wakeAtSize = wakeAt;
-    wake.wait_for(lock, milliseconds(std::max<std::int64_t>(1, nextDue - now)),
-                  [&] { return changes != lookedAt || stopping || flushing; });
+    // Sleep in curl's poll: it wakes for the network, for a Wake (curl_multi_wakeup) and when
+    // the next due time comes.
+    std::int64_t waitMs = lookAgain || started ? 0 : std::max<std::int64_t>(1, nextDue - now);
+    if (flushLook) {
+      const auto left = std::chrono::duration_cast<milliseconds>(flushEnd - std::chrono::steady_clock::now()).count();
+      // While requests run to the end of the bound, the look comes round every millisecond.
+      waitMs = std::clamp<std::int64_t>(left, inFlight.empty() ? 0 : 1, std::max<std::int64_t>(waitMs, 1));
+    }
+    lock.unlock();
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    // What just ended is taken before any sleep; the poll would not wake for it.
+    if (Collect() == 0 && waitMs > 0) {
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(waitMs, 60'000)), nullptr);
+      curl_multi_perform(multi, &running);
+      Collect();
+    }
+    lock.lock();
   }
+  lock.unlock();
+  CutOffInFlight();
+  lock.lock();
   threadExited = true;
   exited.notify_all();
 }
 
-void DeliveryWorker::State::SendBatch(Entry& entry) {
-  Outbox& outbox = *entry.settings.outbox;
-  std::vector<OutboxEvent> events = outbox.Oldest(entry.settings.batchLimit);
-  if (events.empty()) return;
+bool DeliveryWorker::State::Start(const std::shared_ptr<Entry>& entry) {
+  Outbox& outbox = *entry->settings.outbox;
+  std::vector<OutboxEvent> events = outbox.Oldest(entry->settings.batchLimit);
+  if (events.empty()) return false;
   std::uint64_t changesBefore = 0;
   {
     std::lock_guard lock(mutex);
     changesBefore = changes;
   }
-  std::optional<HttpRequest> request = entry.channel->BuildRequest(events);
+  std::optional<HttpRequest> request = entry->channel->BuildRequest(events);
   if (!request) {
     std::lock_guard lock(mutex);
     // A wake while the request was being built may carry the settings it lacked: look again.
-    if (changes == changesBefore) entry.waitingForSettings = true;
-    return;
+    if (changes == changesBefore) entry->waitingForSettings = true;
+    return false;
   }
-  HttpResponse response = entry.transport->Send(*request);
-  if (entry.transport->aborted()) return;  // cut off by the exit: nothing is known, nothing changes
+  std::unique_ptr<HttpTransfer> transfer = entry->transport->Prepare(*request);
+  entry->events = std::move(events);
+  entry->sentAt = std::chrono::steady_clock::now();
+  CURL* easy = static_cast<CURL*>(transfer->handle());
+  if (easy == nullptr) {
+    Finished(*entry, transfer->Finish(CURLE_OK));  // refused before it left
+    return true;
+  }
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    HttpResponse response;
+    response.error = request->method + " " + Redact(request->url) + ": libcurl could not take the request";
+    Finished(*entry, response);
+    return true;
+  }
+  entry->transfer = std::move(transfer);
+  inFlight.emplace(easy, entry);
+  return true;
+}
+
+int DeliveryWorker::State::Collect() {
+  int collected = 0;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* easy = message->easy_handle;
+    const CURLcode result = message->data.result;
+    curl_multi_remove_handle(multi, easy);
+    const auto found = inFlight.find(easy);
+    if (found == inFlight.end()) continue;
+    const std::shared_ptr<Entry> entry = found->second;
+    inFlight.erase(found);
+    std::unique_ptr<HttpTransfer> transfer = std::move(entry->transfer);
+    const HttpResponse response = transfer->Finish(result);
+    transfer.reset();
+    Finished(*entry, response);
+    if (entry->settings.outbox->wantsCheckpoint()) entry->settings.outbox->Checkpoint();
+    std::lock_guard lock(mutex);
+    Changed();  // the channel may send its next request
+    ++collected;
+  }
+  return collected;
+}
+
+void DeliveryWorker::State::CutOffInFlight() {
+  // Cut off by the exit: nothing is known of these, nothing changes; the events stay queued.
+  for (auto& [easy, entry] : inFlight) {
+    curl_multi_remove_handle(multi, easy);
+    entry->transfer.reset();
+    entry->events.clear();
+  }
+  inFlight.clear();
+}
+
+void DeliveryWorker::State::Finished(Entry& entry, const HttpResponse& response) {
+  Outbox& outbox = *entry.settings.outbox;
+  const std::vector<OutboxEvent> events = std::move(entry.events);
+  entry.events.clear();
+  // What this service takes, for the exit's choice of what may still start.
+  const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - entry.sentAt);
+  entry.recent.push_back(took);
+  if (entry.recent.size() > 4) entry.recent.erase(entry.recent.begin());
+  entry.recentLongest = *std::max_element(entry.recent.begin(), entry.recent.end());
 
   DeliveryReport report;
   report.eventIds.reserve(events.size());
@@ -315,13 +429,25 @@ void DeliveryWorker::State::SendBatch(Entry& entry) {
   const std::string& name = entry.settings.name;
   const std::string count = std::to_string(events.size()) + (events.size() == 1 ? " event" : " events");
   const std::int64_t now = NowUnixMs();
-  if (response.answered() && response.status >= 200 && response.status <= 299) {
+  const int status = response.answered() ? response.status : 0;
+  if (status >= 200 && status <= 299) {
     outbox.Remove(sequences);
     report.outcome = DeliveryReport::Outcome::Delivered;
     if (entry.retry.failures != 0 || entry.retry.nextAttemptMs != 0) {
       entry.retry = {};
       outbox.SetRetryState(entry.retry);
     }
+  } else if (status == 401 || status == 403) {
+    // A wrong or revoked key: sending again this run cannot help, and the events are not the
+    // fault. They wait for a start with a key the service takes.
+    {
+      std::lock_guard lock(mutex);
+      entry.refused = true;
+    }
+    report.outcome = DeliveryReport::Outcome::Refused;
+    RedactedLog::Error(name + ": the service refused the key or token (status " + std::to_string(status) + ", " +
+                       BodySnippet(response) + "); nothing more is sent this run; the events (" +
+                       std::to_string(outbox.size()) + " queued) are kept and sent again at the next start");
   } else if (Retryable(response)) {
     entry.retry.failures = std::min(entry.retry.failures + 1, 1000);
     double unit = 0;
@@ -352,7 +478,7 @@ void DeliveryWorker::State::SendBatch(Entry& entry) {
     }
   }
   report.failuresInARow = entry.retry.failures;
-  report.response = std::move(response);
+  report.response = response;
   if (!entry.inbox) return;
   std::weak_ptr<Channel> channel = entry.channel;
   entry.inbox->Post([channel, report = std::move(report)] {

@@ -32,6 +32,7 @@ struct DeliveryReport {
     Delivered,  // 2xx: removed from the outbox
     Retrying,   // network error, timeout, TLS refusal, 408, 429, 5xx: kept, tried again after retryIn
     Dropped,    // any other answer: final, removed with a log line
+    Refused,    // 401, 403: the key or token was refused; kept, the channel sends nothing more this run
   };
   Outcome outcome = Outcome::Retrying;
   std::vector<std::string> eventIds;
@@ -68,25 +69,32 @@ struct ChannelSettings {
 };
 
 // The thread that makes every network call of the clients. Each channel's events go one request
-// at a time, oldest first; results come back through each channel's inbox. The retry state is
-// kept in the channel's outbox, so a restart waits out a backoff in progress. Shutdown gives
-// what is in flight a bounded time and leaves everything unsent in the outboxes.
+// at a time, oldest first, and every channel's request is in flight at once (one curl multi
+// handle, connections kept per host, each request with its own deadlines), so a slow or hung
+// service delays only its own events. Results come back through each channel's inbox. The retry
+// state is kept in the channel's outbox, so a restart waits out a backoff in progress. Shutdown
+// sends what may go within its bound, then stops and joins the thread, leaving everything unsent
+// in the outboxes.
 class DeliveryWorker {
  public:
+  // The worker thread's name (as the system lists threads).
+  static constexpr const char* THREAD_NAME = "ember-delivery";
+
   DeliveryWorker();
   // Shuts down with the default bound.
   ~DeliveryWorker();
   DeliveryWorker(const DeliveryWorker&) = delete;
   DeliveryWorker& operator=(const DeliveryWorker&) = delete;
 
-  // The process's worker, which the game's clients share; it lives until the process ends
-  // (clients::ShutdownClients stops it at exit).
+  // The process's worker, which the game's clients share; never destroyed (the exit's
+  // clients::ShutdownClients stops it once every client is flushed).
   static std::shared_ptr<DeliveryWorker> Shared();
 
   // Any thread. Returns the channel's id (0, with an error logged, without an outbox or a
   // channel). Reports are posted to `inbox` (none: no reports).
   int Add(ChannelSettings settings, std::shared_ptr<Channel> channel, std::shared_ptr<MainThreadInbox> inbox);
-  // The worker forgets the channel; a request in flight finishes, its report is still posted.
+  // The worker forgets the channel (only that one); a request in flight finishes, its report is
+  // still posted.
   void Remove(int channelId);
   // Something was queued or a channel's settings changed: look again (the worker wakes only
   // when that changes what it waits for: a first event, a full batch, enough for a checkpoint,
@@ -96,10 +104,11 @@ class DeliveryWorker {
   void SetApplicationPaused(bool paused);
 
   // Stops the worker within `bound`: what may go now is sent (a batch not yet full included),
-  // what is still in flight at the end is cut off, and the channels are forgotten; everything
-  // unsent stays in the outboxes. Returns whether the thread ended within the bound (if not it
-  // is left to end on its own, touching nothing but what it owns). A later Add starts the
-  // worker again (a new world in the same process).
+  // every channel at once, but a new request starts only when the time its service took lately
+  // fits in what is left (a request the server already holds is never cut while it can still
+  // end in time); what is in flight at the end is cut off, the thread is joined, and the
+  // channels are forgotten. Everything unsent stays in the outboxes. Returns whether it all took
+  // no longer than the bound. A later Add starts the worker again (a new world in the same process).
   bool Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
 
  private:

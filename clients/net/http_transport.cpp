@@ -30,35 +30,6 @@ std::string Trim(std::string_view text) {
   return std::string(text);
 }
 
-struct Transfer {
-  HttpResponse* response;
-  std::size_t maxBytes;
-  bool tooLarge = false;
-};
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const size_t bytes = size * count;
-  if (transfer.response->body.size() + bytes > transfer.maxBytes) {
-    transfer.tooLarge = true;
-    return 0;  // curl stops the transfer with a write error
-  }
-  transfer.response->body.append(data, bytes);
-  return bytes;
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const size_t bytes = size * count;
-  const std::string_view line(data, bytes);
-  if (line.starts_with("HTTP/")) {
-    transfer.response->headers.clear();  // a redirect's or 100-continue's headers are not the answer's
-  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-    transfer.response->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-  }
-  return bytes;
-}
-
 struct UrlParts {
   std::string scheme, host, error;
 };
@@ -149,52 +120,50 @@ std::string HttpTransport::CheckUrl(std::string_view url) {
          "\" (https is; plain http only for 127.0.0.1, localhost and ::1)";
 }
 
-HttpResponse HttpTransport::Send(const HttpRequest& request) {
-  HttpResponse response;
-  const std::string where = request.method + " " + Redact(request.url);
-  if (state_->aborted) {
-    response.error = where + ": not sent, the client is shutting down";
-    return response;
-  }
+void HttpTransport::InitLibrary() { InitCurlOnce(); }
+
+std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request) const {
+  std::unique_ptr<HttpTransfer> transfer(new HttpTransfer);
+  transfer->request_ = request;
+  transfer->settings_ = state_->settings;
+  transfer->where_ = request.method + " " + Redact(request.url);
+  HttpResponse& response = transfer->response_;
+  const std::string& where = transfer->where_;
   if (std::string why = CheckUrl(request.url); !why.empty()) {
     response.error = where + ": refused: " + why;
     response.refused = true;
-    return response;
+    return transfer;
   }
   if (!state_->caError.empty()) {
     response.error = where + ": refused: " + state_->caError;
     response.refused = true;
-    return response;
+    return transfer;
   }
-  if (state_->multi == nullptr) {
-    response.error = where + ": libcurl could not be initialised";
-    return response;
-  }
-
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
     response.error = where + ": libcurl could not make a request";
-    return response;
+    return transfer;
   }
-  Transfer transfer{&response, request.maxResponseBytes};
-  char errorBuffer[CURL_ERROR_SIZE] = {};
+  transfer->easy_ = easy;
+  const HttpRequest& kept = transfer->request_;  // what curl reads from lives as long as the transfer
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : kept.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
+  transfer->headers_ = headers;
 
   const TransportSettings& settings = state_->settings;
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, kept.url.c_str());
   // A proxy from the environment never carries a request meant for this machine.
-  if (IsLoopback(ParseUrl(request.url).host)) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  if (IsLoopback(ParseUrl(kept.url).host)) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer_);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (!state_->caBundle.empty()) {
-    curl_blob blob{state_->caBundle.data(), state_->caBundle.size(), CURL_BLOB_NOCOPY};
+    curl_blob blob{state_->caBundle.data(), state_->caBundle.size(), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
@@ -203,17 +172,96 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  if (request.method == "GET") {
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpTransfer::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HttpTransfer::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  if (kept.method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kept.body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kept.body.size()));
+    if (kept.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, kept.method.c_str());
   }
+  return transfer;
+}
+
+size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<HttpTransfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer.response_.body.size() + bytes > transfer.request_.maxResponseBytes) {
+    transfer.tooLarge_ = true;
+    return 0;  // curl stops the transfer with a write error
+  }
+  transfer.response_.body.append(data, bytes);
+  return bytes;
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<HttpTransfer*>(user);
+  const size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer.response_.headers.clear();  // a redirect's or 100-continue's headers are not the answer's
+  } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    transfer.response_.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  }
+  return bytes;
+}
+
+HttpTransfer::~HttpTransfer() {
+  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+}
+
+HttpResponse HttpTransfer::Finish(int curlResult) {
+  HttpResponse& response = response_;
+  if (easy_ == nullptr) return response;
+  const auto result = static_cast<CURLcode>(curlResult);
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (tooLarge_ && status >= 200) {
+    // The status is the answer; a body past the cap is not read, whatever it held.
+    response.bodyDiscarded = true;
+    response.body.clear();
+  } else if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399) {
+    // The headers kept are the redirect's own: no answer came after it.
+    const std::string next(response.Header("Location").value_or(""));
+    response.error = where_ + ": the server redirected to \"" + Redact(next) +
+                     "\", which is not https; an insecure redirect is never followed";
+  } else if (result != CURLE_OK) {
+    std::string detail = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
+    // Said the same way whichever phase (connect, handshake, answer) the clock ran out in.
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+      detail = "timed out (connect limit " + std::to_string(settings_.connectTimeout.count()) + " ms, request limit " +
+               std::to_string(settings_.requestTimeout.count()) + " ms): " + detail;
+    }
+    response.error = where_ + ": " + Redact(detail) + " (curl error " + std::to_string(static_cast<int>(result)) + ")";
+  }
+  if (response.error.empty()) {
+    response.status = static_cast<int>(status);
+  } else {
+    response.status = 0;
+    response.body.clear();
+  }
+  return response;
+}
+
+HttpResponse HttpTransport::Send(const HttpRequest& request) {
+  const std::string where = request.method + " " + Redact(request.url);
+  if (state_->aborted) {
+    HttpResponse response;
+    response.error = where + ": not sent, the client is shutting down";
+    return response;
+  }
+  if (state_->multi == nullptr) {
+    HttpResponse response;
+    response.error = where + ": libcurl could not be initialised";
+    return response;
+  }
+  std::unique_ptr<HttpTransfer> transfer = Prepare(request);
+  CURL* easy = transfer->handle();
+  if (easy == nullptr) return transfer->Finish(CURLE_OK);
 
   CURLcode result = CURLE_OK;
   bool abortedMidway = false;
@@ -242,32 +290,12 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
     }
   }
   curl_multi_remove_handle(state_->multi, easy);
-
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   if (abortedMidway) {
+    HttpResponse response;
     response.error = where + ": cut off, the client is shutting down";
-  } else if (transfer.tooLarge) {
-    response.error = where + ": the answer's body is larger than " + std::to_string(request.maxResponseBytes) +
-                     " bytes (status " + std::to_string(status) + "); refused";
-  } else if (result != CURLE_OK) {
-    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
-    // Said the same way whichever phase (connect, handshake, answer) the clock ran out in.
-    if (result == CURLE_OPERATION_TIMEDOUT) {
-      detail = "timed out (connect limit " + std::to_string(settings.connectTimeout.count()) + " ms, request limit " +
-               std::to_string(settings.requestTimeout.count()) + " ms): " + detail;
-    }
-    response.error = where + ": " + Redact(detail) + " (curl error " + std::to_string(static_cast<int>(result)) + ")";
+    return response;
   }
-  if (response.error.empty()) {
-    response.status = static_cast<int>(status);
-  } else {
-    response.status = 0;
-    response.body.clear();
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
-  return response;
+  return transfer->Finish(result);
 }
 
 }  // namespace clients::net

@@ -15,7 +15,8 @@ namespace clients::net {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// Response bodies larger than this are refused: JSON answers, and pictures.
+// Response bodies larger than this are not read (the answer keeps its status, the body is
+// discarded): JSON answers, and pictures.
 inline constexpr std::size_t JSON_BODY_LIMIT = 1u << 20;
 inline constexpr std::size_t IMAGE_BODY_LIMIT = 5u << 20;
 
@@ -37,6 +38,9 @@ struct HttpResponse {
   std::string error;
   // The request never left because the URL was refused; retrying cannot help.
   bool refused = false;
+  // The answer's body was larger than the request allowed: the status counts, the body was
+  // thrown away (empty here).
+  bool bodyDiscarded = false;
 
   bool answered() const { return error.empty() && status != 0; }
   // First header of that name, compared without case.
@@ -50,6 +54,36 @@ struct TransportSettings {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds requestTimeout{30'000};
   long maxRedirects = 5;
+};
+
+// One request prepared for a caller that drives many at once on one curl multi handle (and so
+// shares its connections per host): add handle() to the multi; once curl reports it done, Finish
+// gives the answer. A request refused before it could be prepared has no handle and Finish says
+// why at once.
+class HttpTransfer {
+ public:
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+  // The CURL easy handle, or null when refused.
+  void* handle() const { return easy_; }
+  // `curlResult` is the CURLcode curl reported for the handle (ignored when refused).
+  HttpResponse Finish(int curlResult);
+
+ private:
+  friend class HttpTransport;
+  HttpTransfer() = default;
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
+  HttpRequest request_;
+  std::string where_;
+  TransportSettings settings_;
+  HttpResponse response_;
+  void* easy_ = nullptr;
+  void* headers_ = nullptr;
+  bool tooLarge_ = false;
+  char errorBuffer_[256] = {};
 };
 
 // HTTPS through libcurl: TLS verified against the system's CA store, connect and whole-request
@@ -66,11 +100,15 @@ class HttpTransport {
   HttpTransport& operator=(const HttpTransport&) = delete;
 
   HttpResponse Send(const HttpRequest& request);
+  // The same request prepared for a multi handle of the caller's (any thread; no Abort applies).
+  std::unique_ptr<HttpTransfer> Prepare(const HttpRequest& request) const;
   void Abort();
   bool aborted() const;
 
   // Why a URL is refused before anything is sent, or empty when it may be used.
   static std::string CheckUrl(std::string_view url);
+  // libcurl's global start, once per process (before any multi handle is made).
+  static void InitLibrary();
 
  private:
   struct State;

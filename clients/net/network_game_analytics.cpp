@@ -1,14 +1,11 @@
 #include "clients/net/network_game_analytics.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <zlib.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <system_error>
 
+#include "clients/net/body_signing.h"
 #include "clients/net/private_file.h"
 #include "clients/net/redaction.h"
 #include "engine/log.h"
@@ -16,31 +13,6 @@
 
 namespace clients::net {
 namespace {
-
-std::string Gzip(std::string_view data) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return rc == Z_STREAM_END ? out : std::string();
-}
-
-std::string HmacBase64(const std::string& key, const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-       data.size(), digest, &length);
-  std::string encoded(4 * ((length + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest, static_cast<int>(length));
-  encoded.resize(static_cast<std::size_t>(written));
-  return encoded;
-}
 
 bool IsUuid(std::string_view text) {
   static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
@@ -98,7 +70,7 @@ class NetworkGameAnalytics::Sender : public Channel {
     request.body = Gzip(json);
     request.headers = {{"Content-Type", "application/json"},
                        {"Content-Encoding", "gzip"},
-                       {"Authorization", HmacBase64(secret, request.body)}};
+                       {"Authorization", HmacSha256Base64(secret, request.body)}};
     return request;
   }
 
@@ -216,7 +188,9 @@ void NetworkGameAnalytics::OnPlatformEvents(engine::World& world) {
 }
 
 void NetworkGameAnalytics::Shutdown() {
-  if (channelId_ != 0) worker_->Shutdown();
+  // Only this client's channel: the worker may carry other clients' last events (the exit's
+  // ShutdownClients flushes them all before any client's own shutdown).
+  if (channelId_ != 0) worker_->Remove(channelId_);
   channelId_ = 0;
 }
 

@@ -61,7 +61,7 @@ class NetworkedAttributionClient::Sender : public Channel {
     HttpRequest request;
     request.method = "POST";
     request.url = serverAddress + (session ? "/session" : "/event");
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Request-Id", event.id}};
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Idempotency-Key", event.id}};
     request.body = FormEncode(form);
     return request;
   }

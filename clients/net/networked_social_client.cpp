@@ -1,5 +1,6 @@
 #include "clients/net/networked_social_client.h"
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -90,13 +91,16 @@ class NetworkedSocialClient::AppEventSender : public Channel {
     std::lock_guard lock(mutex);
     if (appId.empty() || clientToken.empty()) return std::nullopt;
     Json custom = Json::array();
+    std::string ids;
     for (const OutboxEvent& event : events) {
       Json one = Json::parse(event.payload, nullptr, false);
       if (one.is_object()) custom.push_back(std::move(one));
+      ids += (ids.empty() ? "" : ",") + event.id;
     }
     HttpRequest request;
     request.url = graphAddress + "/" + appId + "/activities";
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    // Each event's id, oldest first, so that a server can drop what at-least-once sends again.
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Idempotency-Key", ids}};
     request.body = FormEncode({{"event", "CUSTOM_APP_EVENTS"},
                                {"custom_events", custom.dump(-1, ' ', false, Json::error_handler_t::replace)},
                                {"anon_id", anonymousId},
@@ -129,19 +133,20 @@ NetworkedSocialClient::NetworkedSocialClient(NetworkedSocialSettings settings) :
   sender_->anonymousId = anonymousId_;
   graphAddress_ = settings_.graphAddress;
   shareDialogAddress_ = settings_.shareDialogAddress;
+  transport_ = std::make_unique<HttpTransport>(settings_.transport);
 }
 
 NetworkedSocialClient::~NetworkedSocialClient() {
   worker_->Remove(channelId_);
-  stop_ = true;
-  stopping_.notify_all();
-  std::vector<std::thread> jobs;
   {
     std::lock_guard lock(jobsMutex_);
-    for (const auto& transport : transports_) transport->Abort();
-    jobs.swap(jobs_);
+    stop_ = true;
+    queue_.clear();
   }
-  for (std::thread& job : jobs) job.join();
+  // The running job's request, sleep or wait for the browser ends at once.
+  transport_->Abort();
+  jobsChanged_.notify_all();
+  if (jobThread_.joinable()) jobThread_.join();
 }
 
 void NetworkedSocialClient::AttachTo(engine::World& world) { PumpEachFrame(world, weak_from_this()); }
@@ -151,26 +156,31 @@ void NetworkedSocialClient::OnPlatformEvents(engine::World&) { inbox_->Drain(); 
 void NetworkedSocialClient::Run(std::function<void()> job) {
   std::lock_guard lock(jobsMutex_);
   if (stop_) return;
-  jobs_.emplace_back(std::move(job));
+  queue_.push_back(std::move(job));
+  if (!jobThread_.joinable()) jobThread_ = std::thread([this] { RunJobs(); });
+  jobsChanged_.notify_all();
+}
+
+void NetworkedSocialClient::RunJobs() {
+  pthread_setname_np(pthread_self(), JOB_THREAD_NAME);
+  std::unique_lock lock(jobsMutex_);
+  for (;;) {
+    jobsChanged_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    std::function<void()> job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    job();
+    lock.lock();
+  }
 }
 
 bool NetworkedSocialClient::Sleep(std::chrono::milliseconds wait) {
   std::unique_lock lock(jobsMutex_);
-  return !stopping_.wait_for(lock, wait, [this] { return stop_.load(); });
+  return !jobsChanged_.wait_for(lock, wait, [this] { return stop_.load(); });
 }
 
-HttpResponse NetworkedSocialClient::Send(HttpRequest request) {
-  auto transport = std::make_shared<HttpTransport>(settings_.transport);
-  {
-    std::lock_guard lock(jobsMutex_);
-    if (stop_) return HttpResponse{0, {}, {}, "the client is shutting down", false};
-    transports_.push_back(transport);
-  }
-  HttpResponse response = transport->Send(request);
-  std::lock_guard lock(jobsMutex_);
-  std::erase(transports_, transport);
-  return response;
-}
+HttpResponse NetworkedSocialClient::Send(HttpRequest request) { return transport_->Send(request); }
 
 void NetworkedSocialClient::Init(const SocialAppSettings& settings, InitDelegate onInitComplete, HideDelegate,
                                  std::optional<std::string>) {
@@ -276,10 +286,11 @@ void NetworkedSocialClient::LogInWithReadPermissions(const std::vector<std::stri
   std::string scope;
   for (const std::string& permission : permissions) scope += (scope.empty() ? "" : ",") + permission;
   prompt_ = DeviceLoginPrompt{};
-  Run([this, scope, callback] { DeviceLogin(scope, callback); });
+  Run([this, job = CurrentJobSettings(), scope, callback] { DeviceLogin(job, scope, callback); });
 }
 
-void NetworkedSocialClient::DeviceLogin(std::string scope, std::function<void(const LoginResult&)> callback) {
+void NetworkedSocialClient::DeviceLogin(const JobSettings& job, std::string scope,
+                                        std::function<void(const LoginResult&)> callback) {
   auto finish = [this, callback](std::optional<Login> login, LoginResult result) {
     Post([this, callback, login = std::move(login), result] {
       prompt_.reset();
@@ -292,9 +303,9 @@ void NetworkedSocialClient::DeviceLogin(std::string scope, std::function<void(co
     });
   };
   HttpRequest ask;
-  ask.url = graphAddress_ + "/device/login";
+  ask.url = job.graphAddress + "/device/login";
   ask.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  ask.body = FormEncode({{"access_token", AppAccessToken()}, {"scope", scope}});
+  ask.body = FormEncode({{"access_token", job.AppAccessToken()}, {"scope", scope}});
   HttpResponse asked = Send(ask);
   Json answer = ParseObject(asked.body);
   const std::string code = answer.value("code", "");
@@ -315,9 +326,9 @@ void NetworkedSocialClient::DeviceLogin(std::string scope, std::function<void(co
     if (!Sleep(std::chrono::milliseconds(intervalMs))) return;  // shutting down: nobody waits
     if (std::chrono::steady_clock::now() > end) break;
     HttpRequest status;
-    status.url = graphAddress_ + "/device/login_status";
+    status.url = job.graphAddress + "/device/login_status";
     status.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    status.body = FormEncode({{"access_token", AppAccessToken()}, {"code", code}});
+    status.body = FormEncode({{"access_token", job.AppAccessToken()}, {"code", code}});
     HttpResponse polled = Send(status);
     Json result = ParseObject(polled.body);
     if (polled.status == 200 && result.contains("access_token") && result["access_token"].is_string()) {
@@ -328,7 +339,7 @@ void NetworkedSocialClient::DeviceLogin(std::string scope, std::function<void(co
       if (lifetime > 0) login.expiresAtMs = NowUnixMs() + lifetime * 1000;
       HttpRequest me;
       me.method = "GET";
-      me.url = graphAddress_ + "/me?fields=id,permissions";
+      me.url = job.graphAddress + "/me?fields=id,permissions";
       me.headers = {{"Authorization", "Bearer " + login.accessToken}};
       HttpResponse who = Send(me);
       Json person = ParseObject(who.body);
@@ -371,17 +382,20 @@ void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
     return;
   }
   const std::string token = login_->accessToken;
-  Run([this, query, token, callback] {
+  Run([this, job = CurrentJobSettings(), query, token, callback] {
     HttpRequest request;
     request.method = "GET";
-    request.url = graphAddress_ + "/" + WithoutLeadingSlash(query);
+    request.url = job.graphAddress + "/" + WithoutLeadingSlash(query);
     request.headers = {{"Authorization", "Bearer " + token}};
     request.maxResponseBytes = IMAGE_BODY_LIMIT;
     HttpResponse response = Send(request);
     GraphResult result;
     bool expired = false;
     const std::string type(response.Header("Content-Type").value_or(""));
-    if (response.status == 200 && type.rfind("image/", 0) == 0) {
+    if (response.bodyDiscarded) {
+      result.error = "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes (status " +
+                     std::to_string(response.status) + "); not read";
+    } else if (response.status == 200 && type.rfind("image/", 0) == 0) {
       std::string why;
       result.texture = DecodePicture(response.body, &why);
       if (!result.texture) result.error = why;
@@ -408,7 +422,7 @@ void NetworkedSocialClient::ShareLink(const std::string& contentURL, const std::
     Post([callback] { callback(ShareResult{false, std::string("the client is not initialised"), {}}); });
     return;
   }
-  Run([this, contentURL, callback] {
+  Run([this, job = CurrentJobSettings(), contentURL, callback] {
     auto finish = [this, callback](ShareResult result) { Post([callback, result] { callback(result); }); };
     std::string error;
     std::unique_ptr<LoopbackRedirectListener> listener = LoopbackRedirectListener::Open(&error);
@@ -416,8 +430,8 @@ void NetworkedSocialClient::ShareLink(const std::string& contentURL, const std::
       finish({false, error, {}});
       return;
     }
-    const std::string dialog = shareDialogAddress_ + "?" +
-                               FormEncode({{"app_id", appId_},
+    const std::string dialog = job.shareDialogAddress + "?" +
+                               FormEncode({{"app_id", job.appId},
                                            {"display", "page"},
                                            {"href", contentURL},
                                            {"redirect_uri", listener->address()}});

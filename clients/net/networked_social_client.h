@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,12 +49,16 @@ struct NetworkedSocialSettings {
 // Graph requests are GETs with the token, their JSON turned into entries and a picture (after
 // the service's redirect) decoded. A share opens the service's share dialog in the browser with
 // a redirect back to a one-shot listener on 127.0.0.1. App events go through a durable outbox
-// with a persistent anonymous id and wait for initialisation. Every callback runs on the main
+// with a persistent anonymous id and wait for initialisation (each request carries its events'
+// ids in an Idempotency-Key header). Login, Graph requests and shares are jobs, run in order on
+// one job thread of the client's own. Every callback runs on the main
 // thread in the platform-events phase. The token is never written to a log.
 class NetworkedSocialClient : public SocialClient,
                               public PlatformEventsListener,
                               public std::enable_shared_from_this<NetworkedSocialClient> {
  public:
+  // The job thread's name (as the system lists threads).
+  static constexpr const char* JOB_THREAD_NAME = "ember-social";
   // The service's error code of an expired or revoked token.
   static constexpr int EXPIRED_TOKEN_CODE = 190;
 
@@ -92,18 +97,26 @@ class NetworkedSocialClient : public SocialClient,
   };
   class AppEventSender;
 
+  // What a job reads of the client's settings: copied when the job is queued.
+  struct JobSettings {
+    std::string appId, clientToken, graphAddress, shareDialogAddress;
+    std::string AppAccessToken() const { return appId + "|" + clientToken; }
+  };
+
   explicit NetworkedSocialClient(NetworkedSocialSettings settings);
-  // Runs `job` on a thread of its own; its results come back through the inbox.
+  JobSettings CurrentJobSettings() const { return {appId_, clientToken_, graphAddress_, shareDialogAddress_}; }
+  // Queues `job` for the client's job thread (started on the first job), which runs jobs one at
+  // a time in order; results come back through the inbox.
   void Run(std::function<void()> job);
+  void RunJobs();
   // Waits up to `wait`; false when the client is shutting down.
   bool Sleep(std::chrono::milliseconds wait);
   HttpResponse Send(HttpRequest request);
-  std::string AppAccessToken() const { return appId_ + "|" + clientToken_; }
   void LoadLogin();
   void StoreLogin(const Login& login);
   void LogOut(const std::string& why);
   // Worker side of a device login; posts its result.
-  void DeviceLogin(std::string scope, std::function<void(const LoginResult&)> callback);
+  void DeviceLogin(const JobSettings& job, std::string scope, std::function<void(const LoginResult&)> callback);
   void Post(std::function<void()> callback) { inbox_->Post(std::move(callback)); }
 
   NetworkedSocialSettings settings_;
@@ -119,15 +132,17 @@ class NetworkedSocialClient : public SocialClient,
   bool missingSaid_ = false;
   std::optional<Login> login_;
   std::optional<DeviceLoginPrompt> prompt_;
-  // Copied at Init, then read by jobs; jobs start only after Init.
+  // Set at Init; jobs get a copy.
   std::string appId_, clientToken_, graphAddress_, shareDialogAddress_;
 
-  // Jobs.
+  // The job thread, its queue, and the transport its one request at a time goes through (cut
+  // off at the end). The destructor ends and joins it.
   std::mutex jobsMutex_;
-  std::condition_variable stopping_;
+  std::condition_variable jobsChanged_;
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> jobs_;
-  std::vector<std::shared_ptr<HttpTransport>> transports_;
+  std::deque<std::function<void()>> queue_;
+  std::thread jobThread_;
+  std::unique_ptr<HttpTransport> transport_;
 };
 
 }  // namespace clients::net

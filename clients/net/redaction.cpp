@@ -14,30 +14,31 @@ namespace {
 // std::regex recursion grows with the input.
 constexpr std::size_t MAX_REDACTED_LENGTH = 2000;
 
+// Never destroyed, like the patterns below: a client may log at exit, after other statics are gone.
 std::mutex& SecretsMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::set<std::string, std::greater<>>& Secrets() {
   // Longest first (greater<> on equal prefixes), so a secret containing another goes whole.
-  static std::set<std::string, std::greater<>> secrets;
-  return secrets;
+  static auto* secrets = new std::set<std::string, std::greater<>>;
+  return *secrets;
 }
 
 const std::regex& CredentialPattern() {
   // name=value (query strings, forms), name: value (headers), "name": "value" (JSON).
-  static const std::regex pattern(
+  static const auto* pattern = new std::regex(
       R"re(((?:access_?token|refresh_?token|token|api_?key|app_?secret|secret(?:_?key)?|game_?key|key|password|passwd|signature|sig|authorization|auth|hmac|cookie|set-cookie)"?\s*[=:]\s*"?)(?:bearer\s+|basic\s+)?([^\s"&,;}]+))re",
       std::regex::icase | std::regex::ECMAScript);
-  return pattern;
+  return *pattern;
 }
 const std::regex& BearerPattern() {
-  static const std::regex pattern(R"re(\b(bearer|basic)\s+[A-Za-z0-9._~+/=-]+)re", std::regex::icase);
-  return pattern;
+  static const auto* pattern = new std::regex(R"re(\b(bearer|basic)\s+[A-Za-z0-9._~+/=-]+)re", std::regex::icase);
+  return *pattern;
 }
 const std::regex& EmailPattern() {
-  static const std::regex pattern(R"re([A-Za-z0-9._%+-]+(@|%40)[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)re");
-  return pattern;
+  static const auto* pattern = new std::regex(R"re([A-Za-z0-9._%+-]+(@|%40)[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)re");
+  return *pattern;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -65,11 +64,12 @@ struct WavFormat {
   int frameBytes() const { return channels * bitsPerSample / 8; }
 };
 
-// Returns an error text, or nothing if the format is one we decode.
-std::optional<std::string> ParseFormat(std::span<const std::uint8_t> chunk, WavFormat& format) {
+// The format, or why it is not one we decode.
+Result<WavFormat> ParseFormat(std::span<const std::uint8_t> chunk) {
   if (chunk.size() < 16) {
-    return "'fmt ' chunk is " + std::to_string(chunk.size()) + " bytes (needs at least 16)";
+    return Error{"'fmt ' chunk is " + std::to_string(chunk.size()) + " bytes (needs at least 16)"};
   }
+  WavFormat format;
   const std::uint8_t* p = chunk.data();
   format.tag = ReadU16(p);
   const std::uint16_t channels = ReadU16(p + 2);
@@ -79,35 +79,35 @@ std::optional<std::string> ParseFormat(std::span<const std::uint8_t> chunk, WavF
   if (format.tag == FORMAT_EXTENSIBLE) {
     // The real format tag is the first two bytes of the sub-format id.
     if (chunk.size() < 40) {
-      return "extensible 'fmt ' chunk is " + std::to_string(chunk.size()) + " bytes (needs 40)";
+      return Error{"extensible 'fmt ' chunk is " + std::to_string(chunk.size()) + " bytes (needs 40)"};
     }
     format.tag = ReadU16(p + 24);
   }
   if (format.tag != FORMAT_PCM && format.tag != FORMAT_IEEE_FLOAT) {
-    return "unsupported WAV format " + std::to_string(format.tag) + " " +
-           std::string(ACCEPTED_FORMATS);
+    return Error{"unsupported WAV format " + std::to_string(format.tag) + " " +
+                 std::string(ACCEPTED_FORMATS)};
   }
   const bool bitsOk =
       format.tag == FORMAT_PCM ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : bits == 32;
   if (!bitsOk) {
-    return std::string("unsupported ") + (format.tag == FORMAT_PCM ? "PCM" : "IEEE float") +
-           " sample size of " + std::to_string(bits) + " bits " + std::string(ACCEPTED_FORMATS);
+    return Error{std::string("unsupported ") + (format.tag == FORMAT_PCM ? "PCM" : "IEEE float") +
+                 " sample size of " + std::to_string(bits) + " bits " + std::string(ACCEPTED_FORMATS)};
   }
   if (channels != 1 && channels != 2) {
-    return "unsupported channel count " + std::to_string(channels) + " (accepted: 1 or 2)";
+    return Error{"unsupported channel count " + std::to_string(channels) + " (accepted: 1 or 2)"};
   }
   if (sampleRate == 0 || sampleRate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-    return "sample rate " + std::to_string(sampleRate) + " is not valid (accepted: 1 Hz and up)";
+    return Error{"sample rate " + std::to_string(sampleRate) + " is not valid (accepted: 1 Hz and up)"};
   }
   format.channels = channels;
   format.sampleRate = static_cast<int>(sampleRate);
   format.bitsPerSample = bits;
   if (blockAlign != format.frameBytes()) {
-    return "block align " + std::to_string(blockAlign) + " does not match " +
-           std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
-           " bits (expected " + std::to_string(format.frameBytes()) + ")";
+    return Error{"block align " + std::to_string(blockAlign) + " does not match " +
+                 std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
+                 " bits (expected " + std::to_string(format.frameBytes()) + ")"};
   }
-  return std::nullopt;
+  return format;
 }
 
 float DecodeSample(const std::uint8_t* p, const WavFormat& format) {
@@ -134,13 +134,11 @@ float DecodeSample(const std::uint8_t* p, const WavFormat& format) {
   }
 }
 
-std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string name,
-                                           std::string& error) {
+Result<std::shared_ptr<const AudioClip>> DecodeWav(std::span<const std::uint8_t> bytes, std::string name) {
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    error = bytes.empty() ? "file is empty (expected a RIFF/WAVE file)"
-                          : "not a WAV file (expected a RIFF/WAVE header)";
-    return nullptr;
+    return Error{bytes.empty() ? "file is empty (expected a RIFF/WAVE file)"
+                               : "not a WAV file (expected a RIFF/WAVE header)"};
   }
   // The RIFF size is often wrong in files written by streaming tools; the chunks are what count.
   WavFormat format;
@@ -155,17 +153,15 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes, 
     const bool isFormat = std::memcmp(header, "fmt ", 4) == 0;
     const bool isData = std::memcmp(header, "data", 4) == 0;
     if (size > left) {
-      error = (isData ? "data chunk" : "chunk " + ChunkId(header)) + " at byte " +
-              std::to_string(at) + " declares " + std::to_string(size) + " bytes but only " +
-              std::to_string(left) + " remain" + (isData ? " (truncated file)" : "");
-      return nullptr;
+      return Error{(isData ? "data chunk" : "chunk " + ChunkId(header)) + " at byte " +
+                   std::to_string(at) + " declares " + std::to_string(size) + " bytes but only " +
+                   std::to_string(left) + " remain" + (isData ? " (truncated file)" : "")};
     }
     const std::span<const std::uint8_t> body = bytes.subspan(at + 8, size);
     if (isFormat && !haveFormat) {
-      if (auto problem = ParseFormat(body, format)) {
-        error = *problem;
-        return nullptr;
-      }
+      Result<WavFormat> parsed = ParseFormat(body);
+      if (!parsed) return Error{parsed.error()};
+      format = *parsed;
       haveFormat = true;
     } else if (isData && !haveData) {
       data = body;
@@ -175,17 +171,16 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes, 
     at += 8 + std::min(static_cast<std::size_t>(size) + (size & 1u), left);
   }
   if (!haveFormat || !haveData) {
-    error = std::string("no ") + (haveFormat ? "'data'" : "'fmt '") + " chunk";
+    std::string error = std::string("no ") + (haveFormat ? "'data'" : "'fmt '") + " chunk";
     if (at < bytes.size()) {
       error += " (file ends inside a chunk header at byte " + std::to_string(at) + ")";
     }
-    return nullptr;
+    return Error{std::move(error)};
   }
   const std::size_t frameBytes = static_cast<std::size_t>(format.frameBytes());
   if (data.size() % frameBytes != 0) {
-    error = "data chunk of " + std::to_string(data.size()) + " bytes is not a whole number of " +
-            std::to_string(frameBytes) + "-byte frames";
-    return nullptr;
+    return Error{"data chunk of " + std::to_string(data.size()) + " bytes is not a whole number of " +
+                 std::to_string(frameBytes) + "-byte frames"};
   }
 
   auto clip = std::make_shared<AudioClip>();
@@ -197,7 +192,7 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes, 
   for (std::size_t i = 0; i < clip->samples.size(); ++i) {
     clip->samples[i] = DecodeSample(data.data() + i * sampleBytes, format);
   }
-  return clip;
+  return std::shared_ptr<const AudioClip>(std::move(clip));
 }
 
 // Small and seeded the same every time, so a generated sound is the same on every run.
@@ -239,23 +234,13 @@ float AudioClip::length() const {
   return static_cast<float>(static_cast<double>(frameCount()) / sampleRate);
 }
 
-std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
-                                                    std::string* error) {
-  std::string problem;
-  std::shared_ptr<const AudioClip> clip;
+Result<std::shared_ptr<const AudioClip>> AudioClip::LoadWav(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    problem = "cannot open file";
-  } else {
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-      problem = "read error";
-    } else {
-      clip = DecodeWav(bytes, path.stem().string(), problem);
-    }
-  }
-  if (!clip && error) *error = path.string() + ": " + problem;
+  if (!file) return Error{path.string() + ": cannot open file"};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return Error{path.string() + ": read error"};
+  Result<std::shared_ptr<const AudioClip>> clip = DecodeWav(bytes, path.stem().string());
+  if (!clip) return Error{path.string() + ": " + clip.error()};
   return clip;
 }
 
@@ -342,24 +327,19 @@ std::shared_ptr<const AudioClip> AudioClip::Tone(std::string name, const ToneSpe
   return Synthesize(std::move(name), spec.sampleRate, std::move(samples));
 }
 
-std::shared_ptr<const AudioClip> AudioClip::LoadAsset(AssetCache& assets, std::string_view name,
-                                                      std::string& error) {
+Result<std::shared_ptr<const AudioClip>> AudioClip::LoadAsset(AssetCache& assets, std::string_view name) {
   if (name.starts_with(BUILTIN_TONE_PREFIX)) {
     std::shared_ptr<const AudioClip> tone = MakeBuiltinTone(name.substr(BUILTIN_TONE_PREFIX.size()));
     if (!tone) {
-      error = "audio clip \"" + std::string(name) + "\": no such built-in tone (accepted: " +
-              std::string(BUILTIN_TONE_PREFIX) + "NAME with NAME one of " + BuiltinToneNames() + ")";
+      return Error{"audio clip \"" + std::string(name) + "\": no such built-in tone (accepted: " +
+                   std::string(BUILTIN_TONE_PREFIX) + "NAME with NAME one of " + BuiltinToneNames() + ")"};
     }
     return tone;
   }
-  std::filesystem::path file;
-  if (!ResolveAssetPath(assets.root(), name, file, error)) {
-    error = "audio clip: " + error;
-    return nullptr;
-  }
-  std::string problem;
-  std::shared_ptr<const AudioClip> clip = LoadWav(file, &problem);
-  if (!clip) error = "audio clip \"" + std::string(name) + "\": " + problem;
+  Result<std::filesystem::path> file = ResolveAssetPath(assets.root(), name);
+  if (!file) return Error{"audio clip: " + file.error()};
+  Result<std::shared_ptr<const AudioClip>> clip = LoadWav(*file);
+  if (!clip) return Error{"audio clip \"" + std::string(name) + "\": " + clip.error()};
   return clip;
 }
 

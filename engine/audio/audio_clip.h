@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace engine {
 
 class AssetCache;
@@ -42,9 +44,8 @@ struct AudioClip {
   float length() const;  // seconds
 
   // RIFF/WAVE with integer PCM of 8, 16, 24 or 32 bits or 32-bit float, mono or stereo.
-  // On failure returns nullptr and, if error is given, says which file and what is wrong.
-  static std::shared_ptr<const AudioClip> LoadWav(const std::filesystem::path& path,
-                                                  std::string* error);
+  // The error says which file and what is wrong.
+  static Result<std::shared_ptr<const AudioClip>> LoadWav(const std::filesystem::path& path);
   // Samples are clamped to -1..1 (non-numbers become silence). Returns nullptr, with an error
   // in the log, if sampleRate is not positive.
   static std::shared_ptr<const AudioClip> Synthesize(std::string name, int sampleRate,
@@ -55,8 +56,7 @@ struct AudioClip {
 
   // As an asset: "tone:NAME" is a built-in synthesised sound (engine/audio/builtin_tones.h),
   // any other name a WAV file under the assets folder ("sounds/win.wav").
-  static std::shared_ptr<const AudioClip> LoadAsset(AssetCache& assets, std::string_view name,
-                                                    std::string& error);
+  static Result<std::shared_ptr<const AudioClip>> LoadAsset(AssetCache& assets, std::string_view name);
 
   static constexpr float MAX_TONE_SECONDS = 60.0f;
 };

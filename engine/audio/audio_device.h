@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/result.h"
+
 namespace engine {
 
 // Fills `frames` frames of interleaved samples (frames * channels floats, -1..1) into out.
@@ -17,8 +19,8 @@ class AudioDevice {
 
   // Opens the output paused: mix is not called before SetPaused(false). The device may run at
   // another rate or channel count than asked; sampleRate() and channels() say what it took.
-  // Returns false, with a reason in error, when the output cannot be opened.
-  virtual bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) = 0;
+  // Fails, with the reason, when the output cannot be opened.
+  virtual Result<void> Open(int sampleRate, int channels, MixCallback mix) = 0;
   // Once this returns, mix is never called again.
   virtual void Close() = 0;
   virtual void SetPaused(bool paused) = 0;

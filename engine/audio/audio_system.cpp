@@ -49,12 +49,12 @@ void AudioSystem::SetDevice(std::unique_ptr<AudioDevice> device) {
 }
 
 void AudioSystem::OpenDevice(std::unique_ptr<AudioDevice> device) {
-  std::string error;
-  if (!device->Open(SAMPLE_RATE, CHANNELS, [this](float* out, int frames) { Mix(out, frames); }, error)) {
-    Log::Error("AudioSystem: " + (error.empty() ? std::string("the audio device did not open") : error) +
+  const Result<void> opened = device->Open(SAMPLE_RATE, CHANNELS, [this](float* out, int frames) { Mix(out, frames); });
+  if (!opened) {
+    Log::Error("AudioSystem: " + (opened.error().empty() ? std::string("the audio device did not open") : opened.error()) +
                "; sound goes to the silent device instead");
     device = std::make_unique<SilentAudioDevice>();
-    device->Open(SAMPLE_RATE, CHANNELS, [this](float* out, int frames) { Mix(out, frames); }, error);
+    (void)device->Open(SAMPLE_RATE, CHANNELS, [this](float* out, int frames) { Mix(out, frames); });
   }
   {
     std::lock_guard lock(mutex_);

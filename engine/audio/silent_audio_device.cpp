@@ -6,11 +6,10 @@
 
 namespace engine {
 
-bool SilentAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::string& error) {
+Result<void> SilentAudioDevice::Open(int sampleRate, int channels, MixCallback mix) {
   if (sampleRate <= 0 || channels <= 0) {
-    error = "SilentAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " +
-            std::to_string(channels) + " channel(s) (accepted: both 1 or more)";
-    return false;
+    return Error{"SilentAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " +
+                 std::to_string(channels) + " channel(s) (accepted: both 1 or more)"};
   }
   mix_ = std::move(mix);
   sampleRate_ = sampleRate;
@@ -19,7 +18,7 @@ bool SilentAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std:
   secondsPlayed_ = 0.0;
   framesPulled_ = 0;
   played_.clear();
-  return true;
+  return {};
 }
 
 void SilentAudioDevice::Started(const std::string& clipName) {

@@ -13,7 +13,7 @@ namespace engine {
 // so sounds start, run and end exactly as they would on a sound card.
 class SilentAudioDevice final : public AudioDevice {
  public:
-  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  Result<void> Open(int sampleRate, int channels, MixCallback mix) override;
   void Close() override;
   void SetPaused(bool paused) override { paused_ = paused; }
   void Advance(float seconds) override;

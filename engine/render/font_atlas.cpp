@@ -58,24 +58,20 @@ std::uint32_t NextCodepoint(std::string_view text, std::size_t& at) {
   return code;
 }
 
-std::unique_ptr<FontAtlas> FontAtlas::Load(const std::filesystem::path& file, std::string& error) {
+Result<std::unique_ptr<FontAtlas>> FontAtlas::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "font " + file.string() + ": cannot be read (a TrueType file is expected there)";
-    return nullptr;
-  }
+  if (!in) return Error{"font " + file.string() + ": cannot be read (a TrueType file is expected there)"};
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto atlas = FromBytes(std::move(bytes), error);
-  if (!atlas) error = "font " + file.string() + ": " + error;
+  auto atlas = FromBytes(std::move(bytes));
+  if (!atlas) return Error{"font " + file.string() + ": " + atlas.error()};
   return atlas;
 }
 
-std::unique_ptr<FontAtlas> FontAtlas::FromBytes(std::vector<std::uint8_t> ttf, std::string& error) {
+Result<std::unique_ptr<FontAtlas>> FontAtlas::FromBytes(std::vector<std::uint8_t> ttf) {
   stbtt_fontinfo info;
   const int offset = ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&info, ttf.data(), offset)) {
-    error = "not a TrueType font";
-    return nullptr;
+    return Error{"not a TrueType font"};
   }
   std::unique_ptr<FontAtlas> atlas(new FontAtlas());
   int ascent = 0, descent = 0, lineGap = 0;
@@ -117,8 +113,7 @@ std::unique_ptr<FontAtlas> FontAtlas::FromBytes(std::vector<std::uint8_t> ttf, s
       return atlas;
     }
   }
-  error = "its glyphs do not fit a 8192 x 4096 bitmap";
-  return nullptr;
+  return Error{"its glyphs do not fit a 8192 x 4096 bitmap"};
 }
 
 const FontAtlas::Glyph& FontAtlas::GlyphFor(std::uint32_t codepoint) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/result.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_label.h"
 
@@ -22,9 +23,9 @@ class FontAtlas {
   // Glyphs are baked at this line height; text at other sizes scales them.
   static constexpr float BAKED_LINE_HEIGHT = 64.0f;
 
-  // Null, with the file and the reason in error, when the file cannot be read or holds no font.
-  static std::unique_ptr<FontAtlas> Load(const std::filesystem::path& file, std::string& error);
-  static std::unique_ptr<FontAtlas> FromBytes(std::vector<std::uint8_t> ttf, std::string& error);
+  // Fails, naming the file and the reason, when the file cannot be read or holds no font.
+  static Result<std::unique_ptr<FontAtlas>> Load(const std::filesystem::path& file);
+  static Result<std::unique_ptr<FontAtlas>> FromBytes(std::vector<std::uint8_t> ttf);
 
   // 8-bit coverage, width * height bytes, rows top to bottom.
   int width() const { return width_; }

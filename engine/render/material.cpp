@@ -19,10 +19,9 @@ void Material::SetTextureOffset(std::string_view property, Vec2 offset) {
   offsets_.push_back({std::string(property), offset});
 }
 
-std::shared_ptr<const Material> Material::LoadAsset(AssetCache&, std::string_view name, std::string& error) {
-  error = "material \"" + std::string(name) +
-          "\": materials are made from a renderer's colour, texture and transparency, not loaded by name";
-  return nullptr;
+Result<std::shared_ptr<const Material>> Material::LoadAsset(AssetCache&, std::string_view name) {
+  return Error{"material \"" + std::string(name) +
+               "\": materials are made from a renderer's colour, texture and transparency, not loaded by name"};
 }
 
 }  // namespace engine

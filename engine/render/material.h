@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/result.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -32,8 +33,7 @@ class Material {
 
   // Materials are made from renderer data, not loaded by name; this always fails. It exists
   // so the asset cache can keep the materials renderers share.
-  static std::shared_ptr<const Material> LoadAsset(AssetCache& assets, std::string_view name,
-                                                   std::string& error);
+  static Result<std::shared_ptr<const Material>> LoadAsset(AssetCache& assets, std::string_view name);
 
  private:
   struct NamedOffset {

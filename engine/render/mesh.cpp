@@ -4,11 +4,11 @@
 
 namespace engine {
 
-std::shared_ptr<const Mesh> Mesh::LoadAsset(AssetCache&, std::string_view name, std::string& error) {
+Result<std::shared_ptr<const Mesh>> Mesh::LoadAsset(AssetCache&, std::string_view name) {
   std::shared_ptr<const Mesh> mesh = MakePrimitiveMesh(name);
   if (!mesh) {
-    error = "mesh \"" + std::string(name) + "\": not a built-in mesh (accepted: " + PrimitiveMeshNames() +
-            "; mesh files are not read yet)";
+    return Error{"mesh \"" + std::string(name) + "\": not a built-in mesh (accepted: " + PrimitiveMeshNames() +
+                 "; mesh files are not read yet)"};
   }
   return mesh;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -37,8 +38,7 @@ struct Mesh {
 
   // As an asset: a built-in primitive by name (see engine/render/mesh_primitives.h). Mesh
   // files are not read yet.
-  static std::shared_ptr<const Mesh> LoadAsset(AssetCache& assets, std::string_view name,
-                                               std::string& error);
+  static Result<std::shared_ptr<const Mesh>> LoadAsset(AssetCache& assets, std::string_view name);
 };
 
 }  // namespace engine

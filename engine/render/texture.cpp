@@ -35,27 +35,20 @@ std::shared_ptr<const Texture> Checker() {
 
 }  // namespace
 
-std::shared_ptr<const Texture> Texture::LoadAsset(AssetCache& assets, std::string_view name,
-                                                  std::string& error) {
+Result<std::shared_ptr<const Texture>> Texture::LoadAsset(AssetCache& assets, std::string_view name) {
   if (name == "white") return White();
   if (name == "checker") return Checker();
-  std::filesystem::path file;
-  if (!ResolveAssetPath(assets.root(), name, file, error)) {
-    error = "texture: " + error + " (or one made in code: white, checker)";
-    return nullptr;
-  }
+  Result<std::filesystem::path> file = ResolveAssetPath(assets.root(), name);
+  if (!file) return Error{"texture: " + file.error() + " (or one made in code: white, checker)"};
   std::string problem;
-  std::optional<Image> image = ReadPngFile(file, &problem);
-  if (!image) {
-    error = "texture \"" + std::string(name) + "\": " + problem;
-    return nullptr;
-  }
+  std::optional<Image> image = ReadPngFile(*file, &problem);
+  if (!image) return Error{"texture \"" + std::string(name) + "\": " + problem};
   auto texture = std::make_shared<Texture>();
   texture->name = std::string(name);
   texture->width = image->width;
   texture->height = image->height;
   texture->rgba = std::move(image->rgba);
-  return texture;
+  return std::shared_ptr<const Texture>(std::move(texture));
 }
 
 }  // namespace engine

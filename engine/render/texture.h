@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace engine {
 
 class AssetCache;
@@ -20,8 +22,7 @@ struct Texture {
   // As an asset: "white" (one white pixel) and "checker" (8 x 8 squares of white and grey,
   // 64 pixels across) are made in code; any other name is a PNG file under the assets folder
   // ("textures/crate.png").
-  static std::shared_ptr<const Texture> LoadAsset(AssetCache& assets, std::string_view name,
-                                                  std::string& error);
+  static Result<std::shared_ptr<const Texture>> LoadAsset(AssetCache& assets, std::string_view name);
 };
 
 }  // namespace engine

@@ -81,9 +81,9 @@ class GameWindow : public ::testing::Test {
     settings.allowOffscreen = true;
     settings.sound = false;
     settings.vsync = false;
-    std::string error;
-    platform = engine::DesktopPlatform::Open(*world, settings, error);
-    ASSERT_NE(platform, nullptr) << error;
+    auto opened = engine::DesktopPlatform::Open(*world, settings);
+    ASSERT_TRUE(opened) << opened.error();
+    platform = std::move(opened).value();
     platform->SetDrawing(false);
     world->Start();
   }

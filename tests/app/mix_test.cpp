@@ -23,11 +23,11 @@ namespace {
 // Pulls the mix by the frame clock, as the silent device does, and keeps its level.
 class MeasuringDevice : public engine::AudioDevice {
  public:
-  bool Open(int sampleRate, int channels, engine::MixCallback mix, std::string&) override {
+  engine::Result<void> Open(int sampleRate, int channels, engine::MixCallback mix) override {
     rate_ = sampleRate;
     channels_ = channels;
     mix_ = std::move(mix);
-    return true;
+    return {};
   }
   void Close() override { mix_ = nullptr; }
   void SetPaused(bool paused) override { paused_ = paused; }

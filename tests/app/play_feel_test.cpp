@@ -376,9 +376,9 @@ TEST(Sounds, TheLoudestMomentStaysUnderFullScale) {
   std::vector<std::shared_ptr<const engine::AudioClip>> music, effects;
   std::shared_ptr<const engine::AudioClip> flame;
   for (const auto& entry : fs::directory_iterator(sounds)) {
-    std::string error;
-    std::shared_ptr<const engine::AudioClip> clip = engine::AudioClip::LoadWav(entry.path(), &error);
-    if (!clip) throw std::runtime_error(error);
+    auto read = engine::AudioClip::LoadWav(entry.path());
+    if (!read) throw std::runtime_error(read.error());
+    std::shared_ptr<const engine::AudioClip> clip = std::move(read).value();
     const std::string name = entry.path().stem().string();
     (name.starts_with("music_") ? music : effects).push_back(clip);
     if (name == "flame_loop") flame = clip;

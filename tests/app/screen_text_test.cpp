@@ -136,9 +136,9 @@ class ScreenWindow {
     settings.allowOffscreen = true;
     settings.sound = false;
     settings.vsync = false;
-    std::string error;
-    platform_ = engine::DesktopPlatform::Open(*world_, settings, error);
-    if (platform_ == nullptr) throw std::runtime_error("no offscreen window: " + error);
+    auto opened = engine::DesktopPlatform::Open(*world_, settings);
+    if (!opened) throw std::runtime_error("no offscreen window: " + opened.error());
+    platform_ = std::move(opened).value();
     platform_->SetDrawing(false);
     world_->Start();
   }

@@ -8,14 +8,14 @@ namespace {
 struct Counted {
   int load = 0;
   static inline int loads = 0;
-  static std::shared_ptr<const Counted> LoadAsset(engine::AssetCache&, std::string_view, std::string&) {
-    return std::make_shared<Counted>(Counted{++loads});
+  static engine::Result<std::shared_ptr<const Counted>> LoadAsset(engine::AssetCache&, std::string_view) {
+    return std::shared_ptr<const Counted>(std::make_shared<Counted>(Counted{++loads}));
   }
 };
 
 struct Other {
-  static std::shared_ptr<const Other> LoadAsset(engine::AssetCache&, std::string_view, std::string&) {
-    return std::make_shared<Other>();
+  static engine::Result<std::shared_ptr<const Other>> LoadAsset(engine::AssetCache&, std::string_view) {
+    return std::shared_ptr<const Other>(std::make_shared<Other>());
   }
 };
 

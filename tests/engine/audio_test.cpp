@@ -300,18 +300,18 @@ TEST_F(AudioTest, SourceFieldsReadFromData) {
 TEST(SilentAudioDevice, PullsFramesAsRealTimePassesWithoutDrift) {
   SilentAudioDevice device;
   std::int64_t pulled = 0;
-  std::string error;
   ASSERT_TRUE(device.Open(48000, 2, [&pulled](float* out, int frames) {
     EXPECT_EQ(out, nullptr);
     pulled += frames;
-  }, error));
+  }));
   device.Advance(1.0f);
   EXPECT_EQ(pulled, 0) << "opens paused";
   device.SetPaused(false);
   for (int i = 0; i < 3000; ++i) device.Advance(1.0f / 60.0f);
   EXPECT_EQ(pulled, 48000 * 50);
-  EXPECT_FALSE(device.Open(0, 2, nullptr, error));
-  EXPECT_NE(error.find("accepted"), std::string::npos);
+  const Result<void> refused = device.Open(0, 2, nullptr);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error().find("accepted"), std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace engine {
 namespace {
 
 TEST(InputScript, ReadsEventsByFrameSkippingCommentsAndBlankLines) {
-  std::string error;
   const auto script = InputScript::Parse(
       "# a tap, then a hold\n"
       "\n"
@@ -19,8 +18,8 @@ TEST(InputScript, ReadsEventsByFrameSkippingCommentsAndBlankLines) {
       "31 release 540.5 960\n"
       "75 move 250 420\n"
       "90 release 250 420\n",
-      "tap.txt", error);
-  ASSERT_TRUE(script) << error;
+      "tap.txt");
+  ASSERT_TRUE(script) << script.error();
   ASSERT_EQ(script->events().size(), 5u);
   EXPECT_EQ(script->events()[0].frame, 30);
   EXPECT_EQ(script->events()[1].kind, InputScript::Kind::Release);
@@ -30,9 +29,8 @@ TEST(InputScript, ReadsEventsByFrameSkippingCommentsAndBlankLines) {
 }
 
 TEST(InputScript, ReportsAFramesEventsScaledFromTheReferenceScreen) {
-  std::string error;
-  const auto script = InputScript::Parse("2 press 1080 1920\n3 move 540 960\n3 release 0 0\n", "s", error);
-  ASSERT_TRUE(script) << error;
+  auto script = InputScript::Parse("2 press 1080 1920\n3 move 540 960\n3 release 0 0\n", "s");
+  ASSERT_TRUE(script) << script.error();
   Input input;
   const Vec2 window{540, 960};
   script->Report(1, input, window);
@@ -61,14 +59,15 @@ TEST(InputScript, BadLinesNameTheFileLineAndWhatIsExpected) {
       {"3 press nan 2\n", "position \"nan 2\" is not two numbers"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(InputScript::Parse(c.text, "script.txt", error)) << c.text;
+    const auto script = InputScript::Parse(c.text, "script.txt");
+    EXPECT_FALSE(script) << c.text;
+    const std::string& error = script.error();
     EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     EXPECT_NE(error.find("expected \"FRAME press|release|move X Y\""), std::string::npos) << error;
   }
-  std::string error;
-  EXPECT_FALSE(InputScript::Read("/nonexistent/script.txt", error));
-  EXPECT_EQ(error, "input script /nonexistent/script.txt: cannot be read");
+  const auto missing = InputScript::Read("/nonexistent/script.txt");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "input script /nonexistent/script.txt: cannot be read");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ std::string Load(const AssetCase& c, const std::filesystem::path& root, const st
     settings.assetsDir = root;
     settings.dataDir = data;
     World world(settings);
-    return BuildObjectsFromFile(world, root / c.file).error;
+    return BuildObjectsFromFile(world, root / c.file).error();
   }
   AssetCache assets(root);
   std::string error;

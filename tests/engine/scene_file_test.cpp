@@ -251,11 +251,11 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, SceneFileErrorTest, ::testing::ValuesIn(BAD_F
                          });
 
 TEST_F(SceneFileTest, FileErrorsNameTheFileInsideTheAssetsFolder) {
-  BuiltObjects missing = BuildObjectsFromFile(world_, world_.assets().root() / "scenes" / "Nowhere.json");
-  EXPECT_EQ(missing.error, "scenes/Nowhere.json: cannot open the file");
-  BuiltObjects broken = BuildObjectsFromFile(world_, world_.assets().root() / "scenes" / "Broken.json");
-  EXPECT_THAT(broken.error, ::testing::StartsWith("scenes/Broken.json: malformed JSON at line 3, column 1:"));
-  EXPECT_TRUE(broken.objects.empty());
+  const auto missing = BuildObjectsFromFile(world_, world_.assets().root() / "scenes" / "Nowhere.json");
+  EXPECT_EQ(missing.error(), "scenes/Nowhere.json: cannot open the file");
+  const auto broken = BuildObjectsFromFile(world_, world_.assets().root() / "scenes" / "Broken.json");
+  EXPECT_THAT(broken.error(), ::testing::StartsWith("scenes/Broken.json: malformed JSON at line 3, column 1:"));
+  EXPECT_FALSE(broken);
 }
 
 // Debugging views walk the same tables: every published field with its type and value.

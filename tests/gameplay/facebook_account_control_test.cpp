@@ -55,10 +55,12 @@ class FacebookAccountControlTest : public ::testing::Test {
     engine::Object& content = world->CreateObject("Account", &screen.node());
     label = &world->CreateObject("Label", &content.node()).AddComponent<engine::UiLabel>();
     image = &world->CreateObject("Picture", &content.node()).AddComponent<engine::UiImage>();
+    error = &world->CreateObject("LoginError", &content.node()).AddComponent<engine::UiLabel>();
     FacebookAccountControl& control = content.AddComponent<FacebookAccountControl>();
     control.content = &content;
     control.statusLabel = label;
     control.picture = image;
+    control.errorLabel = error;
     screen.SetActive(true);
     return control;
   }
@@ -67,6 +69,7 @@ class FacebookAccountControlTest : public ::testing::Test {
   spine_testing::SpineWorld world;
   engine::UiLabel* label = nullptr;
   engine::UiImage* image = nullptr;
+  engine::UiLabel* error = nullptr;
 };
 
 TEST_F(FacebookAccountControlTest, WithoutAConfiguredManagerTheControlStaysHidden) {
@@ -114,9 +117,29 @@ TEST_F(FacebookAccountControlTest, ADeclinedLoginShowsLogInAgain) {
   social->prompt = clients::DeviceLoginPrompt{"CODE", "https://127.0.0.1/device"};
   control.LogIn();
   world.Frames(1);
-  social->FinishLogin(false);
+  social->FinishLogin(false, {true, std::string("the login was declined: authorization_declined")});
   world.Frames(1);
   EXPECT_EQ(label->text(), "Log in");
+  // Why, under the button; gone again when the player tries once more.
+  EXPECT_EQ(error->text(), "User cancelled login");
+  control.LogIn();
+  EXPECT_EQ(error->text(), "");
+  EXPECT_EQ(label->text(), "Logging in...");
+}
+
+// The manager's other failure texts reach the same label, e.g. a profile that cannot be read
+// once the login was approved.
+TEST_F(FacebookAccountControlTest, AProfileThatCannotBeReadIsSaidOnTheStartScreen) {
+  AddManager("app");
+  FacebookAccountControl& control = AddControl();
+  EXPECT_EQ(error->text(), "");
+  social->prompt = clients::DeviceLoginPrompt{"CODE", "https://127.0.0.1/device"};
+  control.LogIn();
+  social->token = {"42", {"public_profile"}};
+  social->FinishLogin(true);
+  world.Frames(1);
+  social->Answer("/me?fields=name", {std::string("the service answered status 500"), {}, std::nullopt});
+  EXPECT_EQ(error->text(), "Failed fetch user name : the service answered status 500");
 }
 
 TEST_F(FacebookAccountControlTest, ALaterStartScreenShowsTheStoredNameAndPictureAtOnce) {

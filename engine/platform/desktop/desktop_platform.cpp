@@ -63,15 +63,12 @@ void SetContextAttributes(int samples) {
 // SDL's video and the GL driver come up with the first window and stay for the life of the
 // process: loading and unloading Mesa for every window is slow, and what it allocates would be
 // left behind by each unload.
-bool StartVideoOnce(std::string& reason) {
+Result<void> StartVideoOnce() {
   static bool up = false;
-  if (up) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (up) return {};
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SDL_GetError()};
   up = true;
-  return true;
+  return {};
 }
 
 // The GL driver allocates and frees the same working memory for every draw (a software
@@ -129,10 +126,9 @@ struct DesktopPlatform::Sdl {
 
 DesktopPlatform::DesktopPlatform(World& world) : world_(world), sdl_(std::make_unique<Sdl>()) {}
 
-std::unique_ptr<DesktopPlatform> DesktopPlatform::Open(World& world, const PlatformSettings& settings,
-                                                       std::string& error) {
+Result<std::unique_ptr<DesktopPlatform>> DesktopPlatform::Open(World& world, const PlatformSettings& settings) {
   std::unique_ptr<DesktopPlatform> platform(new DesktopPlatform(world));
-  if (!platform->Init(settings, error)) return nullptr;
+  if (Result<void> ready = platform->Init(settings); !ready) return Error{ready.error()};
   return platform;
 }
 
@@ -144,29 +140,25 @@ DesktopPlatform::~DesktopPlatform() {
   sdl_->CloseWindow();
 }
 
-bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error) {
+Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
   SDL_SetMainReady();
   // The first finger and the left button are one pointer; SDL must not echo one as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  std::string reason;
-  if (!StartVideoOnce(reason)) {
+  if (const Result<void> video = StartVideoOnce(); !video) {
     if (!settings.allowOffscreen) {
-      error = "DesktopPlatform: no display: " + reason;
-      return false;
+      return Error{"DesktopPlatform: no display: " + video.error()};
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    std::string offscreenReason;
-    if (!StartVideoOnce(offscreenReason)) {
-      error = "DesktopPlatform: no display (" + reason + ") and no offscreen rendering: " + offscreenReason;
-      return false;
+    if (const Result<void> offscreen = StartVideoOnce(); !offscreen) {
+      return Error{"DesktopPlatform: no display (" + video.error() + ") and no offscreen rendering: " +
+                   offscreen.error()};
     }
   }
   videoDriver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (videoDriver_ == "offscreen" && !settings.allowOffscreen) {
-    error = "DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
-            "render without one)";
-    return false;
+    return Error{"DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
+                 "render without one)"};
   }
 
   int width = std::max(1, settings.width), height = std::max(1, settings.height);
@@ -191,8 +183,7 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
              sdl_->Create(settings.title, width, height, 0, contextError);
   }
   if (!opened) {
-    error = "DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError;
-    return false;
+    return Error{"DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError};
   }
   if (!settings.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode{};
@@ -201,23 +192,21 @@ bool DesktopPlatform::Init(const PlatformSettings& settings, std::string& error)
     displaySeconds_ = 1.0f / static_cast<float>(mode.refresh_rate);
   }
 
-  std::string rendererError;
-  renderer_ = GlRenderer::Create(FindFont(), rendererError);
-  if (!renderer_) {
-    error = "DesktopPlatform: " + rendererError;
-    return false;
+  Result<std::unique_ptr<GlRenderer>> renderer = GlRenderer::Create(FindFont());
+  if (!renderer) {
+    return Error{"DesktopPlatform: " + renderer.error()};
   }
+  renderer_ = std::move(renderer).value();
   events_ = std::make_unique<WindowEvents>(world_);
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());
   if (settings.sound) OpenSound();
-  return true;
+  return {};
 }
 
 void DesktopPlatform::OpenSound() {
-  std::string reason;
-  if (!SdlAudioDevice::OutputAvailable(reason)) {
-    Log::Info("DesktopPlatform: " + reason + "; the game plays without sound");
+  if (const Result<void> output = SdlAudioDevice::OutputAvailable(); !output) {
+    Log::Info("DesktopPlatform: " + output.error() + "; the game plays without sound");
     return;
   }
   // A device that then fails to open is reported by the audio system, which stays silent.

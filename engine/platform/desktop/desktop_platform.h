@@ -6,6 +6,7 @@
 
 #include "engine/math.h"
 #include "engine/png.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -35,8 +36,8 @@ struct PlatformSettings {
 // renderer out of the world and gives it back its silent sound device.
 class DesktopPlatform {
  public:
-  // Null, with the reason, when no window can be opened (no display, no OpenGL ES 3.0).
-  static std::unique_ptr<DesktopPlatform> Open(World& world, const PlatformSettings& settings, std::string& error);
+  // Fails, with the reason, when no window can be opened (no display, no OpenGL ES 3.0).
+  static Result<std::unique_ptr<DesktopPlatform>> Open(World& world, const PlatformSettings& settings);
   ~DesktopPlatform();
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
@@ -65,7 +66,7 @@ class DesktopPlatform {
  private:
   struct Sdl;
   explicit DesktopPlatform(World& world);
-  bool Init(const PlatformSettings& settings, std::string& error);
+  Result<void> Init(const PlatformSettings& settings);
   void OpenSound();
   void Present();
   void UpdateGeometry();

@@ -14,32 +14,24 @@ constexpr Uint16 BUFFER_FRAMES = 1024;
 
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
-bool SdlAudioDevice::OutputAvailable(std::string& reason) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    reason = std::string("SDL audio: ") + SDL_GetError();
-    return false;
-  }
+Result<void> SdlAudioDevice::OutputAvailable() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{std::string("SDL audio: ") + SDL_GetError()};
   // -1 means the driver cannot list its outputs; it may still open one.
   const int outputs = SDL_GetNumAudioDevices(0);
   const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none";
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (outputs == 0) {
-    reason = "SDL audio driver \"" + driver + "\" sees no output device";
-    return false;
-  }
-  return true;
+  if (outputs == 0) return Error{"SDL audio driver \"" + driver + "\" sees no output device"};
+  return {};
 }
 
-bool SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::string& error) {
+Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix) {
   Close();
   if (sampleRate <= 0 || channels <= 0) {
-    error = "SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
-            " channel(s) (accepted: both 1 or more)";
-    return false;
+    return Error{"SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
+                 " channel(s) (accepted: both 1 or more)"};
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("SdlAudioDevice: SDL audio: ") + SDL_GetError();
-    return false;
+    return Error{std::string("SdlAudioDevice: SDL audio: ") + SDL_GetError()};
   }
   subsystemUp_ = true;
   mix_ = std::move(mix);
@@ -55,14 +47,14 @@ bool SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::st
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) {
-    error = std::string("SdlAudioDevice: no sound output: ") + SDL_GetError();
+    Error error{std::string("SdlAudioDevice: no sound output: ") + SDL_GetError()};
     Close();
-    return false;
+    return error;
   }
   sampleRate_ = got.freq;
   channels_ = got.channels;
   framesPulled_ = 0;
-  return true;  // SDL opens devices paused, as the interface asks
+  return {};  // SDL opens devices paused, as the interface asks
 }
 
 void SdlAudioDevice::Close() {

@@ -16,11 +16,11 @@ class SdlAudioDevice final : public AudioDevice {
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-  // Whether SDL sees a sound output at all; false with the reason when it does not (a machine
+  // Whether SDL sees a sound output at all; fails with the reason when it does not (a machine
   // without a sound card), so the caller can stay silent without trying to open one.
-  static bool OutputAvailable(std::string& reason);
+  static Result<void> OutputAvailable();
 
-  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  Result<void> Open(int sampleRate, int channels, MixCallback mix) override;
   void Close() override;
   void SetPaused(bool paused) override;
 

@@ -50,14 +50,13 @@ GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
   return *this;
 }
 
-bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
+Result<void> GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource) {
   std::string problem;
   GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, problem);
   GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, fragmentSource, problem) : 0;
   if (vertex == 0 || fragment == 0) {
     if (vertex != 0) glDeleteShader(vertex);
-    error = std::string("shader program \"") + name + "\": " + problem;
-    return false;
+    return Error{std::string("shader program \"") + name + "\": " + problem};
   }
   GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
@@ -68,13 +67,13 @@ bool GlProgram::Build(const char* name, const char* vertexSource, const char* fr
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
-    error = std::string("shader program \"") + name + "\": link: " + InfoLog(program, true);
+    Error error{std::string("shader program \"") + name + "\": link: " + InfoLog(program, true)};
     glDeleteProgram(program);
-    return false;
+    return error;
   }
   if (id_ != 0) glDeleteProgram(id_);
   id_ = program;
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/result.h"
+
 namespace engine {
 
 // A linked shader program; owns the GL object.
@@ -16,8 +18,8 @@ class GlProgram {
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
-  // False with the compiler's or linker's message, naming `name`, when the sources do not build.
-  bool Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+  // Fails with the compiler's or linker's message, naming `name`, when the sources do not build.
+  Result<void> Build(const char* name, const char* vertexSource, const char* fragmentSource);
   void Use() const { glUseProgram(id_); }
   // -1 for a uniform the program does not use (GL ignores sets of -1).
   GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }

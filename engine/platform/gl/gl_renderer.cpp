@@ -137,20 +137,18 @@ GlRenderer::~GlRenderer() {
   }
 }
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& fontFile, std::string& error) {
+Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const std::filesystem::path& fontFile) {
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
-  if (!renderer->Init(fontFile, error)) return nullptr;
+  if (Result<void> ready = renderer->Init(fontFile); !ready) return Error{ready.error()};
   return renderer;
 }
 
-bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error) {
+Result<void> GlRenderer::Init(const std::filesystem::path& fontFile) {
   resources_ = std::make_unique<GlResources>();
   quads_ = std::make_unique<QuadBatch>();
-  if (!BuildLit(litTextured_, "lit", gl_shaders::LIT_FRAGMENT_TEXTURED_HEAD, error) ||
-      !BuildLit(litPlain_, "lit plain", gl_shaders::LIT_FRAGMENT_PLAIN_HEAD, error)) {
-    return false;
-  }
-  if (!quads_->Init(error)) return false;
+  if (Result<void> built = BuildLit(litTextured_, "lit", gl_shaders::LIT_FRAGMENT_TEXTURED_HEAD); !built) return built;
+  if (Result<void> built = BuildLit(litPlain_, "lit plain", gl_shaders::LIT_FRAGMENT_PLAIN_HEAD); !built) return built;
+  if (Result<void> built = quads_->Init(); !built) return built;
   glGenBuffers(2, instanceBuffers_);
 
   static constexpr std::uint8_t WHITE[4] = {255, 255, 255, 255};
@@ -159,27 +157,27 @@ bool GlRenderer::Init(const std::filesystem::path& fontFile, std::string& error)
   blobTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 1.5f, true).data(), false);
   glowTexture_ = GlResources::UploadRgba(RADIAL_SIZE, RADIAL_SIZE, RadialTexture(RADIAL_SIZE, 2.0f, false).data(), false);
 
-  std::string fontError;
-  font_ = FontAtlas::Load(fontFile, fontError);
-  if (font_) {
+  Result<std::unique_ptr<FontAtlas>> font = FontAtlas::Load(fontFile);
+  if (font) {
+    font_ = std::move(font).value();
     fontTexture_ = GlResources::UploadCoverage(font_->width(), font_->height(), font_->coverage().data());
   } else {
-    Log::Warning("GlRenderer: " + fontError + "; labels are not drawn");
+    Log::Warning("GlRenderer: " + font.error() + "; labels are not drawn");
   }
   CheckErrors();
-  return true;
+  return {};
 }
 
-bool GlRenderer::BuildLit(LitProgram& lit, const char* name, const char* fragmentHead, std::string& error) {
+Result<void> GlRenderer::BuildLit(LitProgram& lit, const char* name, const char* fragmentHead) {
   lit.program = std::make_unique<GlProgram>();
   const std::string fragment = std::string(fragmentHead) + gl_shaders::LIT_FRAGMENT_BODY;
-  if (!lit.program->Build(name, gl_shaders::LIT_VERTEX, fragment.c_str(), error)) return false;
+  if (Result<void> built = lit.program->Build(name, gl_shaders::LIT_VERTEX, fragment.c_str()); !built) return built;
   const GlProgram& p = *lit.program;
   p.Use();
   glUniform1i(p.Uniform("uTexture"), 0);
   lit.uniforms = {p.Uniform("uViewProjection"), p.Uniform("uToLight"), p.Uniform("uLightColor"),
                   p.Uniform("uAmbient")};
-  return true;
+  return {};
 }
 
 std::optional<Image> GlRenderer::TakeCapture() {

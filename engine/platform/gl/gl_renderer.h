@@ -13,6 +13,7 @@
 #include "engine/render/bounds.h"
 #include "engine/png.h"
 #include "engine/render/font_atlas.h"
+#include "engine/result.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -37,7 +38,7 @@ class GlRenderer final : public FrameRenderer {
   // Needs a current OpenGL ES 3.0 context, which must outlive the renderer. Null, with the
   // reason, when the shaders do not build. A font that cannot be read leaves labels undrawn
   // and says so once in the log.
-  static std::unique_ptr<GlRenderer> Create(const std::filesystem::path& fontFile, std::string& error);
+  static Result<std::unique_ptr<GlRenderer>> Create(const std::filesystem::path& fontFile);
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
@@ -99,8 +100,8 @@ class GlRenderer final : public FrameRenderer {
   };
 
   GlRenderer();
-  bool Init(const std::filesystem::path& fontFile, std::string& error);
-  static bool BuildLit(LitProgram& lit, const char* name, const char* fragmentHead, std::string& error);
+  Result<void> Init(const std::filesystem::path& fontFile);
+  static Result<void> BuildLit(LitProgram& lit, const char* name, const char* fragmentHead);
   void Gather(World& world);
   void DrawScene(const Camera& camera);
   // The items that may show in the view, with their meshes and depths, into visible_.

@@ -13,8 +13,10 @@ QuadBatch::~QuadBatch() {
   if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
 }
 
-bool QuadBatch::Init(std::string& error) {
-  if (!program_.Build("quads", gl_shaders::QUAD_VERTEX, gl_shaders::QUAD_FRAGMENT, error)) return false;
+Result<void> QuadBatch::Init() {
+  if (Result<void> built = program_.Build("quads", gl_shaders::QUAD_VERTEX, gl_shaders::QUAD_FRAGMENT); !built) {
+    return built;
+  }
   program_.Use();
   transformUniform_ = program_.Uniform("uTransform");
   coverageUniform_ = program_.Uniform("uCoverage");
@@ -45,7 +47,7 @@ bool QuadBatch::Init(std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, STRIDE, reinterpret_cast<const void*>(offsetof(Vertex, r)));
   glBindVertexArray(0);
-  return true;
+  return {};
 }
 
 void QuadBatch::Begin(const Mat4& transform) {

@@ -20,7 +20,7 @@ class QuadBatch {
   QuadBatch(const QuadBatch&) = delete;
   QuadBatch& operator=(const QuadBatch&) = delete;
 
-  bool Init(std::string& error);
+  Result<void> Init();
 
   // Starts gathering quads drawn with `transform` (positions to clip space).
   void Begin(const Mat4& transform);

@@ -159,12 +159,11 @@ EM_JS(void, ember_audio_close, (), {
 
 WebAudioDevice::~WebAudioDevice() { Close(); }
 
-bool WebAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::string& error) {
+Result<void> WebAudioDevice::Open(int sampleRate, int channels, MixCallback mix) {
   Close();
   if (sampleRate <= 0 || channels <= 0) {
-    error = "WebAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
-            " channel(s) (accepted: both 1 or more)";
-    return false;
+    return Error{"WebAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
+                 " channel(s) (accepted: both 1 or more)"};
   }
   mix_ = std::move(mix);
   sampleRate_ = sampleRate;
@@ -172,7 +171,7 @@ bool WebAudioDevice::Open(int sampleRate, int channels, MixCallback mix, std::st
   block_.assign(static_cast<std::size_t>(BLOCK_FRAMES * channels), 0.0f);
   open_ = true;
   ember_audio_open(this, &PullFrom, sampleRate, channels, BLOCK_FRAMES, QUEUE_BLOCKS);
-  return true;  // paused until SetPaused(false), as the interface asks
+  return {};  // paused until SetPaused(false), as the interface asks
 }
 
 void WebAudioDevice::Close() {

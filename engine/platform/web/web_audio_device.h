@@ -19,7 +19,7 @@ class WebAudioDevice final : public AudioDevice {
   WebAudioDevice(const WebAudioDevice&) = delete;
   WebAudioDevice& operator=(const WebAudioDevice&) = delete;
 
-  bool Open(int sampleRate, int channels, MixCallback mix, std::string& error) override;
+  Result<void> Open(int sampleRate, int channels, MixCallback mix) override;
   void Close() override;
   void SetPaused(bool paused) override;
   // Counts each clip's starts in Module.emberAudio.started (by clip name), for the page.

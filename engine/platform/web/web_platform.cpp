@@ -88,9 +88,9 @@ std::filesystem::path WebPlatform::AssetsFolder() { return ASSETS_FOLDER; }
 
 WebPlatform::WebPlatform(World& world) : world_(world) {}
 
-std::unique_ptr<WebPlatform> WebPlatform::Open(World& world, const WebPlatformSettings& settings, std::string& error) {
+Result<std::unique_ptr<WebPlatform>> WebPlatform::Open(World& world, const WebPlatformSettings& settings) {
   std::unique_ptr<WebPlatform> platform(new WebPlatform(world));
-  if (!platform->Init(settings, error)) return nullptr;
+  if (Result<void> ready = platform->Init(settings); !ready) return Error{ready.error()};
   return platform;
 }
 
@@ -102,11 +102,10 @@ WebPlatform::~WebPlatform() {
   if (context_ != 0) emscripten_webgl_destroy_context(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context_));
 }
 
-bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) {
+Result<void> WebPlatform::Init(const WebPlatformSettings& settings) {
   canvas_ = settings.canvas;
   if (ember_find_canvas(canvas_.c_str()) == 0) {
-    error = "WebPlatform: the page has no element \"" + canvas_ + "\" for the game's canvas";
-    return false;
+    return Error{"WebPlatform: the page has no element \"" + canvas_ + "\" for the game's canvas"};
   }
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
@@ -120,26 +119,24 @@ bool WebPlatform::Init(const WebPlatformSettings& settings, std::string& error) 
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvas_.c_str(), &attributes);
   if (context <= 0) {
-    error = "WebPlatform: the canvas \"" + canvas_ + "\" offers no WebGL 2 context (error " +
-            std::to_string(context) + "); the game needs WebGL 2";
-    return false;
+    return Error{"WebPlatform: the canvas \"" + canvas_ + "\" offers no WebGL 2 context (error " +
+                 std::to_string(context) + "); the game needs WebGL 2"};
   }
   context_ = static_cast<std::intptr_t>(context);
   emscripten_webgl_make_context_current(context);
 
-  std::string rendererError;
-  renderer_ = GlRenderer::Create(FONT_FILE, rendererError);
-  if (!renderer_) {
-    error = "WebPlatform: " + rendererError;
-    return false;
+  Result<std::unique_ptr<GlRenderer>> renderer = GlRenderer::Create(FONT_FILE);
+  if (!renderer) {
+    return Error{"WebPlatform: " + renderer.error()};
   }
+  renderer_ = std::move(renderer).value();
   events_ = std::make_unique<WindowEvents>(world_);
   renderScale_ = RenderScale(static_cast<float>(emscripten_get_device_pixel_ratio()));
   UpdateGeometry();
   world_.SetRenderer(renderer_.get());
   InstallInputHandlers();
   if (settings.sound) world_.audio().SetDevice(std::make_unique<WebAudioDevice>());
-  return true;
+  return {};
 }
 
 void WebPlatform::InstallInputHandlers() {

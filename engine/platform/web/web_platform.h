@@ -8,6 +8,7 @@
 
 #include "engine/math.h"
 #include "engine/platform/render_scale.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -36,8 +37,8 @@ class WebPlatform {
   // Where the page's data file puts the game's assets.
   static std::filesystem::path AssetsFolder();
 
-  // Null, with the reason, when the canvas has no WebGL 2.
-  static std::unique_ptr<WebPlatform> Open(World& world, const WebPlatformSettings& settings, std::string& error);
+  // Fails, with the reason, when the canvas has no WebGL 2.
+  static Result<std::unique_ptr<WebPlatform>> Open(World& world, const WebPlatformSettings& settings);
   ~WebPlatform();
   WebPlatform(const WebPlatform&) = delete;
   WebPlatform& operator=(const WebPlatform&) = delete;
@@ -59,7 +60,7 @@ class WebPlatform {
 
  private:
   explicit WebPlatform(World& world);
-  bool Init(const WebPlatformSettings& settings, std::string& error);
+  Result<void> Init(const WebPlatformSettings& settings);
   void InstallInputHandlers();
   void UpdateGeometry();
   void PauseChanged();

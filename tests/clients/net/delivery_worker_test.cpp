@@ -91,8 +91,8 @@ TEST_F(DeliveryWorkerTest, AcceptedEventsLeaveTheOutboxAndTheReportArrivesOnTheM
   EXPECT_EQ(server.received()[0].body, R"([{"n":1},{"n":2}])");
 }
 
-// Every kind of failure ends one of three ways: kept for a retry with a growing backoff, dropped
-// for good with one log line, or (TLS) refused and kept.
+// Every kind of answer ends one of three ways: delivered (any 2xx, whatever its body), kept for a
+// retry with a growing backoff (TLS refusals too), or dropped for good with one log line.
 TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
   using Outcome = DeliveryReport::Outcome;
   struct Case {
@@ -114,7 +114,8 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
       {"500", &certs.localhost, 500, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 500)"},
       {"503", &certs.localhost, 503, ServerBehaviour::Answer, "", Outcome::Retrying, "(status 503)"},
       {"slow answer", &certs.localhost, 200, ServerBehaviour::Slow, "{}", Outcome::Retrying, "timed out"},
-      {"oversized body", &certs.localhost, 200, ServerBehaviour::Answer, std::string(JSON_BODY_LIMIT + 10, 'x'), Outcome::Retrying, "larger than"},
+      {"200 with a body over the cap", &certs.localhost, 200, ServerBehaviour::Answer, std::string(JSON_BODY_LIMIT + 10, 'x'), Outcome::Delivered, nullptr},
+      {"503 with a body over the cap", &certs.localhost, 503, ServerBehaviour::Answer, std::string(JSON_BODY_LIMIT + 10, 'x'), Outcome::Retrying, "(status 503)"},
       {"untrusted certificate", &certs.untrusted, 200, ServerBehaviour::Answer, "{}", Outcome::Retrying, "certificate"},
       {"certificate for another host", &certs.wrongHost, 200, ServerBehaviour::Answer, "{}", Outcome::Retrying, "127.0.0.1"},
   };
@@ -159,6 +160,47 @@ TEST_F(DeliveryWorkerTest, EachFaultKindEndsAsItShould) {
     if (c.certificate != &certs.localhost) {
       EXPECT_EQ(server.requestCount(), 0);  // the handshake never completes
     }
+    channel->reports.clear();
+  }
+}
+
+// A refused key or token is no fault of the events: they stay, the channel sends nothing more
+// this run (one error line), and the next start tries again.
+TEST_F(DeliveryWorkerTest, ARefusedKeyKeepsTheEventsStopsTheChannelForTheRunAndTheNextStartSends) {
+  for (const int status : {401, 403}) {
+    SCOPED_TRACE(status);
+    engine::LogCapture log;
+    auto box = std::make_shared<Outbox>(folder.path() / ("refused-" + std::to_string(status) + ".db"), "Test");
+    box->Append(R"({"n":1})");
+    TestServer server(&certs.localhost);
+    server.Answer(status, "{\"error\":\"bad key\"}");
+    auto channel = std::make_shared<RecordingChannel>(server.url());
+    ChannelSettings settings = Settings();
+    settings.outbox = box;
+    {
+      DeliveryWorker worker;
+      worker.Add(settings, channel, inbox);
+      ASSERT_TRUE(WaitForReports(*channel, 1));
+      EXPECT_EQ(channel->reports[0].outcome, DeliveryReport::Outcome::Refused);
+      box->Append(R"({"n":2})");
+      worker.Wake();
+      EXPECT_FALSE(server.WaitForRequests(2, 300)) << "sent again in the same run";
+      ASSERT_TRUE(worker.Shutdown(20s));
+    }
+    EXPECT_EQ(box->size(), 2u);
+    EXPECT_EQ(box->retryState().failures, 0);
+    EXPECT_EQ(log.Count("Test: the service refused the key or token (status " + std::to_string(status) +
+                        ", body \"{\"error\":\"bad key\"}\"); nothing more is sent this run; the events (1 queued) "
+                        "are kept and sent again at the next start"),
+              1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "refused the key or token"));
+
+    server.Answer(200);
+    DeliveryWorker nextStart;
+    nextStart.Add(settings, channel, inbox);
+    ASSERT_TRUE(WaitForReports(*channel, 2));
+    EXPECT_EQ(channel->reports[1].outcome, DeliveryReport::Outcome::Delivered);
+    EXPECT_EQ(box->size(), 0u);
     channel->reports.clear();
   }
 }

@@ -5,7 +5,10 @@
 // service's server-to-server sessions and events. What the person does is set by the test.
 #include <httplib.h>
 
+#include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,32 @@ class FakeService {
   // Attribution requests as "/session" or "/event TOKEN", with the app token they carried.
   std::vector<std::string> attribution;
   std::vector<std::string> attributionAppTokens;
+  // How often each event id arrived (Idempotency-Key: one id, or a batch's ids joined by ',').
+  std::map<std::string, int> eventIds;
+
+  // Ids that arrived more than once: what a server with this header drops.
+  std::vector<std::string> RepeatedIds() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> repeated;
+    for (const auto& [id, count] : eventIds) {
+      if (count > 1) repeated.push_back(id);
+    }
+    return repeated;
+  }
+
+  // False when the header is missing or holds anything but UUIDs.
+  bool RecordIds(const std::string& header) {
+    static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::vector<std::string> ids;
+    std::stringstream list(header);
+    for (std::string id; std::getline(list, id, ',');) {
+      if (!std::regex_match(id, uuid)) return false;
+      ids.push_back(id);
+    }
+    if (ids.empty()) return false;
+    for (const std::string& id : ids) ++eventIds[id];
+    return true;
+  }
 
   bool Handle(const httplib::Request& request, httplib::Response& response, const std::string& base) {
     std::lock_guard lock(mutex);
@@ -54,6 +83,11 @@ class FakeService {
       return json(400, R"({"error":{"message":")" + message + R"(","code":)" + std::to_string(code) +
                            R"(,"error_subcode":)" + std::to_string(subcode) + "}}");
     };
+    const bool queued = request.path == "/session" || request.path == "/event" ||
+                        request.path == "/" + std::string(APP_ID) + "/activities";
+    if (queued && !RecordIds(request.get_header_value("Idempotency-Key"))) {
+      return json(400, R"({"error":{"message":"the Idempotency-Key header does not hold event ids","code":100}})");
+    }
     if (request.path == "/session" || request.path == "/event") {
       const std::string token = clients::net::FormValue(form, "event_token");
       attribution.push_back(request.path + (token.empty() ? "" : " " + token));

@@ -67,7 +67,6 @@ TEST_F(HttpTransportTest, FaultsEndInAnErrorThatSaysWhat) {
       {"untrusted certificate", &certs.untrusted, ServerBehaviour::Answer, 2, "certificate", false},
       {"certificate for another host", &certs.wrongHost, ServerBehaviour::Answer, 2, "127.0.0.1", false},
       {"server answers too slowly", &certs.localhost, ServerBehaviour::Slow, 2, "timed out", true},
-      {"oversized body", &certs.localhost, ServerBehaviour::Answer, JSON_BODY_LIMIT + 1, "larger than 1048576", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +84,27 @@ TEST_F(HttpTransportTest, FaultsEndInAnErrorThatSaysWhat) {
     EXPECT_NE(response.error.find(c.errorHas), std::string::npos) << response.error;
     EXPECT_EQ(server.requestCount() > 0, c.handlerRuns);
   }
+}
+
+// An answer's body past the request's cap is not read: the status stands, the body is empty.
+TEST_F(HttpTransportTest, ABodyOverTheCapIsDiscardedAndTheStatusStands) {
+  for (const int status : {200, 202, 500}) {
+    SCOPED_TRACE(status);
+    TestServer server(&certs.localhost);
+    server.Answer(status, std::string(JSON_BODY_LIMIT + 1, 'x'));
+    HttpTransport transport(Trusting());
+    const HttpResponse response = transport.Send({"POST", server.url(), {}, "{}"});
+    ASSERT_TRUE(response.answered()) << response.error;
+    EXPECT_EQ(response.status, status);
+    EXPECT_TRUE(response.bodyDiscarded);
+    EXPECT_TRUE(response.body.empty());
+  }
+  TestServer small(&certs.localhost);
+  small.Answer(200, std::string(JSON_BODY_LIMIT, 'x'));
+  HttpTransport transport(Trusting());
+  const HttpResponse fits = transport.Send({"POST", small.url(), {}, "{}"});
+  EXPECT_FALSE(fits.bodyDiscarded);
+  EXPECT_EQ(fits.body.size(), JSON_BODY_LIMIT);
 }
 
 TEST_F(HttpTransportTest, AResetConnectionIsAnError) {
@@ -119,6 +139,20 @@ TEST_F(HttpTransportTest, FollowsRedirectsToASmallLimit) {
   EXPECT_FALSE(loop.answered());
   EXPECT_NE(loop.error.find("redirect"), std::string::npos) << loop.error;
   EXPECT_LE(server.requestCount(), 2 + 6);
+
+  // A redirect to plain http is never followed, and the error says so.
+  TestServer plain(nullptr);
+  server.SetRoute([&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(plain.url("/insecure"), 302);
+    return true;
+  });
+  const HttpResponse insecure = transport.Send({"POST", server.url("/anywhere"), {}, "{}"});
+  EXPECT_FALSE(insecure.answered());
+  EXPECT_NE(insecure.error.find("the server redirected to \"" + plain.url("/insecure") +
+                                "\", which is not https; an insecure redirect is never followed"),
+            std::string::npos)
+      << insecure.error;
+  EXPECT_EQ(plain.requestCount(), 0);
 }
 
 TEST(HttpTransport, RefusesPlainHttpToOtherHostsBeforeSending) {

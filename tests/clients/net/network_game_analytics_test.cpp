@@ -241,7 +241,7 @@ TEST_F(NetworkGameAnalyticsTest, NoLogLineHoldsAKeyATokenOrAnEmailAddress) {
   TestServer server(&certs.localhost);
   const std::string echo = std::string("{\"error\":\"bad signature for key ") + GAME_KEY + " secret " + SECRET_KEY +
                            "\",\"contact\":\"player.one@example.com\",\"access_token\":\"EAAB1234567890\"}";
-  server.Answer(401, echo);
+  server.Answer(400, echo);
   {
     NetworkGameAnalytics client(std::make_shared<DeliveryWorker>(), TestChannel(certs.caFile));
     client.Initialize(TestSettings(data, server.url("/v2?api_key=querykey123456&token=tok987654321")));
@@ -260,7 +260,7 @@ TEST_F(NetworkGameAnalyticsTest, NoLogLineHoldsAKeyATokenOrAnEmailAddress) {
                                "tok987654321"}) {
       EXPECT_EQ(line.text.find(secret), std::string::npos) << secret;
     }
-    sawRefusal = sawRefusal || line.text.find("status 401") != std::string::npos;
+    sawRefusal = sawRefusal || line.text.find("status 400") != std::string::npos;
   }
   EXPECT_TRUE(sawRefusal);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -181,6 +182,20 @@ TEST_F(NetworkedAttributionClientTest, AServerDownForAWhileGetsEverythingOnceItI
     delivered.insert(requests[i].path + FormValue(ParseForm(requests[i].body), "event_token"));
   }
   EXPECT_EQ(delivered, (std::set<std::string>{"/session", "/evente0", "/evente1", "/evente2", "/evente3", "/evente4"}));
+
+  // Every request carries its event's id, the same on each attempt: a server sees the repeats.
+  std::map<std::string, std::set<std::string>> keys;
+  for (const auto& request : requests) {
+    ASSERT_FALSE(request.Header("Idempotency-Key").empty()) << request.path;
+    keys[request.path + FormValue(ParseForm(request.body), "event_token")].insert(request.Header("Idempotency-Key"));
+  }
+  std::set<std::string> distinct;
+  for (const auto& [event, ids] : keys) {
+    EXPECT_EQ(ids.size(), 1u) << event << " carried different ids";
+    distinct.insert(ids.begin(), ids.end());
+  }
+  EXPECT_EQ(distinct.size(), keys.size());
+  EXPECT_GT(requests.size(), keys.size()) << "no event was sent twice, so no repeat was seen";
 }
 
 // The child side: runs only when started by the test below. Tracks ten events, says so, and

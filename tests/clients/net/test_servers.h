@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "clients/net/body_signing.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -101,12 +103,10 @@ class ResettingServer {
   std::thread thread_;
 };
 
-// A gzip'd body inflated, or empty when it is not gzip.
-std::string Gunzip(const std::string& compressed);
-// gzip at zlib's default level (deterministic for one input): the servers hand handlers the
-// inflated body, so a test compresses it again to check a signature over the sent bytes.
-std::string Gzip(const std::string& data);
-// Base64 of HMAC-SHA256(key, data).
-std::string HmacSha256Base64(const std::string& key, const std::string& data);
+// The clients' own gzip and signature: the servers hand handlers the inflated body, so a test
+// compresses it again to check a signature over the sent bytes.
+using clients::net::Gunzip;
+using clients::net::Gzip;
+using clients::net::HmacSha256Base64;
 
 }  // namespace test_support

@@ -132,10 +132,9 @@ TEST_F(AudioClipFiles, EncodedClipLoadsBackWithTheSameShapeAndSamples) {
   };
   for (const auto& c : cases) {
     const AudioClip original{c.name, c.sampleRate, c.channels, c.samples};
-    std::string error;
-    const auto loaded =
-        AudioClip::LoadWav(Write(std::string(c.name) + ".wav", EncodeWav16(original)), &error);
-    ASSERT_NE(loaded, nullptr) << c.name << ": " << error;
+    const auto read = AudioClip::LoadWav(Write(std::string(c.name) + ".wav", EncodeWav16(original)));
+    ASSERT_TRUE(read) << c.name << ": " << read.error();
+    const auto& loaded = *read;
     EXPECT_EQ(loaded->name, c.name);
     EXPECT_EQ(loaded->sampleRate, c.sampleRate) << c.name;
     EXPECT_EQ(loaded->channels, c.channels) << c.name;
@@ -177,10 +176,9 @@ TEST_F(AudioClipFiles, DecodesEveryAcceptedSampleFormat) {
       {"extensible float", ExtensibleBody(3, 1, 8000, 32), FloatBytes({-0.75f}), {-0.75f}},
   };
   for (const auto& c : cases) {
-    std::string error;
-    const auto clip = AudioClip::LoadWav(
-        Write("clip.wav", Riff({Chunk("fmt ", c.format), Chunk("data", c.data)})), &error);
-    ASSERT_NE(clip, nullptr) << c.name << ": " << error;
+    const auto read = AudioClip::LoadWav(Write("clip.wav", Riff({Chunk("fmt ", c.format), Chunk("data", c.data)})));
+    ASSERT_TRUE(read) << c.name << ": " << read.error();
+    const auto& clip = *read;
     EXPECT_EQ(clip->channels, 1) << c.name;
     ASSERT_EQ(clip->samples.size(), c.expected.size()) << c.name;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
@@ -197,9 +195,9 @@ TEST_F(AudioClipFiles, OtherChunksAreSkippedWhateverTheirOrder) {
   const Bytes file =
       Riff({Chunk("LIST", Text("odd")), Chunk("data", stereo),
             Chunk("fmt ", FormatBody(1, 2, 32000, 16)), Chunk("junk", Text("tail"))});
-  std::string error;
-  const auto clip = AudioClip::LoadWav(Write("chunks.wav", file), &error);
-  ASSERT_NE(clip, nullptr) << error;
+  const auto read = AudioClip::LoadWav(Write("chunks.wav", file));
+  ASSERT_TRUE(read) << read.error();
+  const auto& clip = *read;
   EXPECT_EQ(clip->channels, 2);
   EXPECT_EQ(clip->sampleRate, 32000);
   EXPECT_EQ(clip->frameCount(), 2u);
@@ -258,37 +256,39 @@ TEST_F(AudioClipFiles, BadFilesGiveNullAndAnErrorNamingTheFileAndTheProblem) {
   };
   for (const auto& c : cases) {
     const fs::path path = Write("bad.wav", c.bytes);
-    std::string error;
-    EXPECT_EQ(AudioClip::LoadWav(path, &error), nullptr) << c.name;
+    const auto read = AudioClip::LoadWav(path);
+    EXPECT_FALSE(read) << c.name;
+    const std::string& error = read.error();
     EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << c.name << ": " << error;
     EXPECT_NE(error.find(c.problem), std::string::npos) << c.name << ": " << error;
   }
 }
 
-TEST_F(AudioClipFiles, MissingFileIsAnErrorAndTheErrorTextIsOptional) {
+TEST_F(AudioClipFiles, MissingFileIsAnError) {
   const fs::path path = dir_ / "sounds" / "win.wav";
-  std::string error;
-  EXPECT_EQ(AudioClip::LoadWav(path, &error), nullptr);
-  EXPECT_EQ(error, path.string() + ": cannot open file");
-  EXPECT_EQ(AudioClip::LoadWav(Write("bad.wav", Text("nope")), nullptr), nullptr);
+  const auto read = AudioClip::LoadWav(path);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error(), path.string() + ": cannot open file");
+  EXPECT_FALSE(AudioClip::LoadWav(Write("bad.wav", Text("nope"))));
 }
 
 // Outside input: any cut or damaged byte must give an error or a sane clip, never a bad read.
 TEST_F(AudioClipFiles, CutOrDamagedFilesFailCleanly) {
   const Bytes good = MonoPcm16({100, -200, 300, -400, 500});
   for (std::size_t size = 0; size < good.size(); ++size) {
-    std::string error;
     const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_EQ(AudioClip::LoadWav(Write("cut.wav", cut), &error), nullptr) << size << " bytes";
-    EXPECT_FALSE(error.empty()) << size << " bytes";
+    const auto read = AudioClip::LoadWav(Write("cut.wav", cut));
+    EXPECT_FALSE(read) << size << " bytes";
+    EXPECT_FALSE(read.error().empty()) << size << " bytes";
   }
   for (std::size_t at = 0; at < 44; ++at) {
     for (std::uint8_t value : {0x00, 0x01, 0x7F, 0xFF}) {
       Bytes damaged = good;
       damaged[at] = value;
-      std::string error;
-      const auto clip = AudioClip::LoadWav(Write("damaged.wav", damaged), &error);
-      if (clip) {
+      const auto read = AudioClip::LoadWav(Write("damaged.wav", damaged));
+      const std::string& error = read.error();
+      if (read) {
+        const auto& clip = *read;
         EXPECT_GE(clip->channels, 1);
         EXPECT_EQ(clip->samples.size() % static_cast<std::size_t>(clip->channels), 0u);
         EXPECT_LE(clip->samples.size(), good.size());

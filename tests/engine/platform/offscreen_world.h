@@ -33,7 +33,12 @@ class OffscreenWorld {
     platform.allowOffscreen = true;
     platform.sound = false;
     platform.vsync = false;
-    platform_ = DesktopPlatform::Open(*world_, platform, error_);
+    auto opened = DesktopPlatform::Open(*world_, platform);
+    if (opened) {
+      platform_ = std::move(opened).value();
+    } else {
+      error_ = opened.error();
+    }
   }
   ~OffscreenWorld() {
     platform_.reset();

@@ -15,9 +15,9 @@ constexpr const char* FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 class FontAtlasTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    atlas_ = FontAtlas::Load(FONT, error).release();
-    ASSERT_NE(atlas_, nullptr) << error << " (scripts/setup installs fonts-dejavu-core)";
+    auto loaded = FontAtlas::Load(FONT);
+    ASSERT_TRUE(loaded) << loaded.error() << " (scripts/setup installs fonts-dejavu-core)";
+    atlas_ = std::move(loaded).value().release();
   }
   static void TearDownTestSuite() {
     delete atlas_;
@@ -97,12 +97,13 @@ TEST_F(FontAtlasTest, LaysTextOutInItsBoxByAlignmentAndLine) {
 }
 
 TEST(FontAtlas, AFileThatIsNoFontIsRefusedWithItsName) {
-  std::string error;
-  EXPECT_EQ(FontAtlas::Load("/nonexistent/Font.ttf", error), nullptr);
-  EXPECT_NE(error.find("/nonexistent/Font.ttf"), std::string::npos) << error;
-  EXPECT_EQ(FontAtlas::FromBytes({'n', 'o', 'p', 'e'}, error), nullptr);
-  EXPECT_EQ(error, "not a TrueType font");
-  EXPECT_EQ(FontAtlas::FromBytes({}, error), nullptr);
+  const auto missing = FontAtlas::Load("/nonexistent/Font.ttf");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("/nonexistent/Font.ttf"), std::string::npos) << missing.error();
+  const auto noFont = FontAtlas::FromBytes({'n', 'o', 'p', 'e'});
+  EXPECT_FALSE(noFont);
+  EXPECT_EQ(noFont.error(), "not a TrueType font");
+  EXPECT_FALSE(FontAtlas::FromBytes({}));
 }
 
 }  // namespace

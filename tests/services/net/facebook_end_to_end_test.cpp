@@ -125,7 +125,7 @@ class FacebookEndToEndTest : public ::testing::Test {
     return true;
   }
   void ExpectNoSecretInTheLog() {
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.Snapshot()) {
       for (const char* secret : {ACCESS_TOKEN, CLIENT_TOKEN, EMAIL, "device-code-77"}) {
         EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
       }
@@ -169,7 +169,10 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // The next run is logged in at once and fetches the name and a newer picture again.
-  service.pictureRed = 200;
+  {
+    std::lock_guard lock(service.mutex);
+    service.pictureRed = 200;
+  }
   StartRun();
   EXPECT_TRUE(client->IsLoggedIn());
   ASSERT_TRUE(RunUntil([&] { return engine::ReadPngFile(picture, nullptr)->rgba[0] == 200; }));
@@ -182,8 +185,11 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
 TEST_F(FacebookEndToEndTest, ADeclinedOrExpiredLoginStoresNothing) {
   for (FakeService::Person person : {FakeService::Person::Declines, FakeService::Person::LetsItExpire}) {
     SCOPED_TRACE(static_cast<int>(person));
-    service.person = person;
-    service.pendingPolls = 1;
+    {
+      std::lock_guard lock(service.mutex);
+      service.person = person;
+      service.pendingPolls = 1;
+    }
     StartRun();
     LogIn();
     EXPECT_FALSE(client->IsLoggedIn());
@@ -198,16 +204,19 @@ TEST_F(FacebookEndToEndTest, ARevokedTokenLogsThePlayerOut) {
   StartRun();
   LogIn();
   ASSERT_TRUE(RunUntil([&] { return Manager().GetUserName() == "Ada Cook"; }));
-  service.tokenRevoked = true;
+  {
+    std::lock_guard lock(service.mutex);
+    service.tokenRevoked = true;
+  }
   StartRun();  // the kept login asks for the name again, and is refused
   ASSERT_TRUE(RunUntil([&] { return !client->IsLoggedIn(); }));
   EXPECT_FALSE(std::filesystem::exists(client->loginFile()));
   // The name and picture answers come in either order; each reports its own failure.
   EXPECT_TRUE(RunUntil([&] {
-    return log.Contains(engine::LogLevel::Error, "Failed to fetch user name : Error validating access token") ||
-           std::any_of(log.lines().begin(), log.lines().end(), [](const engine::LogLine& line) {
-             return line.text.starts_with("Failed to fetch user name : Error validating access token");
-           });
+    const std::vector<engine::LogLine> lines = log.Snapshot();
+    return std::any_of(lines.begin(), lines.end(), [](const engine::LogLine& line) {
+      return line.text.starts_with("Failed to fetch user name : Error validating access token");
+    });
   }));
   ExpectNoSecretInTheLog();
 }
@@ -258,6 +267,10 @@ TEST_F(FacebookEndToEndTest, AppEventsCarryLevelInfoAndTheAnonymousId) {
   EXPECT_NE(all.find(R"("Level_Info":"12","_eventName":"Level_Complete")"), std::string::npos) << all;
   EXPECT_NE(all.find("anon=" + client->anonymousId()), std::string::npos) << all;
   EXPECT_TRUE(client->anonymousId().starts_with("XZ"));
+  // Each event went with its own id (the stand-in refuses a request without them), once.
+  std::lock_guard lock(service.mutex);
+  EXPECT_GE(service.eventIds.size(), 3u);
+  for (const auto& [id, count] : service.eventIds) EXPECT_EQ(count, 1) << id;
   EXPECT_EQ(all.find("_valueToSum"), std::string::npos);
 }
 

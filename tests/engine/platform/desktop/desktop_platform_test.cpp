@@ -44,8 +44,9 @@ TEST(DesktopPlatform, TheOffscreenDriverIsRefusedUnlessAllowed) {
     World world(settings);
     PlatformSettings platform;
     platform.sound = false;
-    std::string error;
-    EXPECT_EQ(DesktopPlatform::Open(world, platform, error), nullptr);
+    const auto opened = DesktopPlatform::Open(world, platform);
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.error();
     EXPECT_NE(error.find("no display"), std::string::npos) << error;
     EXPECT_NE(error.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << error;
     world.Frame(OffscreenWorld::FRAME);  // no renderer was left behind
@@ -63,9 +64,9 @@ TEST(DesktopPlatform, ClosingTakesItsRendererAndSoundCardOutOfTheWorld) {
     World world(settings);
     PlatformSettings platformSettings;
     platformSettings.allowOffscreen = true;
-    std::string error;
-    auto platform = DesktopPlatform::Open(world, platformSettings, error);
-    ASSERT_NE(platform, nullptr) << error;
+    auto opened = DesktopPlatform::Open(world, platformSettings);
+    ASSERT_TRUE(opened) << opened.error();
+    auto platform = std::move(opened).value();
     EXPECT_TRUE(platform->soundCard());
     EXPECT_NE(dynamic_cast<SdlAudioDevice*>(&world.audio().device()), nullptr);
     platform->Step(OffscreenWorld::FRAME);
@@ -90,9 +91,9 @@ TEST(DesktopPlatform, WithoutASoundCardTheGamePlaysSilentAndSaysSoOnce) {
     PlatformSettings platformSettings;
     platformSettings.allowOffscreen = true;
     LogCapture log;
-    std::string error;
-    auto platform = DesktopPlatform::Open(world, platformSettings, error);
-    ASSERT_NE(platform, nullptr) << error;
+    auto opened = DesktopPlatform::Open(world, platformSettings);
+    ASSERT_TRUE(opened) << opened.error();
+    auto platform = std::move(opened).value();
     EXPECT_FALSE(platform->soundCard());
     EXPECT_NE(dynamic_cast<SilentAudioDevice*>(&world.audio().device()), nullptr);
     ASSERT_EQ(log.lines().size(), 1u);

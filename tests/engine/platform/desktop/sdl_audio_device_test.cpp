@@ -23,12 +23,12 @@ class SdlAudioDeviceTest : public ::testing::Test {
 
 TEST_F(SdlAudioDeviceTest, PullsFloatFramesOnlyWhileUnpausedAndNeverAfterClose) {
   SdlAudioDevice device;
-  std::string error;
   std::atomic<int> calls{0};
-  ASSERT_TRUE(device.Open(44100, 2, [&calls](float* out, int frames) {
+  const Result<void> opened = device.Open(44100, 2, [&calls](float* out, int frames) {
     for (int i = 0; i < frames * 2; ++i) out[i] = 0.25f;
     ++calls;
-  }, error)) << error;
+  });
+  ASSERT_TRUE(opened) << opened.error();
   EXPECT_GT(device.sampleRate(), 0);
   EXPECT_GT(device.channels(), 0);
   Sleep(50);
@@ -45,11 +45,11 @@ TEST_F(SdlAudioDeviceTest, PullsFloatFramesOnlyWhileUnpausedAndNeverAfterClose) 
 
 TEST_F(SdlAudioDeviceTest, RefusesFormatsItCannotPlayWithTheReason) {
   SdlAudioDevice device;
-  std::string error;
-  EXPECT_FALSE(device.Open(0, 2, [](float*, int) {}, error));
-  EXPECT_EQ(error, "SdlAudioDevice: cannot open at 0 Hz with 2 channel(s) (accepted: both 1 or more)");
-  std::string reason;
-  EXPECT_TRUE(SdlAudioDevice::OutputAvailable(reason)) << reason;
+  const Result<void> opened = device.Open(0, 2, [](float*, int) {});
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "SdlAudioDevice: cannot open at 0 Hz with 2 channel(s) (accepted: both 1 or more)");
+  const Result<void> output = SdlAudioDevice::OutputAvailable();
+  EXPECT_TRUE(output) << output.error();
 }
 
 }  // namespace
