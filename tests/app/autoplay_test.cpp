@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/preferences.h"
+#include "support/game_binary.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The game binary of the same build: <build>/app/emberchef beside <build>/tests/app_tests.
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
 struct GameRun {
   int exitCode = -1;

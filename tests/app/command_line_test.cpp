@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/game_binary.h"
 #include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
@@ -17,23 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
-struct GameRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using GameRun = test_support::ShellRun;
 
-GameRun Game(const std::string& arguments) {
-  GameRun run;
-  std::FILE* pipe = ::popen((GameBinary().string() + " " + arguments + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) run.output += buffer.data();
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+GameRun Game(const std::string& arguments) { return test_support::RunGame(arguments); }
 
 class CommandLine : public ::testing::Test {
  protected:

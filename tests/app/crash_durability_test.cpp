@@ -22,6 +22,7 @@
 
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "support/game_binary.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 constexpr int KILLS = 24;
 constexpr int MAX_RUN_MILLISECONDS = 300;
 
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
 std::uint64_t CrashSeed() {
   if (const char* given = std::getenv("EMBER_CRASH_SEED")) return std::strtoull(given, nullptr, 10);

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "support/game_binary.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

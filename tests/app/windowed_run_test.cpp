@@ -16,16 +16,15 @@
 
 #include "engine/png.h"
 
+#include "support/game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
-struct GameRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using GameRun = test_support::ShellRun;
 
 class WindowedRun : public ::testing::Test {
  protected:
@@ -40,16 +39,7 @@ class WindowedRun : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  GameRun Game(const std::string& arguments) {
-    GameRun run;
-    std::FILE* pipe = ::popen((GameBinary().string() + " " + arguments + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) run.output += buffer.data();
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
+  static GameRun Game(const std::string& arguments) { return test_support::RunGame(arguments); }
   std::string File(const char* name) const { return (dir_ / name).string(); }
   static std::string Bytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

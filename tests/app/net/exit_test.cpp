@@ -13,6 +13,7 @@
 
 #include "clients/net/network_game_analytics.h"
 #include "clients/net/outbox.h"
+#include "support/game_binary.h"
 #include "support/temp_folder.h"
 #include "test_servers.h"
 
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path GameBinary() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "emberchef"; }
+using test_support::GameBinary;
 
 // The game's assets with the boot scene's analytics pointed at `collector` (test keys only).
 fs::path AssetsSendingTo(const fs::path& folder, const std::string& collector) {
