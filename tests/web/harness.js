@@ -221,27 +221,60 @@ async function pixelStats(page, helper, regions) {
 
 // Where a flat colour of the game's UI (a button's face) is on the page: the centre of the
 // pixels within `tolerance` of `rgb` in each channel, in CSS pixels, and their share of the
-// screen. Decoded in `helper`, a blank page of its own.
-async function findColour(page, helper, rgb, tolerance = 14) {
+// screen. Only within `region` (fractions of the width and height) when given; with `patch`,
+// only the highest patch of touching pixels that covers at least that share of the screen (a
+// button apart from a plate of its colour below it, and from specks of the scene). Decoded in
+// `helper`, a blank page of its own.
+async function findColour(page, helper, rgb, { tolerance = 14, region = [0, 0, 1, 1], patch = null } = {}) {
   const png = await page.screenshot({ scale: 'css' });
-  return helper.evaluate(async ({ data, rgb, tolerance }) => {
+  return helper.evaluate(async ({ data, rgb, tolerance, region, patch }) => {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    let count = 0, sx = 0, sy = 0;
-    for (let i = 0; i < pixels.length; i += 4) {
-      if (Math.abs(pixels[i] - rgb[0]) > tolerance || Math.abs(pixels[i + 1] - rgb[1]) > tolerance ||
-          Math.abs(pixels[i + 2] - rgb[2]) > tolerance) continue;
-      const at = i / 4;
-      ++count;
-      sx += at % image.width;
-      sy += Math.floor(at / image.width);
+    const width = image.width, height = image.height;
+    const pixels = context.getImageData(0, 0, width, height).data;
+    const x0 = Math.floor(region[0] * width), y0 = Math.floor(region[1] * height);
+    const x1 = Math.ceil(region[2] * width), y1 = Math.ceil(region[3] * height);
+    const matches = (x, y) => {
+      const i = (y * width + x) * 4;
+      return Math.abs(pixels[i] - rgb[0]) <= tolerance && Math.abs(pixels[i + 1] - rgb[1]) <= tolerance &&
+             Math.abs(pixels[i + 2] - rgb[2]) <= tolerance;
+    };
+    const found = [];
+    for (let y = y0; y < y1; ++y) {
+      for (let x = x0; x < x1; ++x) if (matches(x, y)) found.push([x, y]);
     }
-    return { share: count / (image.width * image.height), x: count ? sx / count : 0, y: count ? sy / count : 0 };
-  }, { data: png.toString('base64'), rgb, tolerance });
+    let chosen = found;
+    if (patch !== null) {  // floods from each match not yet reached, through four neighbours
+      const seen = new Uint8Array(width * height);
+      chosen = [];
+      for (const first of found) {
+        if (seen[first[1] * width + first[0]]) continue;
+        const flood = [];
+        const stack = [first];
+        seen[first[1] * width + first[0]] = 1;
+        while (stack.length) {
+          const [x, y] = stack.pop();
+          flood.push([x, y]);
+          for (const [nx, ny] of [[x + 1, y], [x - 1, y], [x, y + 1], [x, y - 1]]) {
+            if (nx < x0 || nx >= x1 || ny < y0 || ny >= y1 || seen[ny * width + nx] || !matches(nx, ny)) continue;
+            seen[ny * width + nx] = 1;
+            stack.push([nx, ny]);
+          }
+        }
+        if (flood.length >= patch * width * height) {
+          chosen = flood;
+          break;
+        }
+      }
+    }
+    let sx = 0, sy = 0;
+    for (const [x, y] of chosen) { sx += x; sy += y; }
+    const count = chosen.length;
+    return { share: count / (width * height), x: count ? sx / count : 0, y: count ? sy / count : 0 };
+  }, { data: png.toString('base64'), rgb, tolerance, region, patch });
 }
 
 // A finger through the DevTools protocol: down and up as separate steps (a held touch).

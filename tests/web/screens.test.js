@@ -18,6 +18,11 @@ const ANYWHERE = [0.5, 0.45];     // the failure screen's "or tap anywhere", awa
 const CHEF = [0.5, 0.45];         // the chef scene: taps anywhere
 const TRY_AGAIN = { name: 'TRY AGAIN', face: [0x18, 0x64, 0xab] };
 const NEXT_LEVEL = { name: 'NEXT LEVEL', face: [0x23, 0x70, 0x32] };
+// The pause button: the highest patch of the plates' colour in the top left corner (the level's
+// plate, of the same colour, sits under it).
+const PAUSE = { name: 'the pause button', face: [0x33, 0x1f, 0x12], region: [0, 0, 0.4, 0.25], patch: 0.003 };
+const PAUSED_TITLE = [0xff, 0xd4, 0x3b];  // "PAUSED", in the middle of the screen
+const MIDDLE = [0.15, 0.3, 0.85, 0.55];
 
 let server, url, browser;
 
@@ -52,8 +57,8 @@ async function openGame(screen, how) {
       await tapAt(await h.canvasPoint(page, control[0], control[1]));
       return;
     }
-    const found = await h.findColour(page, helper, control.face);
-    assert.ok(found.share > 0.01, `${control.name} is on the screen (${(found.share * 100).toFixed(2)}% of it)`);
+    const found = await h.findColour(page, helper, control.face, { region: control.region, patch: control.patch });
+    assert.ok(found.share > (control.patch || 0.01), `${control.name} is on the screen (${(found.share * 100).toFixed(2)}% of it)`);
     await tapAt(found);
   };
   // Presses `control` and resolves with the first line matching `pattern` after the press.
@@ -63,13 +68,43 @@ async function openGame(screen, how) {
     return console.waitFor(pattern, WAIT_MS, what, from);
   };
   const setFlame = (on) => page.evaluate((on) => { window.emberTestHooks.flame = on; }, on);
-  return { context, page, console, press, pressAndSee, setFlame };
+  const setSpeed = (speed) => page.evaluate((speed) => { window.emberTestHooks.speed = speed; }, speed);
+  const shot = () => page.screenshot({ scale: 'css' });
+  const titleShare = async () => (await h.findColour(page, helper, PAUSED_TITLE, { region: MIDDLE })).share;
+  return { context, page, console, press, pressAndSee, setFlame, setSpeed, shot, titleShare };
 }
 
-// From the start screen: play with the lighter unlit until the water enemy breaks it.
-async function failLevel(game, level) {
+// Whether the drawn frame changes within `count` animation frames.
+async function moves(game, count) {
+  const before = await game.shot();
+  await h.frames(game.page, count);
+  return !before.equals(await game.shot());
+}
+
+// During play: the pause button stops it under the paused screen, and a tap on that screen lets
+// it go on. At one frame a drawn frame, so that the level is still running at the end.
+async function pauseAndResume(game) {
+  await game.setSpeed(1);
+  await h.frames(game.page, 3);
+  assert.ok(await moves(game, 5), 'play moves before the pause');
+  assert.ok(await game.titleShare() < 0.001, 'no paused screen during play');
+  await game.pressAndSee(PAUSE, /^Executing: GAME_PLAY_PAUSED$/, 'the pause after a tap on the pause button');
+  await h.frames(game.page, 3);
+  assert.ok(!(await moves(game, 30)), 'the drawn frame stands still while paused');
+  assert.ok(await game.titleShare() > 0.003, '"PAUSED" is drawn');
+  await game.pressAndSee(ANYWHERE, /^Executing: GAME_PLAY_STARTED$/, 'play again after a tap on the paused screen');
+  await h.frames(game.page, 3);
+  assert.ok(await moves(game, 5), 'play moves again after the tap');
+  assert.ok(await game.titleShare() < 0.001, 'the paused screen is gone');
+  await game.setSpeed(SPEED);
+}
+
+// From the start screen: play with the lighter unlit until the water enemy breaks it; `during`,
+// when given, runs in play first.
+async function failLevel(game, level, during = null) {
   await game.setFlame(false);
   await game.pressAndSee(START, new RegExp(`progression start World01:Level ${level}$`), `play of level ${level} after the press`);
+  if (during) await during(game);
   const line = await game.console.waitFor(new RegExp(`^level ${level} \\[Level${level}\\]: fail`), WAIT_MS,
                                           `the failure of level ${level}`, game.console.lines.length);
   assert.match(line, /fail \(enemy\)/);
@@ -109,9 +144,9 @@ async function winLevel(game, level) {
   return line;
 }
 
-test('a small phone: the failure screen\'s both controls, then three levels in a row, by touch alone', async (t) => {
+test('a small phone: the pause button and the paused screen, the failure screen\'s both controls, then three levels in a row, by touch alone', async (t) => {
   const game = await openGame(h.SMALL, 'touch');
-  await failLevel(game, 1);
+  await failLevel(game, 1, pauseAndResume);
   await retryWith(game, TRY_AGAIN, 'TRY AGAIN');
   await failLevel(game, 1);
   await retryWith(game, ANYWHERE, 'a tap anywhere');
