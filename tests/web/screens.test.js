@@ -82,9 +82,11 @@ async function moves(game, count) {
 }
 
 // During play: the pause button stops it under the paused screen, and a tap on that screen lets
-// it go on. At one frame a drawn frame, so that the level is still running at the end.
+// it go on. At two frames a drawn frame: the level is still running at the end, and the page
+// keeps its buffer's resolution (at one it follows the machine's load, which would change the
+// picture of a still scene).
 async function pauseAndResume(game) {
-  await game.setSpeed(1);
+  await game.setSpeed(2);
   await h.frames(game.page, 3);
   assert.ok(await moves(game, 5), 'play moves before the pause');
   assert.ok(await game.titleShare() < 0.001, 'no paused screen during play');
