@@ -221,7 +221,7 @@ test('a kept game starts from the cache while the network hangs, and a new build
     await page.waitForFunction(() => caches.keys().then((k) => k.join() === 'emberchef-next'), null,
                                { timeout: BOOT_MS, polling: 200 });
     const seen = console.lines.length;
-    await page.reload();
+    await page.reload({ waitUntil: 'commit', timeout: BOOT_MS });
     await console.waitFor(/^Executing: GAME_INITIALIZED$/, BOOT_MS, 'the start screen of the new build', seen);
   } finally {
     control.workerVersion = null;
