@@ -10,18 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/read_text.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadText;
 
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
   std::string text = ReadText(file);

@@ -25,20 +25,20 @@ TEST(DebSrcEntries, FollowEveryDebEntryOfBothSourceFormats) {
   test_support::TempFolder apt{"emberchef-apt"};
   fs::create_directories(apt.path() / "sources.list.d");
   std::ofstream(apt.path() / "sources.list")
-      << "# deb http://commented.invalid/debian bookworm main\n"
-         "deb [arch=amd64 signed-by=/keys/mirror.gpg] http://mirror.invalid/debian bookworm main contrib # near\n"
-         "deb-src http://already.invalid/debian bookworm main\n";
+      << "# deb file:/srv/commented/debian bookworm main\n"
+         "deb [arch=amd64 signed-by=/keys/mirror.gpg] file:/srv/mirror/debian bookworm main contrib # near\n"
+         "deb-src file:/srv/already/debian bookworm main\n";
   std::ofstream(apt.path() / "sources.list.d" / "local.sources")
-      << "Types: deb\n# a comment\nURIs: http://proxy.invalid:3142/debian-security\nSuites: bookworm-security\n"
+      << "Types: deb\n# a comment\nURIs: file:/srv/proxy/debian-security\nSuites: bookworm-security\n"
          "Components: main\nSigned-By: /keys/security.gpg\n\n"
-         "Types: deb\nURIs: http://off.invalid/debian\nSuites: bookworm\nEnabled: no\n";
+         "Types: deb\nURIs: file:/srv/off/debian\nSuites: bookworm\nEnabled: no\n";
   // What setup wrote before is not read again.
   std::ofstream(apt.path() / "sources.list.d" / "emberchef-sources.sources")
-      << "Types: deb\nURIs: http://stale.invalid/debian\nSuites: bookworm\n";
+      << "Types: deb\nURIs: file:/srv/stale/debian\nSuites: bookworm\n";
   EXPECT_EQ(EntriesFor(apt.path()),
-            "Types: deb-src\nURIs: http://mirror.invalid/debian\nSuites: bookworm\nComponents: main contrib\n"
+            "Types: deb-src\nURIs: file:/srv/mirror/debian\nSuites: bookworm\nComponents: main contrib\n"
             "Architectures: amd64\nSigned-By: /keys/mirror.gpg\n\n"
-            "Types: deb-src\nURIs: http://proxy.invalid:3142/debian-security\nSuites: bookworm-security\n"
+            "Types: deb-src\nURIs: file:/srv/proxy/debian-security\nSuites: bookworm-security\n"
             "Components: main\nSigned-By: /keys/security.gpg\n\n");
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/autoplay.h"
 #include "support/game_binary.h"
+#include "support/read_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 
 using test_support::GameBinary;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadText;
 
 // Rows of cells; the report's cells hold no commas or quotes.
 std::vector<std::vector<std::string>> ReadCsv(const fs::path& file) {
