@@ -186,17 +186,31 @@ class MoxEvent {
   }
 
   void Remove(void* object, Thunk thunk) {
-    const std::uint64_t sequence = index_.Find(object, thunk);
+    const std::size_t slot = index_.Probe(object, thunk);
+    const std::uint64_t sequence = index_.SequenceAt(slot);
     if (sequence == 0) return;
-    // Entries stay in subscription order, so their sequences are ascending.
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), sequence,
-                               [](const Entry& entry, std::uint64_t s) { return entry.sequence < s; });
-    Entry& entry = *it;
+    Entry& entry = entries_[PositionOf(sequence)];
     // The index names a key's newest live subscription; an older one of the same key becomes
     // the newest (removals always take the newest, so every older one is still live).
-    index_.Replace(object, thunk, entry.older);
+    index_.ReplaceAt(slot, entry.older);
     entry.removal = ++pendingRemovals_;
     if (raiseDepth_ == 0 && 2 * pendingRemovals_ >= subscribers_.size()) Compact();
+  }
+
+  // Entries stay in subscription order, so their sequences ascend. The window doubles from the
+  // newest end, where a subscription made and dropped soon after still is, then a binary search.
+  std::size_t PositionOf(std::uint64_t sequence) const {
+    std::size_t end = entries_.size();
+    std::size_t width = 8;
+    while (end > width && entries_[end - width].sequence > sequence) {
+      end -= width;
+      width *= 2;
+    }
+    const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(end > width ? end - width : 0);
+    return static_cast<std::size_t>(
+        std::lower_bound(first, entries_.begin() + static_cast<std::ptrdiff_t>(end), sequence,
+                         [](const Entry& entry, std::uint64_t s) { return entry.sequence < s; }) -
+        entries_.begin());
   }
 
   // The rare paths stay out of line, away from the inlined raise.
@@ -253,12 +267,18 @@ class MoxEvent {
       slot = {object, thunk, sequence};
       return previous;
     }
-    std::uint64_t Find(void* object, Thunk thunk) const {
-      return slots_.empty() ? 0 : slots_[Probe(object, thunk)].sequence;
+    // The key's slot, or the empty slot where it would go (0 while the index is empty).
+    std::size_t Probe(void* object, Thunk thunk) const {
+      if (slots_.empty()) return 0;
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t i = Home(object, thunk);
+      while (slots_[i].sequence != 0 && (slots_[i].object != object || slots_[i].thunk != thunk)) i = (i + 1) & mask;
+      return i;
     }
-    // The key is present; sequence 0 deletes it.
-    void Replace(void* object, Thunk thunk, std::uint64_t sequence) {
-      std::size_t hole = Probe(object, thunk);
+    // 0: no key at that slot.
+    std::uint64_t SequenceAt(std::size_t slot) const { return slots_.empty() ? 0 : slots_[slot].sequence; }
+    // The slot holds a key; sequence 0 deletes it.
+    void ReplaceAt(std::size_t hole, std::uint64_t sequence) {
       if (sequence != 0) {
         slots_[hole].sequence = sequence;
         return;
@@ -294,13 +314,6 @@ class MoxEvent {
       h *= 0xBF58476D1CE4E5B9ull;
       h ^= h >> 32;
       return static_cast<std::size_t>(h) & (slots_.size() - 1);
-    }
-    // The key's slot, or the empty slot where it would go.
-    std::size_t Probe(void* object, Thunk thunk) const {
-      const std::size_t mask = slots_.size() - 1;
-      std::size_t i = Home(object, thunk);
-      while (slots_[i].sequence != 0 && (slots_[i].object != object || slots_[i].thunk != thunk)) i = (i + 1) & mask;
-      return i;
     }
     void Grow() {
       std::vector<Slot> old(slots_.empty() ? 8 : 2 * slots_.size());
