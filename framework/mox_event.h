@@ -194,7 +194,10 @@ class MoxEvent {
     // the newest (removals always take the newest, so every older one is still live).
     index_.ReplaceAt(slot, entry.older);
     entry.removal = ++pendingRemovals_;
-    if (raiseDepth_ == 0 && 2 * pendingRemovals_ >= subscribers_.size()) Compact();
+    if (raiseDepth_ == 0) {
+      if (2 * pendingRemovals_ >= subscribers_.size()) Compact();
+      index_.ShrinkIfSparse();  // after a crowded level, the index does not stay its size
+    }
   }
 
   // Entries stay in subscription order, so their sequences ascend. The window doubles from the
@@ -299,6 +302,11 @@ class MoxEvent {
       for (Slot& slot : slots_) slot = {};
       used_ = 0;
     }
+    // Halves the table when under an eighth of it is used: at least that many removals more
+    // before the next halving, so the rehash costs a constant per removal.
+    void ShrinkIfSparse() {
+      if (slots_.size() > 16 && 8 * used_ < slots_.size()) Rehash(slots_.size() / 2);
+    }
 
    private:
     struct Slot {
@@ -315,8 +323,9 @@ class MoxEvent {
       h ^= h >> 32;
       return static_cast<std::size_t>(h) & (slots_.size() - 1);
     }
-    void Grow() {
-      std::vector<Slot> old(slots_.empty() ? 8 : 2 * slots_.size());
+    void Grow() { Rehash(slots_.empty() ? 8 : 2 * slots_.size()); }
+    void Rehash(std::size_t size) {
+      std::vector<Slot> old(size);
       old.swap(slots_);
       for (const Slot& slot : old) {
         if (slot.sequence != 0) slots_[Probe(slot.object, slot.thunk)] = slot;
