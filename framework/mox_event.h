@@ -27,9 +27,11 @@
 // must unsubscribe before it is destroyed (behaviours do so when disabled).
 //
 // Subscribing and unsubscribing cost the same whatever the number of subscribers, so tearing
-// down thousands of them stays linear: an index keyed by {object, thunk} names each key's most
-// recent live subscription, and a removal only stamps its entry; the list is compacted once
-// stamps are half of it, or by the next raise (whose walk costs as much as the compaction).
+// down thousands of them stays linear. A removal looks at the newest few entries first; an
+// older subscription is found through an index keyed by {object, thunk}, made at the first
+// such removal on a long list. A removal only stamps its entry (the newest is dropped at
+// once); the list is compacted once stamps are half of it, or by the next raise, whose walk
+// costs as much as the compaction.
 template <class... Args>
 class MoxEvent {
   static_assert((!std::is_rvalue_reference_v<Args> && ...),
@@ -113,7 +115,8 @@ class MoxEvent {
   std::size_t size() const { return subscribers_.size() - pendingRemovals_; }
 
   void Clear() {
-    index_.Clear();
+    index_.Release();
+    indexed_ = false;
     if (raiseDepth_ == 0) {
       subscribers_.clear();
       entries_.clear();
@@ -134,6 +137,10 @@ class MoxEvent {
   };
 
   static constexpr std::size_t LIVE = SIZE_MAX;
+  // How many of the newest entries a removal looks at before it turns to the index, and the
+  // size below which the index is let go.
+  static constexpr std::size_t RECENT = 16;
+  static constexpr std::size_t INDEXED_FROM = 64;
 
   // Counts the raises running; the outermost one compacts the list when it ends, also when a
   // callback throws.
@@ -174,7 +181,7 @@ class MoxEvent {
 
   void Add(void* object, Thunk thunk) {
     const std::uint64_t sequence = ++lastSequence_;
-    index_.Reserve();
+    if (indexed_) index_.Reserve();
     subscribers_.push_back({object, thunk});
     try {
       entries_.push_back({sequence, 0, LIVE});
@@ -182,21 +189,64 @@ class MoxEvent {
       subscribers_.pop_back();
       throw;
     }
-    entries_.back().older = index_.Exchange(object, thunk, sequence);
+    if (indexed_) entries_.back().older = index_.Exchange(object, thunk, sequence);
   }
 
   void Remove(void* object, Thunk thunk) {
-    const std::size_t slot = index_.Probe(object, thunk);
-    const std::uint64_t sequence = index_.SequenceAt(slot);
-    if (sequence == 0) return;
-    Entry& entry = entries_[PositionOf(sequence)];
-    // The index names a key's newest live subscription; an older one of the same key becomes
-    // the newest (removals always take the newest, so every older one is still live).
-    index_.ReplaceAt(slot, entry.older);
-    entry.removal = ++pendingRemovals_;
-    if (raiseDepth_ == 0) {
+    // Most removals take a recent subscription (a component switched off soon after it was
+    // switched on): a look at the newest few entries finds it, and the first match from the
+    // end is the most recent. Older ones are found through the index, made at the first such
+    // removal and kept up from then on.
+    const std::size_t size = subscribers_.size();
+    const std::size_t stop = size > RECENT ? size - RECENT : 0;
+    std::size_t position = size;
+    for (std::size_t i = size; i-- > stop;) {
+      if (entries_[i].removal == LIVE && subscribers_[i].object == object && subscribers_[i].thunk == thunk) {
+        position = i;
+        break;
+      }
+    }
+    if (position == size) {
+      if (stop == 0) return;  // every entry was looked at
+      if (!indexed_) BuildIndex();
+      const std::size_t slot = index_.Probe(object, thunk);
+      const std::uint64_t sequence = index_.SequenceAt(slot);
+      if (sequence == 0) return;
+      position = PositionOf(sequence);
+      // The index names a key's newest live subscription; an older one of the same key becomes
+      // the newest (removals always take the newest, so every older one is still live).
+      index_.ReplaceAt(slot, entries_[position].older);
+    } else if (indexed_) {
+      index_.ReplaceAt(index_.Probe(object, thunk), entries_[position].older);
+    }
+    Entry& entry = entries_[position];
+    if (raiseDepth_ != 0) {
+      entry.removal = ++pendingRemovals_;
+      return;
+    }
+    if (position + 1 == size) {
+      subscribers_.pop_back();
+      entries_.pop_back();
+    } else {
+      entry.removal = ++pendingRemovals_;
       if (2 * pendingRemovals_ >= subscribers_.size()) Compact();
+    }
+    if (!indexed_) return;
+    if (subscribers_.size() < INDEXED_FROM) {
+      index_.Release();
+      indexed_ = false;
+    } else {
       index_.ShrinkIfSparse();  // after a crowded level, the index does not stay its size
+    }
+  }
+
+  [[gnu::noinline]] void BuildIndex() {
+    indexed_ = true;
+    for (Entry& entry : entries_) {
+      if (entry.removal != LIVE) continue;
+      index_.Reserve();
+      const Subscriber& subscriber = subscribers_[&entry - entries_.data()];
+      entry.older = index_.Exchange(subscriber.object, subscriber.thunk, entry.sequence);
     }
   }
 
@@ -250,7 +300,7 @@ class MoxEvent {
   // entries only.
   struct Entry {
     std::uint64_t sequence;  // ascending along the list
-    std::uint64_t older;     // the same key's previous live subscription; 0: none
+    std::uint64_t older;     // the same key's previous live subscription, 0: none (kept while indexed)
     std::size_t removal;     // LIVE, or the how-many-th removal since the last compaction
   };
 
@@ -298,8 +348,8 @@ class MoxEvent {
       }
       slots_[hole] = {};
     }
-    void Clear() {
-      for (Slot& slot : slots_) slot = {};
+    void Release() {
+      std::vector<Slot>().swap(slots_);
       used_ = 0;
     }
     // Halves the table when under an eighth of it is used: at least that many removals more
@@ -338,7 +388,8 @@ class MoxEvent {
 
   std::vector<Subscriber> subscribers_;
   std::vector<Entry> entries_;  // one per subscriber, same order
-  Index index_;
+  Index index_;  // only while indexed_
+  bool indexed_ = false;
   std::uint64_t lastSequence_ = 0;
   std::size_t pendingRemovals_ = 0;
   int raiseDepth_ = 0;

@@ -287,6 +287,14 @@ TEST(MoxEventBulk, RemovingManyKeepsTheOrderOfTheRest) {
         other ? event.Unsubscribe<&Numbered::OnOther>(*listener) : event.Unsubscribe<&Numbered::OnThing>(*listener);
         model.Remove(listener, other);
       }
+      // A newcomer between batches (removed again later), so subscriptions also meet a list
+      // whose index is in use.
+      if (done < 3 * COUNT) {
+        Numbered& again = listeners[done % COUNT];
+        event.Subscribe<&Numbered::OnOther>(again);
+        model.entries.push_back({&again, true});
+        removals.push_back({&again, true});
+      }
       ASSERT_EQ(event.size(), model.entries.size());
       calls.clear();
       event.Raise(0);
