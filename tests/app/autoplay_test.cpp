@@ -197,7 +197,7 @@ TEST_F(Autoplay, ARunWithNoServiceSetUpMapsNeitherTheNetworkNorTheWindowLibrarie
     }
   }
   ASSERT_NE(mapped.find("file=libsqlite3.so"), std::string::npos) << "the loader listed nothing:\n" << mapped;
-  for (const char* library : {"libcurl", "libSDL2", "libGLESv2", "libEGL", "libX11", "libpulse"}) {
+  for (const char* library : {"libcurl", "libcrypto", "libSDL2", "libGLESv2", "libEGL", "libX11", "libpulse"}) {
     EXPECT_EQ(mapped.find(std::string("file=") + library), std::string::npos) << library << " was mapped:\n" << mapped;
   }
 }
