@@ -19,11 +19,11 @@ void Open() {
                 "; the package libsdl2-2.0-0 provides it)";
     return;
   }
-#define EMBER_SDL_FIND(name)                                                              \
-  library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));        \
-  if (library.name == nullptr) {                                                          \
-    loadError = std::string("\"") + SDL_LIBRARY + "\" has no function " #name " (this SDL2 is older than the game needs)"; \
-    return;                                                                               \
+#define EMBER_SDL_FIND(name)                                                                           \
+  library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));                     \
+  if (library.name == nullptr) {                                                                       \
+    loadError = std::string("\"") + SDL_LIBRARY + "\" has no function " #name " (an older SDL2 than the game needs)"; \
+    return;                                                                                            \
   }
   EMBER_SDL_FUNCTIONS(EMBER_SDL_FIND)
 #undef EMBER_SDL_FIND

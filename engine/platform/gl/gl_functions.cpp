@@ -8,11 +8,11 @@ GlFunctions glFunctions;
 
 bool LoadGlFunctions(void* (*find)(const char*), std::string& missing) {
   GlFunctions loaded;
-#define EMBER_GL_FIND(name)                                                     \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(find(#name));          \
-  if (loaded.name == nullptr) {                                                \
-    missing = #name;                                                           \
-    return false;                                                              \
+#define EMBER_GL_FIND(type, name)                \
+  loaded.name = reinterpret_cast<type>(find(#name)); \
+  if (loaded.name == nullptr) {                      \
+    missing = #name;                                 \
+    return false;                                    \
   }
   EMBER_GL_FUNCTIONS(EMBER_GL_FIND)
 #undef EMBER_GL_FIND
