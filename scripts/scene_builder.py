@@ -1,0 +1,409 @@
+"""Turns the object descriptions of the level data (scripts/models.json, scripts/screens.json)
+into a scene or template file. docs/level-data.md describes the entries; in short, a list of
+objects holds entries of these kinds, each written in the file in the order given:
+
+  {"name": ..., ...}        an object: "as", "tag", "layer", "active", "pos", "rot", "scale",
+                            "components", "children", and the shorthands "mesh" (+ "color",
+                            "texture", "shadow"), "rect", "label" (+ "shadow") and "image"
+  {"instance": T, ...}      an instance of template T: "name", "pos", "rot", "scale"
+  {"use": P, ...}           the objects of piece P, its parameters given beside "use"
+  {"include": L}            the list L of the same file set (the screens)
+  {"generate": G}           the objects the level's code G places (tiles, gates, scenery, ...)
+  {"under": label, "children": [...]}   more objects under an object made before
+  {"reserve": [labels]}     the ids of these labelled things taken here, not where they stand
+
+Ids count up in the order things are made: an object's labelled components, then the object,
+then its children. "as" labels an object or component; {"ref": label} points at it, before or
+after it is made. A label is known in the piece that makes it and in everything it uses; the
+"as" of a "use" labels the piece's first object where it is used. "$name" is a parameter (with
+"$name+1.5" an offset), "{name}" inside a text is replaced by it; "note" is a comment.
+"""
+
+import json
+import re
+
+from level_json import Node, Place
+
+REFERENCE_HEIGHT = 1920
+STRETCH = [[0, 0], [1, 1]]
+OBJECT_KEYS = {"name", "as", "tag", "layer", "active", "pos", "rot", "scale", "components", "children", "mesh",
+               "color", "texture", "shadow", "rect", "label", "image", "note"}
+INSTANCE_KEYS = {"instance", "name", "pos", "rot", "scale", "note"}
+COMPONENT_KEYS = {"type", "as", "fields", "enabled", "note"}
+RECT_KEYS = {"top", "bottom", "middle", "x", "anchor", "size", "pos", "pivot", "note"}
+LABEL_KEYS = {"text", "font", "color", "align", "shadow", "note"}
+IMAGE_KEYS = {"color", "fill", "fill_method", "target", "sprite", "note"}
+PARAMETER = re.compile(r"\$(\w+)(?:([+-])(\d+(?:\.\d+)?))?$")
+
+
+def num(value):
+    value = round(float(value), 4)
+    return int(value) if value == int(value) else value
+
+
+class Id:
+    """An id, given when its thing is made or reserved; written as its number."""
+
+    def __init__(self, value=None):
+        self.value = value
+        self.placed = False
+
+
+class Ref:
+    def __init__(self, scope, label, place):
+        self.scope, self.label, self.place = scope, label, place
+
+
+class Scope:
+    def __init__(self, parent=None):
+        self.ids = {}
+        self.parent = parent
+
+    def find(self, label):
+        scope = self
+        while scope is not None:
+            if label in scope.ids:
+                return scope.ids[label]
+            scope = scope.parent
+        return None
+
+
+def reserved_labels(value, into):
+    """Every label some "reserve" entry names: those wait for it for their id."""
+    if isinstance(value, dict):
+        if isinstance(value.get("reserve"), list):
+            into.update(label for label in value["reserve"] if isinstance(label, str))
+        for item in value.values():
+            reserved_labels(item, into)
+    elif isinstance(value, list):
+        for item in value:
+            reserved_labels(item, into)
+    return into
+
+
+class Builder:
+    """One file under construction: objects in the order they are made."""
+
+    def __init__(self, data, params, generators):
+        self.pieces = data.pieces
+        self.lists = data.lists
+        self.layers = data.layers
+        self.places = data.places
+        self.params = params
+        self.generators = generators
+        self.late = data.reserved
+        self.objects = []
+        self.refs = []
+        self.ids = []
+        self.next_id = 1
+        self.scope = Scope()
+
+    # --- ids and references ---
+
+    def new_id(self):
+        value = self.next_id
+        self.next_id += 1
+        return value
+
+    def labelled(self, scope, label, place):
+        """The id of a labelled thing being made: reserved before, reserved later, or new."""
+        if label is None:
+            return Id(self.new_id())
+        if not isinstance(label, str):
+            place.fail("expected a label, got %s" % json.dumps(label))
+        found = scope.ids.setdefault(label, Id())
+        if found.placed:
+            place.fail("the label \"%s\" is used twice" % label)
+        found.placed = True
+        if found.value is None and label not in self.late:
+            found.value = self.new_id()
+        self.ids.append((found, label, place))
+        return found
+
+    def reserve(self, scope, labels, place):
+        if not isinstance(labels, list):
+            place.fail("expected a list of labels")
+        for label in labels:
+            found = scope.ids.setdefault(label, Id())
+            if found.value is not None:
+                place.fail("\"%s\" already has its id" % label)
+            found.value = self.new_id()
+
+    def resolve(self, value, scope, place):
+        """Field values with their references turned into Refs, resolved once all is made."""
+        if isinstance(value, dict):
+            if set(value) == {"ref"}:
+                ref = Ref(scope, value["ref"], place)
+                self.refs.append(ref)
+                return ref
+            return {k: self.resolve(v, scope, place.key(k, v)) for k, v in value.items()}
+        if isinstance(value, list):
+            return [self.resolve(v, scope, place.index(i, v)) for i, v in enumerate(value)]
+        return value
+
+    # --- parameters ---
+
+    def substitute(self, value, params, place):
+        if isinstance(value, str):
+            match = PARAMETER.match(value)
+            if match:
+                name, sign, offset = match.groups()
+                if name not in params:
+                    place.fail("no parameter \"%s\" here (known: %s)" % (name, ", ".join(sorted(params))))
+                found = params[name]
+                if sign:
+                    found = found + float(offset) if sign == "+" else found - float(offset)
+                return found
+            if "{" in value:
+                try:
+                    return value.format_map(params)
+                except (KeyError, ValueError) as error:
+                    place.fail("cannot fill in %s: %s" % (json.dumps(value), error))
+            return value
+        if isinstance(value, dict):
+            out = Node((k, self.substitute(v, params, place.key(k, v))) for k, v in value.items())
+            out.at = getattr(value, "at", None)
+            return out
+        if isinstance(value, list):
+            return [self.substitute(v, params, place.index(i, v)) for i, v in enumerate(value)]
+        return value
+
+    # --- entries ---
+
+    def emit_all(self, nodes, parent, scope, params, place):
+        """Makes the entries of a list; returns the ids of the objects made at its top."""
+        if not isinstance(nodes, list):
+            place.fail("expected a list of objects")
+        made = []
+        for i, node in enumerate(nodes):
+            made += self.emit(node, parent, scope, params, place.index(i, node))
+        return made
+
+    def emit(self, node, parent, scope, params, place):
+        if not isinstance(node, dict):
+            place.fail("expected an object, got %s" % json.dumps(node))
+        node = self.substitute(node, params, place)
+        if "reserve" in node:
+            self.reserve(scope, node["reserve"], place.key("reserve"))
+            return []
+        if "under" in node:
+            found = scope.find(node["under"])
+            if found is None:
+                place.key("under").fail("no object labelled \"%s\" before this" % node["under"])
+            self.emit_all(node.get("children", []), found, scope, params, place.key("children"))
+            return []
+        if "include" in node:
+            if node["include"] not in self.lists:
+                place.key("include").fail("unknown list %s (known: %s)" % (json.dumps(node["include"]),
+                                                                           ", ".join(sorted(self.lists))))
+            return self.emit_all(self.lists[node["include"]], parent, scope, params, self.places[node["include"]])
+        if "generate" in node:
+            if node["generate"] not in self.generators:
+                place.key("generate").fail("unknown generator %s (known: %s)" % (
+                    json.dumps(node["generate"]), ", ".join(sorted(self.generators))))
+            made = self.generators[node["generate"]](params)
+            return self.emit_all(made, parent, scope, params, place)
+        if "use" in node:
+            return self.use(node, parent, scope, params, place)
+        if "instance" in node:
+            return [self.instance(node, parent, scope, place)]
+        return self.object(node, parent, scope, params, place)
+
+    def use(self, node, parent, scope, params, place):
+        name = node["use"]
+        piece = self.pieces.get(name)
+        if piece is None:
+            place.key("use").fail("unknown piece %s (known: %s)" % (json.dumps(name), ", ".join(sorted(self.pieces))))
+        given = {k: v for k, v in node.items() if k not in ("use", "as", "note")}
+        allowed = set(piece.get("needs", [])) | set(piece.get("defaults", {}))
+        for key in given:
+            if key not in allowed:
+                place.key(key).fail("the piece \"%s\" takes no \"%s\" (it takes: %s)" % (name, key, ", ".join(sorted(allowed))))
+        for key in piece.get("needs", []):
+            if key not in given:
+                place.fail("the piece \"%s\" needs \"%s\"" % (name, key))
+        inner = dict(self.params, **piece.get("defaults", {}), **given)
+        own = Scope(scope)
+        made = self.emit_all(piece["objects"], parent, own, inner, Place(piece.place.file, piece.place.path + ".objects",
+                                                                          piece.place.at))
+        if "as" in node:
+            if not made:
+                place.key("as").fail("the piece \"%s\" makes no object to label" % name)
+            label = node["as"]
+            if label in scope.ids:
+                place.key("as").fail("the label \"%s\" is used twice" % label)
+            made[0].placed = True
+            scope.ids[label] = made[0]
+        return made
+
+    def check_keys(self, node, allowed, place):
+        for key in node:
+            if key not in allowed:
+                place.key(key).fail("unknown key \"%s\" (known: %s)" % (key, ", ".join(sorted(allowed))))
+
+    def vector(self, node, key, place):
+        value = node.get(key)
+        if value is not None and (not isinstance(value, list) or len(value) != 3 or
+                                  any(isinstance(v, bool) or not isinstance(v, (int, float)) for v in value)):
+            place.key(key).fail("expected [x, y, z], got %s" % json.dumps(value))
+        return value
+
+    def instance(self, node, parent, scope, place):
+        self.check_keys(node, INSTANCE_KEYS, place)
+        entry = {"template": node["instance"], "id": Id(self.new_id())}
+        if "name" in node:
+            entry["name"] = node["name"]
+        if parent is not None:
+            entry["parent"] = parent
+        if self.vector(node, "pos", place) is not None:
+            entry["position"] = [num(v) for v in node["pos"]]
+        if self.vector(node, "rot", place) is not None and any(node["rot"]):
+            entry["rotation"] = [num(v) for v in node["rot"]]
+        if self.vector(node, "scale", place) is not None:
+            entry["scale"] = [num(v) for v in node["scale"]]
+        self.objects.append(entry)
+        return entry["id"]
+
+    def object(self, node, parent, scope, params, place):
+        self.check_keys(node, OBJECT_KEYS, place)
+        if not isinstance(node.get("name"), str):
+            place.fail("expected an object with a \"name\", or one of \"use\", \"instance\", \"include\", "
+                       "\"generate\", \"under\", \"reserve\"")
+        if isinstance(node.get("label"), dict) and "shadow" in node["label"] and isinstance(node.get("rect"), dict):
+            # A dark copy a little below and to the right, so the text reads on bright and dark.
+            label = dict(node["label"], color=node["label"]["shadow"])
+            del label["shadow"]
+            offset = max(3, round(label.get("font", 0) * 0.05))
+            pos = node["rect"].get("pos", [0, 0])
+            copy = Node(name=node["name"] + "Shadow", rect=dict(node["rect"], pos=[pos[0] + offset, pos[1] - offset]),
+                        label=label)
+            self.object(copy, parent, scope, params, place)
+        components = self.shorthands(node, place)
+        for i, component in enumerate(node.get("components", [])):
+            components.append(self.component(component, scope, place.key("components").index(i, component)))
+        oid = self.labelled(scope, node.get("as"), place)
+        entry = {"id": oid, "name": node["name"]}
+        if "tag" in node:
+            entry["tag"] = node["tag"]
+        # Whatever has a rectangle is on the canvas.
+        layer = node.get("layer", "ui" if "rect" in node else None)
+        if layer is not None:
+            if layer not in self.layers:
+                place.key("layer").fail("unknown layer %s (known: %s)" % (json.dumps(layer), ", ".join(self.layers)))
+            entry["layer"] = self.layers[layer]
+        if node.get("active") is False:
+            entry["active"] = False
+        if parent is not None:
+            entry["parent"] = parent
+        for key, out, skip in (("pos", "position", None), ("rot", "rotation", None), ("scale", "scale", [1, 1, 1])):
+            value = self.vector(node, key, place)
+            if value is not None and any(value) and (skip is None or list(value) != skip):
+                entry[out] = [num(v) for v in value]
+        if components:
+            entry["components"] = components
+        self.objects.append(entry)
+        self.emit_all(node.get("children", []), oid, scope, params, place.key("children"))
+        return [oid]
+
+    def shorthands(self, node, place):
+        """The components the shorthands stand for, first on the object."""
+        out = []
+        if "rect" in node:
+            out.append({"type": "UiRect", "fields": self.rect(node["rect"], place.key("rect", node["rect"]))})
+        if "mesh" in node:
+            fields = {"mesh": node["mesh"], "color": node.get("color")}
+            if "color" not in node:
+                place.fail("a mesh needs a \"color\"")
+            if "texture" in node:
+                fields["texture"] = node["texture"]
+            if node.get("shadow", True) is False:
+                fields["castShadow"] = False
+            out.append({"type": "MeshRenderer", "fields": fields})
+        if "label" in node:
+            label = node["label"]
+            self.check_keys(label, LABEL_KEYS, place.key("label", label))
+            if "text" not in label or "font" not in label:
+                place.key("label").fail("a label needs \"text\" and \"font\"")
+            out.append({"type": "UiLabel", "fields": {"text": label["text"], "color": label.get("color", "#ffffff"),
+                                                      "fontSize": label["font"],
+                                                      "alignment": label.get("align", "center")}})
+        if "image" in node:
+            image = node["image"]
+            self.check_keys(image, IMAGE_KEYS, place.key("image", image))
+            if "color" not in image:
+                place.key("image").fail("an image needs a \"color\"")
+            fields = {"color": image["color"]}
+            if "sprite" in image:
+                fields["sprite"] = image["sprite"]
+            fields["raycastTarget"] = image.get("target", False)
+            if "fill" in image:
+                fields["fillAmount"] = image["fill"]
+                fields["fillMethod"] = image.get("fill_method", "horizontal")
+            out.append({"type": "UiImage", "fields": fields})
+        return out
+
+    def rect(self, rect, place):
+        """A rectangle on the canvas. "top", "bottom" or "middle" hang it from that edge of the
+        screen by the reference pixels that fraction of the portrait height puts it at, so on a
+        shorter screen the parts only come closer together."""
+        if not isinstance(rect, dict):
+            place.fail("expected a rectangle")
+        self.check_keys(rect, RECT_KEYS, place)
+        if "size" not in rect:
+            place.fail("a rectangle needs a \"size\"")
+        pos = rect.get("pos")
+        edges = [key for key in ("top", "bottom", "middle") if key in rect]
+        if len(edges) + ("anchor" in rect) != 1:
+            place.fail("expected one of \"anchor\", \"top\", \"bottom\", \"middle\"")
+        if edges:
+            y = rect[edges[0]]
+            point = {"top": 1, "bottom": 0, "middle": 0.5}[edges[0]]
+            offset = round((y - point) * REFERENCE_HEIGHT)
+            anchor = [rect.get("x", 0.5), point]
+            pos = [0 + (pos or [0, 0])[0], offset + (pos or [0, 0])[1]]
+        else:
+            anchor = STRETCH if rect["anchor"] == "stretch" else rect["anchor"]
+        fields = {"anchor": anchor, "size": rect["size"]}
+        if pos is not None:
+            fields["position"] = pos
+        if "pivot" in rect:
+            fields["pivot"] = rect["pivot"]
+        return fields
+
+    def component(self, component, scope, place):
+        if not isinstance(component, dict) or not isinstance(component.get("type"), str):
+            place.fail("expected a component with a \"type\"")
+        self.check_keys(component, COMPONENT_KEYS, place)
+        # Written with its keys in the order given.
+        entry = {}
+        for key, value in component.items():
+            if key == "as":
+                entry["id"] = self.labelled(scope, value, place.key("as"))
+            elif key == "fields":
+                if not isinstance(value, dict):
+                    place.key("fields").fail("expected an object of fields")
+                entry["fields"] = self.resolve(value, scope, place.key("fields", value))
+            elif key != "note":
+                entry[key] = value
+        return entry
+
+    # --- the file ---
+
+    def build(self, nodes, place):
+        self.emit_all(nodes, None, self.scope, self.params, place)
+        for found, label, where in self.ids:
+            if found.value is None:
+                where.fail("\"%s\" waits for a \"reserve\" that never comes" % label)
+        for ref in self.refs:
+            if not isinstance(ref.label, str) or ref.scope.find(ref.label) is None:
+                ref.place.fail("no object or component labelled %s" % json.dumps(ref.label))
+        return self
+
+    def text(self):
+        def write(value):
+            if isinstance(value, Id):
+                return value.value
+            return {"ref": value.scope.find(value.label).value}
+        # One object per line: readable, and diffs show what changed.
+        lines = [json.dumps(o, separators=(", ", ": "), default=write) for o in self.objects]
+        return '{\n  "objects": [\n    ' + ",\n    ".join(lines) + "\n  ]\n}\n"
