@@ -7,6 +7,7 @@ import json
 import re
 
 from level_json import DesignError, Place, read
+from scene_builder import reserved_labels
 
 
 def read_designs(path, scenery):
@@ -122,7 +123,6 @@ class Objects:
 
 
 def read_objects(paths):
-    from scene_builder import reserved_labels
     objects = Objects()
     sections = {"note": str, "layers": dict, "params": dict, "pieces": dict, "lists": dict, "templates": dict,
                 "scenery": list, "level": list}
@@ -137,7 +137,8 @@ def read_objects(paths):
             if not isinstance(value, sections[key]):
                 top.key(key, value).fail("expected %s" % ("a list" if sections[key] is list else "an object"))
         objects.layers.update(data.get("layers", {}))
-        objects.params.update(data.get("params", {}))
+        # A parameter whose name starts with "note" is a comment on the ones after it.
+        objects.params.update((k, v) for k, v in data.get("params", {}).items() if not k.startswith("note"))
         objects.scenery += data.get("scenery", [])
         objects.level += data.get("level", [])
         for section in ("pieces", "lists", "templates"):
@@ -152,6 +153,8 @@ def read_objects(paths):
                     for key in value:
                         if key not in ("note", "needs", "defaults", "objects"):
                             place.key(key).fail("unknown key (known: defaults, needs, note, objects)")
+                    if not isinstance(value.get("needs", []), list) or not isinstance(value.get("defaults", {}), dict):
+                        place.fail("expected \"needs\" a list of names and \"defaults\" an object")
                     value.place = place
                 elif not isinstance(value, list):
                     place.fail("expected a list of objects")

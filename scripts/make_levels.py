@@ -24,6 +24,9 @@ import random
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
+
 from level_designs import DesignError, read_designs, read_objects
 from level_json import Place
 from level_textures import Png, same_png, star_texture, track_texture

@@ -19,16 +19,19 @@ after it is made. A label is known in the piece that makes it and in everything 
 "$name+1.5" an offset), "{name}" inside a text is replaced by it; "note" is a comment.
 """
 
+import difflib
 import json
 import re
 
-from level_json import Node, Place
+from level_json import Node
 
 REFERENCE_HEIGHT = 1920
 STRETCH = [[0, 0], [1, 1]]
 OBJECT_KEYS = {"name", "as", "tag", "layer", "active", "pos", "rot", "scale", "components", "children", "mesh",
                "color", "texture", "shadow", "rect", "label", "image", "note"}
 INSTANCE_KEYS = {"instance", "name", "pos", "rot", "scale", "note"}
+ENTRY_KEYS = {"reserve": {"reserve", "note"}, "under": {"under", "children", "note"}, "include": {"include", "note"},
+              "generate": {"generate", "note"}}
 COMPONENT_KEYS = {"type", "as", "fields", "enabled", "note"}
 RECT_KEYS = {"top", "bottom", "middle", "x", "anchor", "size", "pos", "pivot", "note"}
 LABEL_KEYS = {"text", "font", "color", "align", "shadow", "note"}
@@ -89,14 +92,15 @@ class Builder:
         self.lists = data.lists
         self.layers = data.layers
         self.places = data.places
+        self.templates = data.templates
         self.params = params
         self.generators = generators
         self.late = data.reserved
         self.objects = []
         self.refs = []
         self.ids = []
+        self.reserved = []
         self.next_id = 1
-        self.scope = Scope()
 
     # --- ids and references ---
 
@@ -124,10 +128,13 @@ class Builder:
         if not isinstance(labels, list):
             place.fail("expected a list of labels")
         for label in labels:
+            if not isinstance(label, str):
+                place.fail("expected a label, got %s" % json.dumps(label))
             found = scope.ids.setdefault(label, Id())
             if found.value is not None:
                 place.fail("\"%s\" already has its id" % label)
             found.value = self.new_id()
+            self.reserved.append((found, label, place))
 
     def resolve(self, value, scope, place):
         """Field values with their references turned into Refs, resolved once all is made."""
@@ -144,13 +151,20 @@ class Builder:
     # --- parameters ---
 
     def substitute(self, value, params, place):
+        """`value` with its parameters filled in."""
+        if isinstance(value, dict) and getattr(value, "filled", False):
+            return value
         if isinstance(value, str):
             match = PARAMETER.match(value)
             if match:
                 name, sign, offset = match.groups()
                 if name not in params:
-                    place.fail("no parameter \"%s\" here (known: %s)" % (name, ", ".join(sorted(params))))
+                    near = difflib.get_close_matches(name, params, 3)
+                    place.fail("no parameter \"%s\" here%s" % (name, " (did you mean %s?)" % " or ".join(
+                        '"%s"' % n for n in near) if near else ""))
                 found = params[name]
+                if sign and (isinstance(found, bool) or not isinstance(found, (int, float))):
+                    place.fail("\"%s\" is %s, not a number to add to" % (name, json.dumps(found)))
                 if sign:
                     found = found + float(offset) if sign == "+" else found - float(offset)
                 return found
@@ -163,6 +177,8 @@ class Builder:
         if isinstance(value, dict):
             out = Node((k, self.substitute(v, params, place.key(k, v))) for k, v in value.items())
             out.at = getattr(value, "at", None)
+            # Filled in once: what a parameter brings in is not filled in again.
+            out.filled = True
             return out
         if isinstance(value, list):
             return [self.substitute(v, params, place.index(i, v)) for i, v in enumerate(value)]
@@ -183,6 +199,9 @@ class Builder:
         if not isinstance(node, dict):
             place.fail("expected an object, got %s" % json.dumps(node))
         node = self.substitute(node, params, place)
+        for kind, keys in ENTRY_KEYS.items():
+            if kind in node:
+                self.check_keys(node, keys, place)
         if "reserve" in node:
             self.reserve(scope, node["reserve"], place.key("reserve"))
             return []
@@ -224,8 +243,7 @@ class Builder:
                 place.fail("the piece \"%s\" needs \"%s\"" % (name, key))
         inner = dict(self.params, **piece.get("defaults", {}), **given)
         own = Scope(scope)
-        made = self.emit_all(piece["objects"], parent, own, inner, Place(piece.place.file, piece.place.path + ".objects",
-                                                                          piece.place.at))
+        made = self.emit_all(piece["objects"], parent, own, inner, piece.place.key("objects"))
         if "as" in node:
             if not made:
                 place.key("as").fail("the piece \"%s\" makes no object to label" % name)
@@ -250,6 +268,9 @@ class Builder:
 
     def instance(self, node, parent, scope, place):
         self.check_keys(node, INSTANCE_KEYS, place)
+        if node["instance"] not in self.templates:
+            place.key("instance").fail("unknown template %s (known: %s)" % (json.dumps(node["instance"]),
+                                                                            ", ".join(sorted(self.templates))))
         entry = {"template": node["instance"], "id": Id(self.new_id())}
         if "name" in node:
             entry["name"] = node["name"]
@@ -390,10 +411,13 @@ class Builder:
     # --- the file ---
 
     def build(self, nodes, place):
-        self.emit_all(nodes, None, self.scope, self.params, place)
+        self.emit_all(nodes, None, Scope(), self.params, place)
         for found, label, where in self.ids:
             if found.value is None:
                 where.fail("\"%s\" waits for a \"reserve\" that never comes" % label)
+        for found, label, where in self.reserved:
+            if not found.placed:
+                where.fail("nothing labelled \"%s\" is made after this" % label)
         for ref in self.refs:
             if not isinstance(ref.label, str) or ref.scope.find(ref.label) is None:
                 ref.place.fail("no object or component labelled %s" % json.dumps(ref.label))
