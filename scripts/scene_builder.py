@@ -24,18 +24,14 @@ import json
 import re
 
 from level_json import Node
+from scene_shorthands import check_keys, shorthands
 
-REFERENCE_HEIGHT = 1920
-STRETCH = [[0, 0], [1, 1]]
 OBJECT_KEYS = {"name", "as", "tag", "layer", "active", "pos", "rot", "scale", "components", "children", "mesh",
                "color", "texture", "shadow", "rect", "label", "image", "note"}
 INSTANCE_KEYS = {"instance", "name", "pos", "rot", "scale", "note"}
 ENTRY_KEYS = {"reserve": {"reserve", "note"}, "under": {"under", "children", "note"}, "include": {"include", "note"},
               "generate": {"generate", "note"}}
 COMPONENT_KEYS = {"type", "as", "fields", "enabled", "note"}
-RECT_KEYS = {"top", "bottom", "middle", "x", "anchor", "size", "pos", "pivot", "note"}
-LABEL_KEYS = {"text", "font", "color", "align", "shadow", "note"}
-IMAGE_KEYS = {"color", "fill", "fill_method", "target", "sprite", "note"}
 PARAMETER = re.compile(r"\$(\w+)(?:([+-])(\d+(?:\.\d+)?))?$")
 
 
@@ -201,7 +197,7 @@ class Builder:
         node = self.substitute(node, params, place)
         for kind, keys in ENTRY_KEYS.items():
             if kind in node:
-                self.check_keys(node, keys, place)
+                check_keys(node, keys, place)
         if "reserve" in node:
             self.reserve(scope, node["reserve"], place.key("reserve"))
             return []
@@ -254,11 +250,6 @@ class Builder:
             scope.ids[label] = made[0]
         return made
 
-    def check_keys(self, node, allowed, place):
-        for key in node:
-            if key not in allowed:
-                place.key(key).fail("unknown key \"%s\" (known: %s)" % (key, ", ".join(sorted(allowed))))
-
     def vector(self, node, key, place):
         value = node.get(key)
         if value is not None and (not isinstance(value, list) or len(value) != 3 or
@@ -267,7 +258,7 @@ class Builder:
         return value
 
     def instance(self, node, parent, scope, place):
-        self.check_keys(node, INSTANCE_KEYS, place)
+        check_keys(node, INSTANCE_KEYS, place)
         if node["instance"] not in self.templates:
             place.key("instance").fail("unknown template %s (known: %s)" % (json.dumps(node["instance"]),
                                                                             ", ".join(sorted(self.templates))))
@@ -286,7 +277,7 @@ class Builder:
         return entry["id"]
 
     def object(self, node, parent, scope, params, place):
-        self.check_keys(node, OBJECT_KEYS, place)
+        check_keys(node, OBJECT_KEYS, place)
         if not isinstance(node.get("name"), str):
             place.fail("expected an object with a \"name\", or one of \"use\", \"instance\", \"include\", "
                        "\"generate\", \"under\", \"reserve\"")
@@ -299,7 +290,9 @@ class Builder:
             copy = Node(name=node["name"] + "Shadow", rect=dict(node["rect"], pos=[pos[0] + offset, pos[1] - offset]),
                         label=label)
             self.object(copy, parent, scope, params, place)
-        components = self.shorthands(node, place)
+        components = shorthands(node, place)
+        if not isinstance(node.get("components", []), list):
+            place.key("components").fail("expected a list of components")
         for i, component in enumerate(node.get("components", [])):
             components.append(self.component(component, scope, place.key("components").index(i, component)))
         oid = self.labelled(scope, node.get("as"), place)
@@ -326,75 +319,10 @@ class Builder:
         self.emit_all(node.get("children", []), oid, scope, params, place.key("children"))
         return [oid]
 
-    def shorthands(self, node, place):
-        """The components the shorthands stand for, first on the object."""
-        out = []
-        if "rect" in node:
-            out.append({"type": "UiRect", "fields": self.rect(node["rect"], place.key("rect", node["rect"]))})
-        if "mesh" in node:
-            fields = {"mesh": node["mesh"], "color": node.get("color")}
-            if "color" not in node:
-                place.fail("a mesh needs a \"color\"")
-            if "texture" in node:
-                fields["texture"] = node["texture"]
-            if node.get("shadow", True) is False:
-                fields["castShadow"] = False
-            out.append({"type": "MeshRenderer", "fields": fields})
-        if "label" in node:
-            label = node["label"]
-            self.check_keys(label, LABEL_KEYS, place.key("label", label))
-            if "text" not in label or "font" not in label:
-                place.key("label").fail("a label needs \"text\" and \"font\"")
-            out.append({"type": "UiLabel", "fields": {"text": label["text"], "color": label.get("color", "#ffffff"),
-                                                      "fontSize": label["font"],
-                                                      "alignment": label.get("align", "center")}})
-        if "image" in node:
-            image = node["image"]
-            self.check_keys(image, IMAGE_KEYS, place.key("image", image))
-            if "color" not in image:
-                place.key("image").fail("an image needs a \"color\"")
-            fields = {"color": image["color"]}
-            if "sprite" in image:
-                fields["sprite"] = image["sprite"]
-            fields["raycastTarget"] = image.get("target", False)
-            if "fill" in image:
-                fields["fillAmount"] = image["fill"]
-                fields["fillMethod"] = image.get("fill_method", "horizontal")
-            out.append({"type": "UiImage", "fields": fields})
-        return out
-
-    def rect(self, rect, place):
-        """A rectangle on the canvas. "top", "bottom" or "middle" hang it from that edge of the
-        screen by the reference pixels that fraction of the portrait height puts it at, so on a
-        shorter screen the parts only come closer together."""
-        if not isinstance(rect, dict):
-            place.fail("expected a rectangle")
-        self.check_keys(rect, RECT_KEYS, place)
-        if "size" not in rect:
-            place.fail("a rectangle needs a \"size\"")
-        pos = rect.get("pos")
-        edges = [key for key in ("top", "bottom", "middle") if key in rect]
-        if len(edges) + ("anchor" in rect) != 1:
-            place.fail("expected one of \"anchor\", \"top\", \"bottom\", \"middle\"")
-        if edges:
-            y = rect[edges[0]]
-            point = {"top": 1, "bottom": 0, "middle": 0.5}[edges[0]]
-            offset = round((y - point) * REFERENCE_HEIGHT)
-            anchor = [rect.get("x", 0.5), point]
-            pos = [0 + (pos or [0, 0])[0], offset + (pos or [0, 0])[1]]
-        else:
-            anchor = STRETCH if rect["anchor"] == "stretch" else rect["anchor"]
-        fields = {"anchor": anchor, "size": rect["size"]}
-        if pos is not None:
-            fields["position"] = pos
-        if "pivot" in rect:
-            fields["pivot"] = rect["pivot"]
-        return fields
-
     def component(self, component, scope, place):
         if not isinstance(component, dict) or not isinstance(component.get("type"), str):
             place.fail("expected a component with a \"type\"")
-        self.check_keys(component, COMPONENT_KEYS, place)
+        check_keys(component, COMPONENT_KEYS, place)
         # Written with its keys in the order given.
         entry = {}
         for key, value in component.items():
