@@ -11,6 +11,12 @@ class DesignError(Exception):
     pass
 
 
+class Twice(Exception):
+    def __init__(self, key):
+        super().__init__(key)
+        self.key = key
+
+
 class Node(dict):
     """A JSON object with the line and column of its opening brace."""
     at = None
@@ -27,7 +33,7 @@ def read(path):
         node = Node()
         for key, value in pairs:
             if key in node:
-                raise DesignError("%s: the key \"%s\" appears twice in one object" % (path, key))
+                raise Twice(key)
             node[key] = value
         return node
 
@@ -35,10 +41,14 @@ def read(path):
     plain = decoder.parse_object
 
     def parse_object(state, *rest):
-        node, end = plain(state, *rest)
         start = state[1] - 1
-        line = text.count("\n", 0, start) + 1
-        node.at = (line, start - text.rfind("\n", 0, start))
+        at = (text.count("\n", 0, start) + 1, start - text.rfind("\n", 0, start))
+        try:
+            node, end = plain(state, *rest)
+        except Twice as twice:
+            raise DesignError("%s: line %d, column %d: the key \"%s\" appears twice in one object" % (
+                (path,) + at + (twice.key,)))
+        node.at = at
         return node, end
 
     decoder.parse_object = parse_object

@@ -152,6 +152,7 @@ TEST(LevelScenes, AMistakeInTheObjectsIsRefusedWithItsLineAndPath) {
       {"models.json", "\"color\": \"$lamp_glow\"", "\"color\": \"$lamp_glw\"",
        "templates.Lantern[0].children[1].color: no parameter \"lamp_glw\" here (did you mean \"lamp_glow\""},
       {"models.json", "{\"instance\": \"$enemy\"", "{\"instance\": \"Puddle\"", ".instance: unknown template \"Puddle\""},
+      {"screens.json", "\"font\": 72}", "\"font\": 72, \"font\": 70}", "the key \"font\" appears twice in one object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
