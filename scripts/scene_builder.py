@@ -49,6 +49,8 @@ class Id:
 
 
 class Ref:
+    """A field's {"ref": label}: the label's id, looked up once the whole file is made."""
+
     def __init__(self, scope, label, place):
         self.scope, self.label, self.place = scope, label, place
 
@@ -210,7 +212,7 @@ class Builder:
         if "include" in node:
             if node["include"] not in self.lists:
                 place.key("include").fail("unknown list %s (known: %s)" % (json.dumps(node["include"]),
-                                                                           ", ".join(sorted(self.lists))))
+                                                                           ", ".join(sorted(self.lists)) or "none"))
             return self.emit_all(self.lists[node["include"]], parent, scope, params, self.places[node["include"]])
         if "generate" in node:
             if node["generate"] not in self.generators:
