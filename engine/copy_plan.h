@@ -11,7 +11,7 @@
 namespace engine {
 
 class World;
-struct TypeInfo;
+class TypeInfo;
 
 // What copying a set of objects takes, worked out once: the objects in copy order (parents
 // first) with their parents' places, the components to make and their types, and where each
