@@ -41,8 +41,8 @@ void* ComponentBlocks::Allocate(const ComponentClass& componentClass) {
   }
   if (pool.chunks.empty() || pool.usedInLast == pool.chunks.back().capacity) {
     const std::size_t cap = std::max<std::size_t>(1, CHUNK_BYTES_CAP / pool.stride);
-    const std::size_t capacity =
-        pool.chunks.empty() ? std::min(FIRST_CHUNK_SLOTS, cap) : std::min(pool.chunks.back().capacity * 2, cap);
+    const std::size_t first = std::clamp<std::size_t>(FIRST_CHUNK_BYTES / pool.stride, 1, FIRST_CHUNK_SLOTS);
+    const std::size_t capacity = pool.chunks.empty() ? first : std::min(pool.chunks.back().capacity * 2, cap);
     void* memory = nullptr;
     try {
       memory = ::operator new(capacity * pool.stride, std::align_val_t{pool.align});

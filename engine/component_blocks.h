@@ -19,7 +19,10 @@ class World;
 // last instance goes.
 class ComponentBlocks {
  public:
+  // A class's first chunk: up to 8 slots in about 4 KiB (one slot for a larger class), so that
+  // classes with one or two instances a world cost little more than the heap would.
   static constexpr std::size_t FIRST_CHUNK_SLOTS = 8;
+  static constexpr std::size_t FIRST_CHUNK_BYTES = 4 * 1024;
   static constexpr std::size_t CHUNK_BYTES_CAP = 32 * 1024;
 
   ComponentBlocks() = default;
