@@ -14,7 +14,6 @@ class Node;
 class World;
 class Routine;
 class TypeInfo;
-class HookLists;
 class ComponentBlocks;
 namespace detail {
 template <class T>
@@ -102,7 +101,6 @@ class Component : public detail::Handled {
   friend class Object;
   friend class HookLists;
   friend class TypeRegistry;
-  friend class TypeInfo;
   friend class ComponentBlocks;
   friend struct ComponentDeleter;
   template <class T>
