@@ -111,7 +111,7 @@ std::vector<std::unique_ptr<Object>> CopyPlan::Copy(World& world) const {
                    "ENGINE_REGISTER_COMPONENT)");
         continue;
       }
-      std::unique_ptr<Component> made = component.type->Create();
+      ComponentPtr made = component.type->Create(world);
       made->SetEnabled(component.original->enabled());
       componentCopies[k] = &copy->AttachUncreated(std::move(made));
     }
