@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -241,13 +242,17 @@ class MoxEvent {
   }
 
   [[gnu::noinline]] void BuildIndex() {
-    indexed_ = true;
-    for (Entry& entry : entries_) {
-      if (entry.removal != LIVE) continue;
-      index_.Reserve();
-      const Subscriber& subscriber = subscribers_[&entry - entries_.data()];
-      entry.older = index_.Exchange(subscriber.object, subscriber.thunk, entry.sequence);
+    try {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].removal != LIVE) continue;
+        index_.Reserve();
+        entries_[i].older = index_.Exchange(subscribers_[i].object, subscribers_[i].thunk, entries_[i].sequence);
+      }
+    } catch (...) {
+      index_.Release();  // a half-made index would name the wrong entries
+      throw;
     }
+    indexed_ = true;
   }
 
   // Entries stay in subscription order, so their sequences ascend. The window doubles from the
@@ -355,7 +360,12 @@ class MoxEvent {
     // Halves the table when under an eighth of it is used: at least that many removals more
     // before the next halving, so the rehash costs a constant per removal.
     void ShrinkIfSparse() {
-      if (slots_.size() > 16 && 8 * used_ < slots_.size()) Rehash(slots_.size() / 2);
+      if (slots_.size() <= 16 || 8 * used_ >= slots_.size()) return;
+      try {
+        Rehash(slots_.size() / 2);
+      } catch (const std::bad_alloc&) {
+        // Shrinking only saves memory; the table as it is stays right.
+      }
     }
 
    private:
