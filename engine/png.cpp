@@ -30,10 +30,6 @@ constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r'
 // Larger than any texture the game uses; stops a crafted header from asking for gigabytes.
 constexpr long long MAX_PIXELS = 8192LL * 8192LL;
 
-void SetError(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
-
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -73,69 +69,46 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
   return out;
 }
 
-std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < PNG_SIGNATURE.size() ||
       !std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin())) {
-    SetError(error, "not a PNG: the data does not start with the PNG signature");
-    return std::nullopt;
+    return Error{"not a PNG: the data does not start with the PNG signature"};
   }
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    SetError(error, "PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode");
-    return std::nullopt;
+    return Error{"PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode"};
   }
   Result<ImageSize> size = ReadImageSize(bytes);
-  if (!size) {
-    SetError(error, "bad PNG: " + size.error());
-    return std::nullopt;
-  }
+  if (!size) return Error{"bad PNG: " + size.error()};
   if (static_cast<long long>(size->width) * size->height > MAX_PIXELS) {
-    SetError(error, "PNG of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
-                        " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted");
-    return std::nullopt;
+    return Error{"PNG of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                 " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted"};
   }
   Result<Image> image = DecodeImage(bytes);
-  if (!image) {
-    SetError(error, "bad PNG: " + image.error());
-    return std::nullopt;
-  }
-  return std::move(image).value();
+  if (!image) return Error{"bad PNG: " + image.error()};
+  return image;
 }
 
-bool WritePngFile(const std::filesystem::path& file, const Image& image, std::string* error) {
+Result<void> WritePngFile(const std::filesystem::path& file, const Image& image) {
   if (std::string problem = ImageProblem(image); !problem.empty()) {
-    SetError(error, "cannot write " + file.string() + ": " + problem);
-    return false;
+    return Error{"cannot write " + file.string() + ": " + problem};
   }
   const std::vector<std::uint8_t> bytes = EncodePng(image);
-  if (bytes.empty()) {
-    SetError(error, "cannot write " + file.string() + ": PNG encoding failed");
-    return false;
-  }
+  if (bytes.empty()) return Error{"cannot write " + file.string() + ": PNG encoding failed"};
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) {
-    SetError(error, "cannot write " + file.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (!out) return Error{"cannot write " + file.string() + ": " + std::strerror(errno)};
+  return {};
 }
 
-std::optional<Image> ReadPngFile(const std::filesystem::path& file, std::string* error) {
+Result<Image> ReadPngFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
+  if (!in) return Error{"cannot read " + file.string() + ": " + std::strerror(errno)};
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string problem;
-  std::optional<Image> image = DecodePng(bytes, &problem);
-  if (!image) SetError(error, file.string() + ": " + problem);
+  if (in.bad()) return Error{"cannot read " + file.string() + ": " + std::strerror(errno)};
+  Result<Image> image = DecodePng(bytes);
+  if (!image) return Error{file.string() + ": " + image.error()};
   return image;
 }
 

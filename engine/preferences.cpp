@@ -324,11 +324,10 @@ void Preferences::State::Open() {
     }
   }
   if (attempt.outcome == OpenOutcome::Damaged) {
-    std::string moveError;
-    const std::optional<std::filesystem::path> aside = MoveDamagedFileAside(file, moveError);
+    const Result<std::filesystem::path> aside = MoveDamagedFileAside(file);
     if (!aside) {
       return StartInMemory("it is damaged (" + attempt.reason + ") and cannot be moved aside: " +
-                           moveError);
+                           aside.error());
     }
     Log::Warning("preferences store " + Quoted(file) + " is damaged (" + attempt.reason +
                  "); moved it to " + Quoted(*aside) + " and starting with empty preferences");

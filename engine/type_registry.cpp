@@ -202,36 +202,29 @@ std::string FieldCodec<AnimationCurve>::Text(const AnimationCurve& value) {
   return out + "]";
 }
 
-Component* LoadContext::ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                                 std::string& error) {
-  std::string componentError;
-  Component* component = ResolveComponent(value, componentError);
-  if (componentError.empty()) {
-    if (component != nullptr && !matches(*component)) {
-      error = "the referenced component has another type than the field";
-      return nullptr;
+Result<Component*> LoadContext::ResolveComponentMatching(const FieldReader& value,
+                                                         bool (*matches)(const Component&)) {
+  Result<Component*> component = ResolveComponent(value);
+  if (component) {
+    if (*component != nullptr && !matches(**component)) {
+      return Error{"the referenced component has another type than the field"};
     }
     return component;
   }
   // Not a component: an object whose one component of the field's type is meant.
-  std::string objectError;
-  Object* object = ResolveObject(value, objectError);
-  if (!objectError.empty() || object == nullptr) {
-    error = componentError;
-    return nullptr;
-  }
+  Result<Object*> object = ResolveObject(value);
+  if (!object || *object == nullptr) return component;
   Component* found = nullptr;
   int count = 0;
-  for (const auto& c : object->components()) {
+  for (const auto& c : (*object)->components()) {
     if (c->isDestroying() || !matches(*c)) continue;
     if (found == nullptr) found = c.get();
     ++count;
   }
   if (count == 1) return found;
-  error = count == 0 ? "the referenced object has no component of the field's type"
-                     : "the referenced object has " + std::to_string(count) +
-                           " components of the field's type; refer to one by its own id";
-  return nullptr;
+  return Error{count == 0 ? "the referenced object has no component of the field's type"
+                          : "the referenced object has " + std::to_string(count) +
+                                " components of the field's type; refer to one by its own id"};
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {

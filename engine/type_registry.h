@@ -48,14 +48,14 @@ class FieldReader {
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
-  // Objects and components of the same file or copied tree, by the reader's reference value.
-  virtual Object* ResolveObject(const FieldReader& value, std::string& error) = 0;
-  virtual Component* ResolveComponent(const FieldReader& value, std::string& error) = 0;
+  // Objects and components of the same file or copied tree, by the reader's reference value;
+  // a null reference resolves to null.
+  virtual Result<Object*> ResolveObject(const FieldReader& value) = 0;
+  virtual Result<Component*> ResolveComponent(const FieldReader& value) = 0;
   virtual AssetCache& assets() = 0;
   // A component field's value: a component's id, or an object's id when that object has
   // exactly one component that `matches` (the field's type). Null stays null.
-  virtual Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                              std::string& error);
+  virtual Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&));
 };
 
 // Maps originals to copies while a tree is copied; anything outside the tree maps to itself.
@@ -173,18 +173,13 @@ class TypeRegistry {
   static const TypeInfo* Find(std::type_index type);
   static std::vector<const TypeInfo*> All();
 
+  // Said wherever a type name or a component's type is not found: how a type becomes known.
+  static constexpr const char* HOW_TYPES_ARE_REGISTERED =
+      "types are registered by their layer's registration call, in <layer>/<layer>_types.cpp";
+
  private:
   static void Add(std::type_index type, std::unique_ptr<TypeInfo> info);
 };
-
-#define ENGINE_CONCAT_INNER(a, b) a##b
-#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-// Registers a component type of an executable (a test, a tool) under its unqualified name, in
-// the type's .cpp file. A layer's types are registered by its one call instead
-// (<layer>/<layer>_types.h): a static library drops a file nothing calls into.
-#define ENGINE_REGISTER_COMPONENT(Type)                                    \
-  static const bool ENGINE_CONCAT(engineRegistered_, __LINE__) [[maybe_unused]] = \
-      ::engine::TypeRegistry::Register<Type>(#Type)
 
 // ---- Codecs for the field types scene data may hold ----
 
@@ -336,10 +331,9 @@ template <>
 struct FieldCodec<Ref<Object>> {
   static std::string TypeName() { return "an object reference"; }
   static std::string Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
-    std::string error;
-    Object* object = context.ResolveObject(value, error);
-    if (!error.empty()) return error;
-    out = Ref<Object>(object);
+    Result<Object*> object = context.ResolveObject(value);
+    if (!object) return object.error();
+    out = Ref<Object>(*object);
     return {};
   }
   static void Copy(const Ref<Object>& from, Ref<Object>& to, const RefRemap& remap) {
@@ -354,10 +348,9 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string TypeName() { return "a component reference"; }
   static std::string Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
-    std::string error;
-    Component* component = context.ResolveComponentMatching(value, &IsA, error);
-    if (!error.empty()) return error;
-    out = Ref<T>(dynamic_cast<T*>(component));
+    Result<Component*> component = context.ResolveComponentMatching(value, &IsA);
+    if (!component) return component.error();
+    out = Ref<T>(dynamic_cast<T*>(*component));
     return {};
   }
   static bool IsA(const Component& c) {
@@ -384,9 +377,9 @@ struct FieldCodec<std::shared_ptr<const A>> {
     }
     auto name = value.Text();
     if (!name) return "expected an asset name, got " + value.Kind();
-    std::string error;
-    out = context.assets().template Load<A>(*name, error);
-    if (!out) return error.empty() ? "cannot load asset \"" + *name + "\"" : error;
+    Result<std::shared_ptr<const A>> asset = context.assets().template Load<A>(*name);
+    if (!asset) return asset.error();
+    out = std::move(asset).value();
     return {};
   }
   static void Copy(const std::shared_ptr<const A>& from, std::shared_ptr<const A>& to, const RefRemap&) {

@@ -516,19 +516,21 @@ void World::RemoveSceneLoadedListener(int id) {
 // Templates and copies.
 
 std::shared_ptr<const Template> World::LoadTemplate(std::string_view name) {
-  std::string error;
-  std::shared_ptr<const Template> result = assets_->Load<Template>(name, error);
-  if (!result) Log::Error("LoadTemplate: " + error);
-  return result;
+  Result<std::shared_ptr<const Template>> loaded = assets_->Load<Template>(name);
+  if (!loaded) {
+    Log::Error("LoadTemplate: " + loaded.error());
+    return nullptr;
+  }
+  return std::move(loaded).value();
 }
 
 Object* World::Instantiate(const Template& source, Node* parent) {
-  BuiltObjects built = source.Build(*this);
-  if (!built.error.empty()) {
-    Log::Error("Instantiate: " + built.error);
+  Result<BuiltObjects> built = source.Build(*this);
+  if (!built) {
+    Log::Error("Instantiate: " + built.error());
     return nullptr;
   }
-  return Enter(std::move(built.objects), parent);
+  return Enter(std::move(built).value(), parent);
 }
 
 Object* World::Instantiate(const Object& original, Node* parent) {

@@ -395,11 +395,10 @@ void Outbox::ReplaceDamaged(const std::string& damage, const SalvagedEvents& kep
   std::filesystem::path fresh = file_;
   fresh += ".salvage";
   bool carried = WriteSalvage(fresh, kept);
-  std::string moveError;
-  const std::optional<std::filesystem::path> aside = engine::MoveDamagedFileAside(file_, moveError);
+  const engine::Result<std::filesystem::path> aside = engine::MoveDamagedFileAside(file_);
   if (!aside) {
     RemoveWithSideFiles(fresh);
-    return KeepInMemory(damage + " and cannot be moved aside (" + moveError + ")", &kept);
+    return KeepInMemory(damage + " and cannot be moved aside (" + aside.error() + ")", &kept);
   }
   if (carried) {
     std::error_code error;

@@ -52,19 +52,18 @@ std::string FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& val
 
   MethodCall result;
   result.method = *methodName;
-  std::string componentError;
-  Component* component = context.ResolveComponent(*target, componentError);
-  if (component != nullptr) {
-    result.targetComponent = Ref<Component>(component);
+  Result<Component*> component = context.ResolveComponent(*target);
+  if (component && *component != nullptr) {
+    result.targetComponent = Ref<Component>(*component);
   } else {
     // Not a component: an object whose components are searched when the call is made.
-    std::string objectError;
-    Object* object = context.ResolveObject(*target, objectError);
-    if (!objectError.empty()) {
-      bool same = componentError.empty() || componentError == objectError;
-      return "target: " + (same ? objectError : componentError + "; as an object: " + objectError);
+    Result<Object*> object = context.ResolveObject(*target);
+    if (!object) {
+      const std::string& componentError = component.error();
+      bool same = componentError.empty() || componentError == object.error();
+      return "target: " + (same ? object.error() : componentError + "; as an object: " + object.error());
     }
-    result.targetObject = Ref<Object>(object);
+    result.targetObject = Ref<Object>(*object);
   }
   out = std::move(result);
   return {};

@@ -21,15 +21,14 @@ struct Other {
 
 TEST(AssetCache, ForgetMakesTheNextLoadOfThatKindReadAgain) {
   engine::AssetCache cache(".");
-  std::string error;
-  const auto first = cache.Load<Counted>("a", error);
-  const auto other = cache.Load<Other>("a", error);
-  EXPECT_EQ(cache.Load<Counted>("a", error), first);  // cached
+  const auto first = *cache.Load<Counted>("a");
+  const auto other = *cache.Load<Other>("a");
+  EXPECT_EQ(*cache.Load<Counted>("a"), first);  // cached
   cache.Forget<Counted>();
-  const auto again = cache.Load<Counted>("a", error);
+  const auto again = *cache.Load<Counted>("a");
   EXPECT_NE(again, first);
   EXPECT_EQ(again->load, first->load + 1);
-  EXPECT_EQ(cache.Load<Other>("a", error), other);  // other kinds stay cached
+  EXPECT_EQ(*cache.Load<Other>("a"), other);  // other kinds stay cached
 }
 
 }  // namespace

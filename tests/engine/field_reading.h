@@ -16,13 +16,9 @@ inline std::string ReadField(Component& component, const char* field, const nloh
   class Reading : public LoadContext {
    public:
     explicit Reading(AssetCache& cache) : cache_(cache) {}
-    Object* ResolveObject(const FieldReader&, std::string& error) override {
-      error = "no objects here";
-      return nullptr;
-    }
-    Component* ResolveComponent(const FieldReader&, std::string& error) override {
-      error = "no components here";
-      return nullptr;
+    Result<Object*> ResolveObject(const FieldReader&) override { return Error{"no objects here"}; }
+    Result<Component*> ResolveComponent(const FieldReader&) override {
+      return Error{"no components here"};
     }
     AssetCache& assets() override { return cache_; }
 

@@ -16,13 +16,11 @@ using engine::FieldCodec;
 // Curves refer to nothing, so no reference ever needs resolving.
 class NoReferences : public engine::LoadContext {
  public:
-  engine::Object* ResolveObject(const engine::FieldReader&, std::string& error) override {
-    error = "no objects here";
-    return nullptr;
+  engine::Result<engine::Object*> ResolveObject(const engine::FieldReader&) override {
+    return engine::Error{"no objects here"};
   }
-  engine::Component* ResolveComponent(const engine::FieldReader&, std::string& error) override {
-    error = "no components here";
-    return nullptr;
+  engine::Result<engine::Component*> ResolveComponent(const engine::FieldReader&) override {
+    return engine::Error{"no components here"};
   }
   engine::AssetCache& assets() override { return cache; }
   engine::AssetCache cache{"."};
