@@ -259,21 +259,20 @@ const char* UsageText() {
 
 const char* VersionText() { return "emberchef " EMBER_VERSION "\n"; }
 
-std::filesystem::path ResolveAssetsFolder(const Options& options, std::string& error) {
+engine::Result<std::filesystem::path> ResolveAssetsFolder(const Options& options) {
   if (!options.assetsDir.empty()) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.assetsDir, ignored);
-    if (std::optional<std::string> problem = engine::AssetsFolderProblem(folder)) {
-      error = "--assets: " + *problem + "; expected a folder like the game's assets, holding build.json and scenes/";
-      return {};
+    if (engine::Result<void> checked = engine::CheckAssetsFolder(folder); !checked) {
+      return engine::Error{"--assets: " + checked.error() +
+                           "; expected a folder like the game's assets, holding build.json and scenes/"};
     }
     return folder;
   }
   const std::filesystem::path installed = engine::InstalledDataFolder("emberchef");
-  if (std::optional<std::string> problem = engine::AssetsFolderProblem(installed)) {
-    error = "the game's assets are not installed beside the binary: " + *problem +
-            " (expected <prefix>/share/emberchef for <prefix>/bin/emberchef); reinstall, or pass --assets DIR";
-    return {};
+  if (engine::Result<void> checked = engine::CheckAssetsFolder(installed); !checked) {
+    return engine::Error{"the game's assets are not installed beside the binary: " + checked.error() +
+                         " (expected <prefix>/share/emberchef for <prefix>/bin/emberchef); reinstall, or pass --assets DIR"};
   }
   return installed;
 }

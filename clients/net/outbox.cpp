@@ -273,8 +273,8 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
     return rc == SQLITE_OK;
   };
   // Private from its first byte (the log and index beside it take its mode), never through a link.
-  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
-    reason = *link;
+  if (engine::Result<void> made = engine::CreatePrivateFile(file_); !made) {
+    reason = made.error();
     rc = SQLITE_CANTOPEN;
     return false;
   }

@@ -5,17 +5,17 @@
 namespace engine {
 
 void ListenerList::Invoke(std::string_view owner) const {
-  std::string reason;
   // Index loop: a listener may add to this list; the new calls run too, in order.
   for (std::size_t i = 0; i < calls_.size(); ++i) {
-    if (!calls_[i].Invoke(&reason)) ReportMissingReceiver(owner, i, reason);
+    if (Result<void> called = calls_[i].Invoke(); !called) ReportMissingReceiver(owner, i, called.error());
   }
 }
 
 void ListenerList::CheckReceivers(std::string_view owner) const {
-  std::string reason;
   for (std::size_t i = 0; i < calls_.size(); ++i) {
-    if (calls_[i].FindReceiver(&reason) == nullptr) ReportMissingReceiver(owner, i, reason);
+    if (Result<Component*> receiver = calls_[i].FindReceiver(); !receiver) {
+      ReportMissingReceiver(owner, i, receiver.error());
+    }
   }
 }
 

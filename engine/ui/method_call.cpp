@@ -13,11 +13,8 @@ std::string TypeNameOf(const Component& component) {
 }
 }  // namespace
 
-Component* MethodCall::FindReceiver(std::string* whyNot) const {
-  auto fail = [whyNot](std::string reason) -> Component* {
-    if (whyNot != nullptr) *whyNot = std::move(reason);
-    return nullptr;
-  };
+Result<Component*> MethodCall::FindReceiver() const {
+  auto fail = [](std::string reason) -> Result<Component*> { return Error{std::move(reason)}; };
   if (Component* component = targetComponent.get()) {
     if (component->isDestroying()) return fail("the target component was destroyed");
     if (Publishes(*component, method)) return component;
@@ -35,9 +32,11 @@ Component* MethodCall::FindReceiver(std::string* whyNot) const {
   return fail("no target is set");
 }
 
-bool MethodCall::Invoke(std::string* whyNot) const {
-  Component* receiver = FindReceiver(whyNot);
-  return receiver != nullptr && receiver->CallMethod(method);
+Result<void> MethodCall::Invoke() const {
+  Result<Component*> receiver = FindReceiver();
+  if (!receiver) return Error{receiver.error()};
+  (*receiver)->CallMethod(method);  // found because it publishes the method
+  return {};
 }
 
 std::string FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& value, LoadContext& context) {
