@@ -236,8 +236,9 @@ bool SceneReader::ReadObjectSettings(const Json& entry, const std::string& path,
   auto readPose = [&](const char* key, auto& out) {
     auto it = entry.find(key);
     if (it == entry.end()) return true;
-    std::string problem = FieldCodec<std::remove_cvref_t<decltype(out)>>::Read(out, FieldReader(&*it), context_);
-    if (problem.empty()) return true;
+    Result<void> read = FieldCodec<std::remove_cvref_t<decltype(out)>>::Read(out, FieldReader(&*it), context_);
+    if (read) return true;
+    std::string problem = read.error();
     std::string where = path + "." + key;
     FoldIndicesIntoPath(where, problem);
     return Fail(where, problem);
@@ -334,8 +335,8 @@ bool SceneReader::ReadFields(const PendingFields& pending) {
       return Fail(where, "unknown field \"" + it.key() + "\" of " + pending.type->name() +
                              (accepted.empty() ? " (it has no fields)" : " (accepted: " + accepted + ")"));
     }
-    std::string problem = field->read(*pending.component, FieldReader(&it.value()), context_);
-    if (!problem.empty()) {
+    if (Result<void> read = field->read(*pending.component, FieldReader(&it.value()), context_); !read) {
+      std::string problem = read.error();
       FoldIndicesIntoPath(where, problem);
       return Fail(where, problem);
     }

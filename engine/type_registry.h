@@ -17,6 +17,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/result.h"
 
 // Component types publish their data fields and the methods data may call. The scene loader
 // reads fields through these tables, template copies copy through them, and debugging code
@@ -72,7 +73,7 @@ struct FieldCodec;
 struct FieldInfo {
   std::string name;
   std::string typeName;
-  std::string (*read)(Component&, const FieldReader&, LoadContext&);
+  Result<void> (*read)(Component&, const FieldReader&, LoadContext&);
   void (*copy)(const Component& from, Component& to, const RefRemap&);
   // The current value as short text, for debugging views and logs.
   std::string (*text)(const Component&);
@@ -183,8 +184,8 @@ class TypeRegistry {
 
 // ---- Codecs for the field types scene data may hold ----
 
-std::string ReadNumber(double& out, const FieldReader& value);
-std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what);
+Result<void> ReadNumber(double& out, const FieldReader& value);
+Result<void> ReadFloats(float* out, int count, const FieldReader& value, const char* what);
 // Shortest text that reads back as the same float ("0.5", "12", "1e-07").
 std::string NumberText(double value);
 // Shortest text that reads back as the same double, for values a float may not hold.
@@ -197,9 +198,9 @@ std::string ComponentRefText(const Component* component);
 template <>
 struct FieldCodec<bool> {
   static std::string TypeName() { return "true or false"; }
-  static std::string Read(bool& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(bool& out, const FieldReader& value, LoadContext&) {
     auto b = value.Bool();
-    if (!b) return "expected true or false, got " + value.Kind();
+    if (!b) return Error{"expected true or false, got " + value.Kind()};
     out = *b;
     return {};
   }
@@ -210,23 +211,23 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static std::string TypeName() { return std::is_integral_v<T> ? "a whole number" : "a number"; }
-  static std::string Read(T& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(T& out, const FieldReader& value, LoadContext&) {
     double number = 0;
-    if (std::string error = ReadNumber(number, value); !error.empty()) return error;
+    if (Result<void> read = ReadNumber(number, value); !read) return read;
     // A value the field cannot hold is refused: converting it would be undefined.
     constexpr double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
     constexpr double highest = static_cast<double>(std::numeric_limits<T>::max());
     if constexpr (std::is_integral_v<T>) {
-      if (std::floor(number) != number) return "expected a whole number, got " + ExactNumberText(number);
+      if (std::floor(number) != number) return Error{"expected a whole number, got " + ExactNumberText(number)};
       // highest + 1 is exact in a double where highest itself may round up.
       if (number < lowest || number >= highest + 1.0) {
-        return "expected a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
-               std::to_string(std::numeric_limits<T>::max()) + ", got " + ExactNumberText(number);
+        return Error{"expected a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+                     std::to_string(std::numeric_limits<T>::max()) + ", got " + ExactNumberText(number)};
       }
     } else if constexpr (sizeof(T) < sizeof(double)) {
       if (number < lowest || number > highest) {
-        return "expected a number from " + NumberText(lowest) + " to " + NumberText(highest) + ", got " +
-               ExactNumberText(number);
+        return Error{"expected a number from " + NumberText(lowest) + " to " + NumberText(highest) + ", got " +
+                     ExactNumberText(number)};
       }
     }
     out = static_cast<T>(number);
@@ -246,11 +247,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static std::string TypeName() { return "a whole number (enumeration)"; }
-  static std::string Read(T& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(T& out, const FieldReader& value, LoadContext& context) {
     std::underlying_type_t<T> raw{};
-    std::string error = FieldCodec<std::underlying_type_t<T>>::Read(raw, value, context);
-    if (error.empty()) out = static_cast<T>(raw);
-    return error;
+    Result<void> read = FieldCodec<std::underlying_type_t<T>>::Read(raw, value, context);
+    if (read) out = static_cast<T>(raw);
+    return read;
   }
   static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
   static std::string Text(const T& value) { return std::to_string(static_cast<long long>(value)); }
@@ -259,9 +260,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <>
 struct FieldCodec<std::string> {
   static std::string TypeName() { return "text"; }
-  static std::string Read(std::string& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(std::string& out, const FieldReader& value, LoadContext&) {
     auto text = value.Text();
-    if (!text) return "expected text, got " + value.Kind();
+    if (!text) return Error{"expected text, got " + value.Kind()};
     out = *text;
     return {};
   }
@@ -272,7 +273,7 @@ struct FieldCodec<std::string> {
 template <>
 struct FieldCodec<Vec2> {
   static std::string TypeName() { return "a list of 2 numbers"; }
-  static std::string Read(Vec2& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Vec2& out, const FieldReader& value, LoadContext&) {
     return ReadFloats(&out.x, 2, value, "a list of 2 numbers [x, y]");
   }
   static void Copy(const Vec2& from, Vec2& to, const RefRemap&) { to = from; }
@@ -282,7 +283,7 @@ struct FieldCodec<Vec2> {
 template <>
 struct FieldCodec<Vec3> {
   static std::string TypeName() { return "a list of 3 numbers"; }
-  static std::string Read(Vec3& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Vec3& out, const FieldReader& value, LoadContext&) {
     return ReadFloats(&out.x, 3, value, "a list of 3 numbers [x, y, z]");
   }
   static void Copy(const Vec3& from, Vec3& to, const RefRemap&) { to = from; }
@@ -293,11 +294,11 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Quat> {
   static std::string TypeName() { return "a list of 3 angles in degrees"; }
-  static std::string Read(Quat& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Quat& out, const FieldReader& value, LoadContext&) {
     Vec3 degrees;
-    std::string error = ReadFloats(&degrees.x, 3, value, "a list of 3 angles in degrees [x, y, z]");
-    if (error.empty()) out = Quat::Euler(degrees);
-    return error;
+    Result<void> read = ReadFloats(&degrees.x, 3, value, "a list of 3 angles in degrees [x, y, z]");
+    if (read) out = Quat::Euler(degrees);
+    return read;
   }
   static void Copy(const Quat& from, Quat& to, const RefRemap&) { to = from; }
   static std::string Text(const Quat& value) {
@@ -312,7 +313,7 @@ struct FieldCodec<Quat> {
 template <>
 struct FieldCodec<Color> {
   static std::string TypeName() { return "a colour"; }
-  static std::string Read(Color& out, const FieldReader& value, LoadContext&);
+  static Result<void> Read(Color& out, const FieldReader& value, LoadContext&);
   static void Copy(const Color& from, Color& to, const RefRemap&) { to = from; }
   static std::string Text(const Color& value) { return FloatsText(&value.r, 4); }
 };
@@ -322,7 +323,7 @@ struct FieldCodec<Color> {
 template <>
 struct FieldCodec<AnimationCurve> {
   static std::string TypeName() { return "a list of curve keys"; }
-  static std::string Read(AnimationCurve& out, const FieldReader& value, LoadContext&);
+  static Result<void> Read(AnimationCurve& out, const FieldReader& value, LoadContext&);
   static void Copy(const AnimationCurve& from, AnimationCurve& to, const RefRemap&) { to = from; }
   static std::string Text(const AnimationCurve& value);
 };
@@ -330,9 +331,9 @@ struct FieldCodec<AnimationCurve> {
 template <>
 struct FieldCodec<Ref<Object>> {
   static std::string TypeName() { return "an object reference"; }
-  static std::string Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
     Result<Object*> object = context.ResolveObject(value);
-    if (!object) return object.error();
+    if (!object) return Error{object.error()};
     out = Ref<Object>(*object);
     return {};
   }
@@ -347,9 +348,9 @@ struct FieldCodec<Ref<Object>> {
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string TypeName() { return "a component reference"; }
-  static std::string Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
     Result<Component*> component = context.ResolveComponentMatching(value, &IsA);
-    if (!component) return component.error();
+    if (!component) return Error{component.error()};
     out = Ref<T>(dynamic_cast<T*>(*component));
     return {};
   }
@@ -370,15 +371,15 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class A>
 struct FieldCodec<std::shared_ptr<const A>> {
   static std::string TypeName() { return "an asset name"; }
-  static std::string Read(std::shared_ptr<const A>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(std::shared_ptr<const A>& out, const FieldReader& value, LoadContext& context) {
     if (value.Kind() == "null") {
       out = nullptr;
       return {};
     }
     auto name = value.Text();
-    if (!name) return "expected an asset name, got " + value.Kind();
+    if (!name) return Error{"expected an asset name, got " + value.Kind()};
     Result<std::shared_ptr<const A>> asset = context.assets().template Load<A>(*name);
-    if (!asset) return asset.error();
+    if (!asset) return Error{asset.error()};
     out = std::move(asset).value();
     return {};
   }
@@ -398,13 +399,13 @@ struct FieldCodec<std::shared_ptr<const A>> {
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string TypeName() { return "a list of " + FieldCodec<E>::TypeName(); }
-  static std::string Read(std::vector<E>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(std::vector<E>& out, const FieldReader& value, LoadContext& context) {
     int size = value.ListSize();
-    if (size < 0) return "expected " + TypeName() + ", got " + value.Kind();
+    if (size < 0) return Error{"expected " + TypeName() + ", got " + value.Kind()};
     std::vector<E> result(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
-      std::string error = FieldCodec<E>::Read(result[static_cast<std::size_t>(i)], value.Element(i), context);
-      if (!error.empty()) return "[" + std::to_string(i) + "]: " + error;
+      Result<void> read = FieldCodec<E>::Read(result[static_cast<std::size_t>(i)], value.Element(i), context);
+      if (!read) return Error{"[" + std::to_string(i) + "]: " + read.error()};
     }
     out = std::move(result);
     return {};

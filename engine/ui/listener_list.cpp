@@ -24,10 +24,9 @@ void ListenerList::ReportMissingReceiver(std::string_view owner, std::size_t ind
              "\": " + reason);
 }
 
-std::string FieldCodec<ListenerList>::Read(ListenerList& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<ListenerList>::Read(ListenerList& out, const FieldReader& value, LoadContext& context) {
   std::vector<MethodCall> calls;
-  std::string error = FieldCodec<std::vector<MethodCall>>::Read(calls, value, context);
-  if (!error.empty()) return error;
+  if (Result<void> read = FieldCodec<std::vector<MethodCall>>::Read(calls, value, context); !read) return read;
   out = ListenerList();
   for (MethodCall& call : calls) out.Add(std::move(call));
   return {};

@@ -39,15 +39,17 @@ Result<void> MethodCall::Invoke() const {
   return {};
 }
 
-std::string FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& value, LoadContext& context) {
   const std::string accepted = "expected {\"target\": <component or object reference>, \"method\": \"Name\"}";
-  if (!value.IsObject()) return accepted + ", got " + value.Kind();
+  if (!value.IsObject()) return Error{accepted + ", got " + value.Kind()};
   std::optional<FieldReader> target = value.Member("target");
   std::optional<FieldReader> method = value.Member("method");
-  if (!target) return accepted + "; \"target\" is missing";
-  if (!method) return accepted + "; \"method\" is missing";
+  if (!target) return Error{accepted + "; \"target\" is missing"};
+  if (!method) return Error{accepted + "; \"method\" is missing"};
   std::optional<std::string> methodName = method->Text();
-  if (!methodName || methodName->empty()) return "method: expected a method name (text), got " + method->Kind();
+  if (!methodName || methodName->empty()) {
+    return Error{"method: expected a method name (text), got " + method->Kind()};
+  }
 
   MethodCall result;
   result.method = *methodName;
@@ -60,7 +62,7 @@ std::string FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& val
     if (!object) {
       const std::string& componentError = component.error();
       bool same = componentError.empty() || componentError == object.error();
-      return "target: " + (same ? object.error() : componentError + "; as an object: " + object.error());
+      return Error{"target: " + (same ? object.error() : componentError + "; as an object: " + object.error())};
     }
     result.targetObject = Ref<Object>(*object);
   }

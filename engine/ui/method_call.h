@@ -28,7 +28,7 @@ struct MethodCall {
 template <>
 struct FieldCodec<MethodCall> {
   static std::string TypeName() { return "a method call {\"target\": reference, \"method\": \"Name\"}"; }
-  static std::string Read(MethodCall& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(MethodCall& out, const FieldReader& value, LoadContext& context);
   static void Copy(const MethodCall& from, MethodCall& to, const RefRemap& remap);
 };
 

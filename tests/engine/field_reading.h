@@ -28,7 +28,7 @@ inline std::string ReadField(Component& component, const char* field, const nloh
   const FieldInfo* info = component.type() ? component.type()->FindField(field) : nullptr;
   if (info == nullptr) return std::string("no field ") + field;
   Reading context(assets);
-  return info->read(component, FieldReader(&value), context);
+  return info->read(component, FieldReader(&value), context).error();
 }
 
 }  // namespace engine::test_support

@@ -29,7 +29,7 @@ class NoReferences : public engine::LoadContext {
 std::string ReadCurve(AnimationCurve& out, const char* json) {
   nlohmann::json value = nlohmann::json::parse(json);
   NoReferences context;
-  return FieldCodec<AnimationCurve>::Read(out, engine::FieldReader(&value), context);
+  return FieldCodec<AnimationCurve>::Read(out, engine::FieldReader(&value), context).error();
 }
 
 TEST(AnimationCurveCodec, ReadsKeysAsTimeValueAndTangents) {
