@@ -14,12 +14,12 @@
 
 int main(int argc, char** argv) {
   emberchef::RegisterAppTypes();
-  const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error.c_str(), emberchef::UsageText());
+  engine::Result<emberchef::Options> parsed = emberchef::ParseOptions(argc, argv);
+  if (!parsed) {
+    std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error().c_str(), emberchef::UsageText());
     return 2;
   }
-  emberchef::Options options = parsed.options;
+  emberchef::Options options = std::move(parsed).value();
   if (options.help) {
     std::fputs(emberchef::UsageText(), stdout);
     return 0;

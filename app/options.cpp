@@ -109,14 +109,10 @@ std::optional<std::string> CombinationProblem(const std::vector<std::string_view
 
 }  // namespace
 
-ParsedOptions ParseOptions(int argc, const char* const* argv) {
-  ParsedOptions parsed;
-  Options& options = parsed.options;
+engine::Result<Options> ParseOptions(int argc, const char* const* argv) {
+  Options options;
   ArgumentReader args(argc, argv);
-  auto fail = [&parsed](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
+  auto fail = [](std::string message) -> engine::Result<Options> { return engine::Error{std::move(message)}; };
 
   std::vector<std::string_view> given;
   while (!args.Done()) {
@@ -210,9 +206,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
   }
   // --help and --version answer whatever else is given.
-  if (options.help || options.version) return parsed;
+  if (options.help || options.version) return options;
   if (std::optional<std::string> problem = CombinationProblem(given)) return fail(std::move(*problem));
-  return parsed;
+  return options;
 }
 
 const char* UsageText() {

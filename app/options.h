@@ -60,14 +60,8 @@ struct Options {
   bool trace = false;
 };
 
-struct ParsedOptions {
-  Options options;
-  // Empty when the command line was understood; otherwise says which argument is wrong and
-  // what would be accepted.
-  std::string error;
-};
-
-ParsedOptions ParseOptions(int argc, const char* const* argv);
+// The options of a command line, or which argument is wrong and what would be accepted.
+engine::Result<Options> ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
 const char* UsageText();

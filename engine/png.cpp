@@ -36,23 +36,23 @@ void AppendBytes(void* context, void* data, int size) {
   out->insert(out->end(), bytes, bytes + size);
 }
 
-// Why the image cannot be encoded, or empty when it can.
-std::string ImageProblem(const Image& image) {
+// Succeeds when the image can be encoded; otherwise says why not.
+Result<void> CheckImage(const Image& image) {
   if (image.width <= 0 || image.height <= 0) {
-    return "image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels; both sides must be at least 1";
+    return Error{"image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels; both sides must be at least 1"};
   }
   if (image.width > INT_MAX / 4 ||
       static_cast<long long>(image.width) * image.height > MAX_PIXELS) {
-    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted";
+    return Error{"image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted"};
   }
   const std::size_t expected = static_cast<std::size_t>(image.width) *
                                static_cast<std::size_t>(image.height) * 4;
   if (image.rgba.size() != expected) {
-    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels needs " + std::to_string(expected) + " RGBA bytes but has " +
-           std::to_string(image.rgba.size());
+    return Error{"image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels needs " + std::to_string(expected) + " RGBA bytes but has " +
+                 std::to_string(image.rgba.size())};
   }
   return {};
 }
@@ -61,7 +61,7 @@ std::string ImageProblem(const Image& image) {
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
   std::vector<std::uint8_t> out;
-  if (!ImageProblem(image).empty()) return out;
+  if (!CheckImage(image)) return out;
   if (stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, 4, image.rgba.data(),
                              image.width * 4) == 0) {
     out.clear();
@@ -89,8 +89,8 @@ Result<Image> DecodePng(std::span<const std::uint8_t> bytes) {
 }
 
 Result<void> WritePngFile(const std::filesystem::path& file, const Image& image) {
-  if (std::string problem = ImageProblem(image); !problem.empty()) {
-    return Error{"cannot write " + file.string() + ": " + problem};
+  if (Result<void> checked = CheckImage(image); !checked) {
+    return Error{"cannot write " + file.string() + ": " + checked.error()};
   }
   const std::vector<std::uint8_t> bytes = EncodePng(image);
   if (bytes.empty()) return Error{"cannot write " + file.string() + ": PNG encoding failed"};

@@ -126,9 +126,9 @@ bool SceneReader::Fail(const std::string& path, std::string problem) {
 
 bool SceneReader::CheckKeys(const Json& entry, const std::string& path,
                             Keys accepted) {
-  std::string error = document_.UnknownKeyError(entry, path, accepted);
-  if (error.empty()) return true;
-  if (error_.empty()) error_ = std::move(error);
+  Result<void> keys = document_.CheckKeys(entry, path, accepted);
+  if (keys) return true;
+  if (error_.empty()) error_ = keys.error();
   return false;
 }
 

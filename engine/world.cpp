@@ -429,7 +429,7 @@ Result<std::vector<std::string>> World::ReadBuildList(const std::filesystem::pat
   if (!root.is_object()) {
     return Error{document->ErrorAt("$", "expected {\"scenes\": [\"SceneName\", ...]}, got " + json::KindOf(root))};
   }
-  if (std::string error = document->UnknownKeyError(root, "$", KEYS); !error.empty()) return Error{error};
+  if (Result<void> keys = document->CheckKeys(root, "$", KEYS); !keys) return Error{keys.error()};
   auto list = root.find("scenes");
   if (list == root.end()) return Error{document->ErrorAt("$", "missing \"scenes\" (a list of scene names)")};
   if (!list->is_array()) {
