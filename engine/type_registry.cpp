@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/json_document.h"
+#include "engine/world.h"
 
 namespace engine {
 namespace {
@@ -225,6 +226,11 @@ Result<Component*> LoadContext::ResolveComponentMatching(const FieldReader& valu
   return Error{count == 0 ? "the referenced object has no component of the field's type"
                           : "the referenced object has " + std::to_string(count) +
                                 " components of the field's type; refer to one by its own id"};
+}
+
+ComponentPtr TypeInfo::Create(World& world) const {
+  if (class_ == nullptr || class_->id == 0) return ComponentPtr(factory_().release());
+  return world.componentBlocks_.Make(*class_, world);
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
