@@ -107,8 +107,8 @@ std::vector<std::unique_ptr<Object>> CopyPlan::Copy(World& world) const {
       const PlannedComponent& component = components_[k];
       if (component.type == nullptr) {
         Log::Error("Instantiate: \"" + original.name() + "\" has a component of the unregistered type " +
-                   TypeNameOf(*component.original) + "; the copy goes without it (types are registered with "
-                   "ENGINE_REGISTER_COMPONENT)");
+                   TypeNameOf(*component.original) + "; the copy goes without it (" +
+                   TypeRegistry::HOW_TYPES_ARE_REGISTERED + ")");
         continue;
       }
       ComponentPtr made = component.type->Create(world);

@@ -50,10 +50,9 @@ class TemplateSharingTest : public ::testing::Test {
 
   template <class A>
   std::shared_ptr<const A> Loaded(std::string_view name) {
-    std::string error;
-    std::shared_ptr<const A> asset = world_->assets().Load<A>(name, error);
-    EXPECT_NE(asset, nullptr) << error;
-    return asset;
+    Result<std::shared_ptr<const A>> asset = world_->assets().Load<A>(name);
+    EXPECT_TRUE(asset) << asset.error();
+    return asset ? *asset : nullptr;
   }
 
   Object& Copy() {
