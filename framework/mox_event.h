@@ -138,10 +138,13 @@ class MoxEvent {
   };
 
   static constexpr std::size_t LIVE = SIZE_MAX;
-  // How many of the newest entries a removal looks at before it turns to the index, and the
-  // size below which the index is let go.
+  // How many of the newest entries a removal looks at before it turns to the index; the size
+  // from which a list has an index (shorter ones are searched whole), and the size below which
+  // it is let go again (apart from the first, so that a list near the limit does not make and
+  // drop it by turns).
   static constexpr std::size_t RECENT = 16;
   static constexpr std::size_t INDEXED_FROM = 64;
+  static constexpr std::size_t UNINDEXED_BELOW = 32;
 
   // Counts the raises running; the outermost one compacts the list when it ends, also when a
   // callback throws.
@@ -196,10 +199,11 @@ class MoxEvent {
   void Remove(void* object, Thunk thunk) {
     // Most removals take a recent subscription (a component switched off soon after it was
     // switched on): a look at the newest few entries finds it, and the first match from the
-    // end is the most recent. Older ones are found through the index, made at the first such
-    // removal and kept up from then on.
+    // end is the most recent. On a long list older ones are found through the index, made at
+    // the first such removal and kept up from then on.
     const std::size_t size = subscribers_.size();
-    const std::size_t stop = size > RECENT ? size - RECENT : 0;
+    const bool useIndex = indexed_ || size >= INDEXED_FROM;
+    const std::size_t stop = useIndex && size > RECENT ? size - RECENT : 0;
     std::size_t position = size;
     for (std::size_t i = size; i-- > stop;) {
       if (entries_[i].removal == LIVE && subscribers_[i].object == object && subscribers_[i].thunk == thunk) {
@@ -233,7 +237,7 @@ class MoxEvent {
       if (2 * pendingRemovals_ >= subscribers_.size()) Compact();
     }
     if (!indexed_) return;
-    if (subscribers_.size() < INDEXED_FROM) {
+    if (subscribers_.size() < UNINDEXED_BELOW) {
       index_.Release();
       indexed_ = false;
     } else {
