@@ -110,12 +110,12 @@ std::string NewUuidV4() {
 struct Outbox::Database {
   sqlite3* db = nullptr;
   Statement begin, commit, rollback, insert, insertWithSequence, clearSequence, setSequence, dropOldest, oldest, newest, remove,
-      removeRange, count, oldestCreated, getRetry, setRetry, restartLog;
+      removeRange, count, oldestCreated, getRetry, setRetry, getServiceTime, setServiceTime, restartLog;
 
   ~Database() {
     // Statements first, then the connection.
     for (Statement* s : {&begin, &commit, &rollback, &insert, &insertWithSequence, &clearSequence, &setSequence, &dropOldest, &oldest,
-                         &newest, &remove, &removeRange, &count, &oldestCreated, &getRetry, &setRetry, &restartLog}) {
+                         &newest, &remove, &removeRange, &count, &oldestCreated, &getRetry, &setRetry, &getServiceTime, &setServiceTime, &restartLog}) {
       sqlite3_finalize(s->handle);
       s->handle = nullptr;
     }
@@ -150,7 +150,8 @@ struct Outbox::Database {
           "CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
           "created_ms INTEGER NOT NULL, payload TEXT NOT NULL);"
           "CREATE TABLE IF NOT EXISTS retry(one INTEGER PRIMARY KEY CHECK(one = 1), failures INTEGER NOT NULL, "
-          "next_attempt_ms INTEGER NOT NULL)");
+          "next_attempt_ms INTEGER NOT NULL);"
+          "CREATE TABLE IF NOT EXISTS service_time(one INTEGER PRIMARY KEY CHECK(one = 1), longest_ms INTEGER NOT NULL)");
     }
     if (rc == SQLITE_OK && creating) rc = exec("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK && !schemaCheck.empty()) {
@@ -186,6 +187,8 @@ struct Outbox::Database {
         {&oldestCreated, "SELECT created_ms FROM events ORDER BY seq LIMIT 1"},
         {&getRetry, "SELECT failures, next_attempt_ms FROM retry WHERE one = 1"},
         {&setRetry, "INSERT OR REPLACE INTO retry(one, failures, next_attempt_ms) VALUES(1, ?1, ?2)"},
+        {&getServiceTime, "SELECT longest_ms FROM service_time WHERE one = 1"},
+        {&setServiceTime, "INSERT OR REPLACE INTO service_time(one, longest_ms) VALUES(1, ?1)"},
         // Writes the file's header page, changing nothing the outbox reads.
         {&restartLog, "PRAGMA user_version = 0"},
     };
@@ -672,6 +675,25 @@ void Outbox::SetRetryState(const RetryState& state) {
                          "); a restart retries at once");
     return;
   }
+}
+
+std::int64_t Outbox::serviceTimeMs() {
+  std::int64_t longest = -1;
+  std::unique_lock<std::mutex> lock;
+  Database& d = WorkerSide(lock);
+  // Unreadable: nothing known, as for a new outbox.
+  if (sqlite3_step(d.getServiceTime.handle) == SQLITE_ROW) longest = sqlite3_column_int64(d.getServiceTime.handle, 0);
+  sqlite3_reset(d.getServiceTime.handle);
+  return longest;
+}
+
+void Outbox::SetServiceTimeMs(std::int64_t longest) {
+  std::unique_lock<std::mutex> lock;
+  Database& d = WorkerSide(lock);
+  std::lock_guard write(writeMutex_);
+  sqlite3_bind_int64(d.setServiceTime.handle, 1, longest);
+  // Not kept only means the next start's exit knows no more than a new outbox's.
+  (void)d.Run(d.setServiceTime);
 }
 
 bool Outbox::wantsCheckpoint() const {

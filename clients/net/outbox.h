@@ -78,6 +78,11 @@ class Outbox {
 
   RetryState retryState();
   void SetRetryState(const RetryState& state);
+  // How long the service took lately (the longest of its last requests, in ms), kept across
+  // starts so that an exit knows what may still end in time before this run has asked it
+  // anything; -1 when nothing is known.
+  std::int64_t serviceTimeMs();
+  void SetServiceTimeMs(std::int64_t longest);
 
   // Folds the write-ahead log into the file; the worker calls it after removing, so that the
   // main thread's appends never pay for it.
