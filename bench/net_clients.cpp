@@ -5,6 +5,9 @@
 // plain HTTP on 127.0.0.1.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +26,8 @@
 #include "engine/world.h"
 #include "level_session.h"
 #include "../tests/support/temp_folder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -328,6 +333,75 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The killed process of the benchmark below: its channel queues an event every 50 ms while the
+// worker sends them, until it is killed (or 10 s pass).
+constexpr const char* KILL_TARGET = "EMBER_BENCH_KILL_TARGET";
+int QueueUntilKilled(const std::string& target) {
+  const std::string file = target.substr(0, target.find(' '));
+  const std::string url = target.substr(target.find(' ') + 1);
+  auto outbox = std::make_shared<clients::net::Outbox>(file, "Bench");
+  DeliveryWorker worker;
+  ChannelSettings settings = BenchSettings("slow", outbox);
+  settings.batchLimit = 10;
+  worker.Add(settings, std::make_shared<BenchChannel>(url), nullptr);
+  for (int i = 0; i < 200; ++i) {
+    outbox->Append(R"({"category":"progression"})");
+    worker.Wake();
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+// The same ten runs against the 200-800 ms service, each ended by SIGKILL after 2 s instead of
+// a clean exit (a process of its own, this binary started again); then one more run sends what
+// is left. The share of events the service got more than once.
+void BM_RepeatsAfterKillsAgainstASlowService(benchmark::State& state) {
+  for (auto _ : state) {
+    Service slow(200, 800);
+    test_support::TempFolder folder("ember-bench-kills");
+    const std::string file = (folder.path() / "slow.db").string();
+    for (int run = 0; run < 10; ++run) {
+      std::vector<std::string> variables;
+      for (char** v = environ; *v != nullptr; ++v) variables.emplace_back(*v);
+      variables.push_back(std::string(KILL_TARGET) + "=" + file + " " + slow.url());
+      std::vector<char*> envp;
+      for (std::string& v : variables) envp.push_back(v.data());
+      envp.push_back(nullptr);
+      std::string self = "/proc/self/exe";
+      char* argv[] = {self.data(), nullptr};
+      pid_t child = 0;
+      if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        state.SkipWithError("could not start the killed process");
+        return;
+      }
+      std::this_thread::sleep_for(2s);
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+    auto outbox = std::make_shared<clients::net::Outbox>(file, "Bench");
+    {
+      DeliveryWorker worker;
+      worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+      worker.Shutdown();
+    }
+    const auto [total, repeats] = slow.Counts();
+    state.counters["events"] = total - repeats;
+    state.counters["repeats"] = repeats;
+    state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+  }
+}
+BENCHMARK(BM_RepeatsAfterKillsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* target = std::getenv(KILL_TARGET)) return QueueUntilKilled(target);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
