@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
@@ -169,9 +170,14 @@ class Service {
         if (maxMs > minMs) wait = std::uniform_int_distribution<int>(minMs, maxMs)(random_);
       }
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-      while ((hang_ || std::chrono::steady_clock::now() < until) && !closing_) std::this_thread::sleep_for(1ms);
+      std::unique_lock lock(mutex_);
+      // Asleep until then (or until it closes): a held request costs the machine nothing.
+      if (hang_) {
+        closed_.wait(lock, [&] { return closing_.load(); });
+      } else {
+        closed_.wait_until(lock, until, [&] { return closing_.load(); });
+      }
       std::stringstream ids(request.get_header_value("Idempotency-Key"));
-      std::lock_guard lock(mutex_);
       for (std::string id; std::getline(ids, id, ',');) ++seen_[id];
       response.set_content("{}", "application/json");
     });
@@ -180,7 +186,11 @@ class Service {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~Service() {
-    closing_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    closed_.notify_all();
     server_.stop();
     thread_.join();
   }
@@ -203,6 +213,7 @@ class Service {
   bool hang_;
   std::atomic<bool> closing_{false};
   std::mutex mutex_;
+  std::condition_variable closed_;
   std::mt19937 random_{12345};
   std::map<std::string, int> seen_;
 };
@@ -278,10 +289,14 @@ void BM_ExitWithEveryServiceHung(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     test_support::TempFolder folder("ember-bench-exit");
+    // Held beyond the worker's exit, as the clients hold theirs: closing an outbox (its last
+    // checkpoint, a sync) belongs to the clients' release after it.
+    std::vector<std::shared_ptr<clients::net::Outbox>> outboxes;
     DeliveryWorker worker;
     int n = 0;
     for (Service* service : {&a, &b, &c}) {
       auto outbox = std::make_shared<clients::net::Outbox>(folder.path() / ("c" + std::to_string(n) + ".db"), "Bench");
+      outboxes.push_back(outbox);
       for (int i = 0; i < 10; ++i) outbox->Append("{}");
       worker.Add(BenchSettings("hung" + std::to_string(n++), outbox), std::make_shared<BenchChannel>(service->url()), nullptr);
     }
