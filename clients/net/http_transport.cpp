@@ -110,14 +110,14 @@ void HttpTransport::Abort() {
 
 bool HttpTransport::aborted() const { return state_->aborted; }
 
-std::string HttpTransport::CheckUrl(std::string_view url) {
+engine::Result<void> HttpTransport::CheckUrl(std::string_view url) {
   InitCurlOnce();
   const UrlParts parts = ParseUrl(url);
-  if (!parts.error.empty()) return parts.error + " (expected https://host/path)";
+  if (!parts.error.empty()) return engine::Error{parts.error + " (expected https://host/path)"};
   if (EqualNoCase(parts.scheme, "https")) return {};
   if (EqualNoCase(parts.scheme, "http") && IsLoopback(parts.host)) return {};
-  return "scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
-         "\" (https is; plain http only for 127.0.0.1, localhost and ::1)";
+  return engine::Error{"scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
+                       "\" (https is; plain http only for 127.0.0.1, localhost and ::1)"};
 }
 
 void HttpTransport::InitLibrary() { InitCurlOnce(); }
@@ -129,8 +129,8 @@ std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request)
   transfer->where_ = request.method + " " + Redact(request.url);
   HttpResponse& response = transfer->response_;
   const std::string& where = transfer->where_;
-  if (std::string why = CheckUrl(request.url); !why.empty()) {
-    response.error = where + ": refused: " + why;
+  if (engine::Result<void> usable = CheckUrl(request.url); !usable) {
+    response.error = where + ": refused: " + usable.error();
     response.refused = true;
     return transfer;
   }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace clients::net {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -105,8 +107,8 @@ class HttpTransport {
   void Abort();
   bool aborted() const;
 
-  // Why a URL is refused before anything is sent, or empty when it may be used.
-  static std::string CheckUrl(std::string_view url);
+  // Whether a URL may be used; why it is refused before anything is sent.
+  static engine::Result<void> CheckUrl(std::string_view url);
   // libcurl's global start, once per process (before any multi handle is made).
   static void InitLibrary();
 

@@ -418,9 +418,12 @@ void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
       result.error = "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes (status " +
                      std::to_string(response.status) + "); not read";
     } else if (response.status == 200 && type.rfind("image/", 0) == 0) {
-      std::string why;
-      result.texture = DecodePicture(response.body, &why);
-      if (!result.texture) result.error = why;
+      engine::Result<engine::Image> picture = DecodePicture(response.body);
+      if (picture) {
+        result.texture = std::move(picture).value();
+      } else {
+        result.error = picture.error();
+      }
     } else {
       Json answer = ParseObject(response.body);
       std::optional<ServiceError> error = ErrorOf(answer);
@@ -446,12 +449,12 @@ void NetworkedSocialClient::ShareLink(const std::string& contentURL, const std::
   }
   Run([this, job = CurrentJobSettings(), contentURL, callback] {
     auto finish = [this, callback](ShareResult result) { Post([callback, result] { callback(result); }); };
-    std::string error;
-    std::unique_ptr<LoopbackRedirectListener> listener = LoopbackRedirectListener::Open(&error);
-    if (!listener) {
-      finish({false, error, {}});
+    engine::Result<std::unique_ptr<LoopbackRedirectListener>> opened = LoopbackRedirectListener::Open();
+    if (!opened) {
+      finish({false, opened.error(), {}});
       return;
     }
+    std::unique_ptr<LoopbackRedirectListener> listener = std::move(opened).value();
     const std::string dialog = job.shareDialogAddress + "?" +
                                FormEncode({{"app_id", job.appId},
                                            {"display", "page"},
