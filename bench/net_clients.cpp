@@ -312,10 +312,13 @@ void BM_ExitWithEveryServiceHung(benchmark::State& state) {
 }
 BENCHMARK(BM_ExitWithEveryServiceHung)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events over
-// 2 s (batches of 10) and exits; the share of events the service got more than once (by id).
+// Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events and
+// exits; the share of events the service got more than once (by id). Arg 0: over 2 s in
+// batches of 10 with no batch delay, so a request is in flight at nearly every exit (the worst
+// case). Arg 1: over 5 s as the game's analytics batch them (up to 100, the oldest waiting 3 s).
 // Aim: under 1 %.
 void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
+  const bool asTheGame = state.range(0) == 1;
   for (auto _ : state) {
     Service slow(200, 800);
     test_support::TempFolder folder("ember-bench-repeats");
@@ -323,12 +326,13 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
     for (int run = 0; run < 10; ++run) {
       DeliveryWorker worker;
       ChannelSettings settings = BenchSettings("slow", outbox);
-      settings.batchLimit = 10;
+      settings.batchLimit = asTheGame ? 100 : 10;
+      if (asTheGame) settings.batchDelay = 3s;
       worker.Add(settings, std::make_shared<BenchChannel>(slow.url()), nullptr);
       for (int i = 0; i < 40; ++i) {
         outbox->Append(R"({"category":"progression"})");
         worker.Wake();
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(asTheGame ? 125ms : 50ms);
       }
       worker.Shutdown();
     }
@@ -346,7 +350,7 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
     state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
   }
 }
-BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The killed process of the benchmark below: its channel queues an event every 50 ms while the
 // worker sends them, until it is killed (or 10 s pass).

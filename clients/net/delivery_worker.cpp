@@ -223,8 +223,8 @@ void DeliveryWorker::SetApplicationPaused(bool paused) {
 bool DeliveryWorker::Shutdown(milliseconds bound) {
   const auto start = std::chrono::steady_clock::now();
   // A little of the bound is kept for cutting off and joining the thread (under a millisecond
-  // when the machine is not starved; the rest is for a thread that is preempted).
-  const milliseconds margin = std::min(bound / 20, milliseconds(25));
+  // on an idle machine; the rest is for a thread preempted on a busy one).
+  const milliseconds margin = std::min(bound / 10, milliseconds(50));
   std::unique_lock lock(state_->mutex);
   if (!state_->thread.joinable()) {
     state_->channels.clear();
