@@ -142,9 +142,17 @@ TEST_F(ServicesInGameTest, LogInFromTheStartScreenPlayShareAndEveryEventReachesT
   ASSERT_TRUE(Find("Account").activeSelf());
   EXPECT_EQ(AccountText(), "Log in");
 
+  {
+    std::lock_guard lock(service.mutex);
+    service.actsOnceCodeSeen = true;  // however fast the polls come, the code shows first
+  }
   ASSERT_TRUE(session.ClickButton("LogIn"));
   ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Enter ABCD-1234\nat https://127.0.0.1/device"; }))
       << AccountText();
+  {
+    std::lock_guard lock(service.mutex);
+    service.codeSeen = true;
+  }
   ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Ada Cook" && Find("Account/Picture").activeSelf(); }))
       << AccountText();
   EXPECT_EQ(Find("Account/Picture").GetComponent<engine::UiImage>()->sprite().texture->width, 8);

@@ -39,6 +39,10 @@ class FakeService {
   Person person = Person::Approves;
   int pendingPolls = 2;
   int pollIntervalSeconds = 0;  // the interval the device login asks the client to poll at
+  // The person acts only once the test has seen the code on the screen (which it says with
+  // codeSeen), however fast the polls come.
+  bool actsOnceCodeSeen = false;
+  bool codeSeen = false;
   std::uint8_t pictureRed = 10;
   bool tokenRevoked = false;
   std::vector<std::string> appEvents;  // custom_events of each activities request
@@ -102,8 +106,8 @@ class FakeService {
                            std::to_string(pollIntervalSeconds) + "}");
     }
     if (request.path == "/device/login_status") {
-      if (pendingPolls > 0) {
-        --pendingPolls;
+      if (pendingPolls > 0 || (actsOnceCodeSeen && !codeSeen)) {
+        if (pendingPolls > 0) --pendingPolls;
         return error(31, 1349174, "authorization_pending");
       }
       switch (person) {

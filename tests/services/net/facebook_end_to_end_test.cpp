@@ -132,10 +132,19 @@ class FacebookEndToEndTest : public ::testing::Test {
     }
   }
   void LogIn() {
+    {
+      std::lock_guard lock(service.mutex);
+      service.actsOnceCodeSeen = true;
+      service.codeSeen = false;
+    }
     Manager().LogInFacebook();
     ASSERT_TRUE(RunUntil([&] { return client->PendingDeviceLogin() && !client->PendingDeviceLogin()->userCode.empty(); }));
     EXPECT_EQ(client->PendingDeviceLogin()->userCode, "ABCD-1234");
     EXPECT_EQ(client->PendingDeviceLogin()->verificationAddress, "https://127.0.0.1/device");
+    {
+      std::lock_guard lock(service.mutex);
+      service.codeSeen = true;
+    }
     ASSERT_TRUE(RunUntil([&] { return !client->PendingDeviceLogin(); }));
   }
 
