@@ -129,8 +129,9 @@ struct Outbox::Database {
     return sqlite3_step(pages.handle) == SQLITE_ROW && sqlite3_column_int64(pages.handle, 0) == 0;
   }
 
-  // SQLite's code of the first failing step, or SQLITE_OK.
-  int Prepare(const std::string& schemaCheck, std::string& reason) {
+  // What failed first, with SQLite's code of it in `rc` (SQLITE_OK when nothing failed).
+  engine::Result<void> Prepare(const std::string& schemaCheck, int& rc) {
+    std::string reason;
     auto exec = [&](const char* sql) {
       char* message = nullptr;
       const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -142,7 +143,7 @@ struct Outbox::Database {
     // short by a power loss is found damaged and made again. Its first events are synced as
     // every outbox's are.
     const bool creating = IsEmptyFile();
-    int rc = exec(creating ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    rc = exec(creating ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=0");
     if (rc == SQLITE_OK) {
@@ -197,7 +198,8 @@ struct Outbox::Database {
       rc = sqlite3_prepare_v2(db, sql, -1, &statement->handle, nullptr);
       if (rc != SQLITE_OK) reason = std::string(sql) + ": " + sqlite3_errmsg(db);
     }
-    return rc;
+    if (rc != SQLITE_OK) return engine::Error{reason};
+    return {};
   }
 
   // Runs a statement without rows to completion and resets it.
@@ -259,7 +261,8 @@ Outbox::~Outbox() {
   }
 }
 
-bool Outbox::OpenConnections(std::string& reason, int& rc) {
+engine::Result<void> Outbox::OpenConnections(int& rc) {
+  std::string reason;
   auto connect = [&](std::unique_ptr<Database>& connection, int busyMs, const char* check) {
     connection = std::make_unique<Database>();
     rc = sqlite3_open_v2(file_.c_str(), &connection->db,
@@ -272,14 +275,14 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
     // Only another process on the same file makes a connection wait: the main thread waits
     // briefly rather than lose the event, the worker longer.
     sqlite3_busy_timeout(connection->db, busyMs);
-    rc = connection->Prepare(check, reason);
-    return rc == SQLITE_OK;
+    engine::Result<void> prepared = connection->Prepare(check, rc);
+    if (!prepared) reason = prepared.error();
+    return prepared.ok();
   };
   // Private from its first byte (the log and index beside it take its mode), never through a link.
   if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
-    reason = *link;
     rc = SQLITE_CANTOPEN;
-    return false;
+    return engine::Error{*link};
   }
   const char* check = SizeOnDisk(file_) <= FULL_CHECK_LIMIT ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)";
   bool opened = connect(appender_, 250, check) && connect(worker_, 2000, "");
@@ -302,8 +305,9 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
   if (!opened) {
     worker_.reset();
     appender_.reset();
+    return engine::Error{reason};
   }
-  return opened;
+  return {};
 }
 
 void Outbox::KeepInMemory(const std::string& problem, const SalvagedEvents* kept) {
@@ -311,11 +315,11 @@ void Outbox::KeepInMemory(const std::string& problem, const SalvagedEvents* kept
   RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " " + problem +
                      (carried > 0 ? "; its " + Counted(carried, "readable event", "readable events") + " and" : ";") +
                      " this run's events are kept in memory for this run only and sent if the network allows");
-  std::string ignored;
+  int ignored = SQLITE_OK;
   worker_.reset();
   appender_ = std::make_unique<Database>();
   sqlite3_open_v2(":memory:", &appender_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  appender_->Prepare("", ignored);
+  (void)appender_->Prepare("", ignored);
   durable_ = false;
   if (kept != nullptr) Carry(*appender_, *kept);
   std::int64_t count = 0;
@@ -380,10 +384,10 @@ bool Outbox::WriteSalvage(const std::filesystem::path& to, const SalvagedEvents&
   bool written = false;
   {
     Database d;
-    std::string ignored;
+    int ignored = SQLITE_OK;
     written = sqlite3_open_v2(to.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                               nullptr) == SQLITE_OK &&
-              d.Prepare("", ignored) == SQLITE_OK &&
+              d.Prepare("", ignored).ok() &&
               // A rollback journal: once committed, everything is in the one file that moves.
               sqlite3_exec(d.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK &&
               Carry(d, kept) == SQLITE_OK;
@@ -420,9 +424,10 @@ void Outbox::ReplaceDamaged(const std::string& damage, const SalvagedEvents& kep
   }
   RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " " + damage + "; moved it to " + Quoted(*aside) +
                        " and started a new one (" + salvage + ")");
-  std::string reason;
   int rc = SQLITE_OK;
-  if (!OpenConnections(reason, rc)) return KeepInMemory("cannot be opened (" + reason + ")", &kept);
+  if (engine::Result<void> opened = OpenConnections(rc); !opened) {
+    return KeepInMemory("cannot be opened (" + opened.error() + ")", &kept);
+  }
   if (!carried && !kept.events.empty() && Carry(*appender_, kept) != SQLITE_OK) {
     RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not take over the readable events (" +
                        sqlite3_errmsg(appender_->db) + "); they are lost");
@@ -438,15 +443,16 @@ void Outbox::Open() {
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return KeepInMemory("cannot be opened (cannot create its folder: " + error.message() + ")", nullptr);
 
-  std::string reason;
   int rc = SQLITE_OK;
-  if (OpenConnections(reason, rc)) {
+  const engine::Result<void> opened = OpenConnections(rc);
+  if (opened) {
     durable_ = true;
     std::int64_t count = 0;
     appender_->ReadInteger(appender_->count, count, 0);
     count_ = static_cast<std::size_t>(count);
     return;
   }
+  const std::string& reason = opened.error();
   if (IsDamage(rc)) return ReplaceDamaged("is damaged (" + reason + ")", SalvageFromFile());
   // A file that cannot be written may still be read: its events go out from memory.
   const SalvagedEvents kept = SalvageFromFile();
