@@ -2,9 +2,10 @@
 // start and over its whole run? The aim is a 95th percentile under 14 ms (60 frames a second
 // with room for the rest of the frame) at 540 x 960 on llvmpipe.
 //
-// The real game in the window backend on SDL's offscreen driver: booted into Level1, then the
-// level asked for is loaded as the game loads it. Each frame is timed from its events to the
-// end of its drawing (Step, then glFinish so the rasterizer's threads are done with it).
+// The real game in the window backend on SDL's offscreen driver: booted into Level1 (the boot
+// scene drawn, as the game draws it), then the level asked for is loaded as the game loads it.
+// Each frame is timed from its events to the end of its drawing (Step, then glFinish so the
+// rasterizer's threads are done with it).
 // "start" is the start screen's last second and the first two seconds of play; "run" is every
 // frame from the first touch to the end screen: the lighter's run, the flame lit near food and
 // put out near bombs, and the chef scene tapped as fast as frames allow.
@@ -98,28 +99,38 @@ class DrawnGame {
   engine::World& world() { return *world_; }
   engine::GlRenderer& renderer() { return platform_->renderer(); }
 
-  // Runs undrawn frames until the level's start screen waits for its first touch with the
-  // fade gone.
+  // Runs frames until the level's start screen waits for its first touch with the fade gone:
+  // the boot scene's drawn and timed, as the game draws them (its splash readies the levels'
+  // drawing meanwhile), the level's undrawn.
   bool ToStartScreen(int buildIndex) {
+    for (int i = 0; i < BOOT_FRAME_LIMIT && !AtStartScreen(buildIndex); ++i) {
+      const bool boot = world_->activeScene().buildIndex == 0;
+      platform_->SetDrawing(boot);
+      if (boot) {
+        bootFrames_.push_back(FinishedFrame());
+      } else {
+        platform_->Step(FRAME);
+      }
+    }
     platform_->SetDrawing(false);
-    for (int i = 0; i < BOOT_FRAME_LIMIT && !AtStartScreen(buildIndex); ++i) platform_->Step(FRAME);
     // The fade's last frames: the screen as the player first sees it.
     for (int i = 0; i < 60; ++i) platform_->Step(FRAME);
     platform_->SetDrawing(true);
     return AtStartScreen(buildIndex);
   }
+  // The boot scene's drawn frames (ms), its first (the process's first drawn frame) included.
+  const std::vector<double>& bootFrames() const { return bootFrames_; }
+  // Whether the renderer was still readying when the first level loaded.
+  bool preparingAtLevel() const { return preparingAtLevel_; }
 
   // One drawn frame; its milliseconds from the events to the end of the drawing.
   double TimedFrame() {
-    const auto start = std::chrono::steady_clock::now();
-    platform_->Step(FRAME);
-    platform_->renderer().Finish();
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    const double ms = FinishedFrame();
     const auto& stats = platform_->renderer().lastFrame();
     maxMeshes_ = std::max(maxMeshes_, stats.meshes);
     maxTriangles_ = std::max(maxTriangles_, stats.triangles);
     maxDraws_ = std::max(maxDraws_, stats.drawCalls);
-    return spent.count();
+    return ms;
   }
   int maxMeshes() const { return maxMeshes_; }
   int maxTriangles() const { return maxTriangles_; }
@@ -128,6 +139,19 @@ class DrawnGame {
   GameManager* manager() { return world_->FindComponent<GameManager>(); }
 
  private:
+  // A frame and the rasterizer's work on it (so that none is left queued for the next).
+  double FinishedFrame() {
+    const auto start = std::chrono::steady_clock::now();
+    platform_->Step(FRAME);
+    platform_->renderer().Finish();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (world_->activeScene().buildIndex != 0 && !bootEnded_) {
+      bootEnded_ = true;
+      preparingAtLevel_ = platform_->renderer().preparing();
+    }
+    return spent.count();
+  }
+
   bool AtStartScreen(int buildIndex) {
     GameManager* m = manager();
     return world_->activeScene().buildIndex == buildIndex && m != nullptr &&
@@ -139,6 +163,9 @@ class DrawnGame {
   std::unique_ptr<engine::DesktopPlatform> platform_;
   std::string error_;
   int maxMeshes_ = 0, maxTriangles_ = 0, maxDraws_ = 0;
+  std::vector<double> bootFrames_;
+  bool bootEnded_ = false;
+  bool preparingAtLevel_ = false;
 };
 
 // A player as the built-in one plays: the flame lit while food or a sensor is about to meet the
@@ -271,6 +298,16 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
     // The level's first drawn frame: what the renderer had not met before (meshes, textures,
     // the driver's shader variants) is made in it.
     state.counters["first_ms"] = start.empty() ? 0.0 : start.front();
+    // The splash while it readies the levels: its frames after its own first one, and whether
+    // the readying was done by the time the first level loaded.
+    const std::vector<double>& boot = game.bootFrames();
+    state.counters["boot_first_ms"] = boot.empty() ? 0.0 : boot.front();
+    const Percentiles splash = Summarise(boot.size() > 1 ? std::vector<double>(boot.begin() + 1, boot.end()) : boot);
+    state.counters["boot_p50_ms"] = splash.median;
+    state.counters["boot_worst_ms"] = splash.worst;
+    state.counters["boot_over_pct"] = splash.overBudget * 100.0;
+    state.counters["boot_frames"] = static_cast<double>(boot.size());
+    state.counters["readied_before_level"] = game.preparingAtLevel() ? 0 : 1;
     state.counters["meshes"] = game.maxMeshes();
     state.counters["triangles"] = game.maxTriangles();
     state.counters["draws"] = game.maxDraws();

@@ -48,6 +48,7 @@ class ReaderContext final : public LoadContext {
   Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
                                       std::string& error) override;
   AssetCache& assets() override;
+  bool LoadsAssetsOf(const std::type_info& assetType) const override;
 
  private:
   SceneReader& reader_;
@@ -58,8 +59,8 @@ class ReaderContext final : public LoadContext {
 // stops the read; the caller gets either every object or none.
 class SceneReader {
  public:
-  SceneReader(World* world, AssetCache& assets, const JsonDocument& document)
-      : world_(world), assets_(assets), document_(document), context_(*this) {}
+  SceneReader(World* world, AssetCache& assets, const JsonDocument& document, AssetKinds loads)
+      : world_(world), assets_(assets), document_(document), loads_(loads), context_(*this) {}
 
   BuiltObjects Read(bool singleRoot);
 
@@ -68,6 +69,7 @@ class SceneReader {
   Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
                                       std::string& error);
   AssetCache& assets() { return assets_; }
+  bool LoadsAssetsOf(const std::type_info& assetType) const { return loads_ == nullptr || loads_(assetType); }
 
  private:
   struct IdTarget {
@@ -102,6 +104,7 @@ class SceneReader {
   World* world_;
   AssetCache& assets_;
   const JsonDocument& document_;
+  AssetKinds loads_;
   ReaderContext context_;
   std::string error_;
   std::unordered_map<std::int64_t, IdTarget> ids_;
@@ -121,6 +124,7 @@ Component* ReaderContext::ResolveComponentMatching(const FieldReader& value, boo
   return reader_.ResolveComponentMatching(value, matches, error);
 }
 AssetCache& ReaderContext::assets() { return reader_.assets(); }
+bool ReaderContext::LoadsAssetsOf(const std::type_info& assetType) const { return reader_.LoadsAssetsOf(assetType); }
 
 bool SceneReader::Fail(const std::string& path, std::string problem) {
   if (error_.empty()) error_ = document_.ErrorAt(path, problem);
@@ -424,8 +428,9 @@ Component* SceneReader::ResolveComponentMatching(const FieldReader& value, bool 
 
 namespace detail {
 
-BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot) {
-  SceneReader reader(world, assets, document);
+BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot,
+                               AssetKinds loads) {
+  SceneReader reader(world, assets, document, loads);
   return reader.Read(singleRoot);
 }
 
@@ -443,6 +448,14 @@ Result<std::vector<std::unique_ptr<Object>>> BuildObjectsFromFile(World& world, 
   BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), *document, false);
   if (!built.error.empty()) return Error{std::move(built.error)};
   return std::move(built.objects);
+}
+
+Result<void> LoadSceneAssets(AssetCache& assets, const std::filesystem::path& file, AssetKinds loads) {
+  Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(assets, file));
+  if (!document) return Error{document.error()};
+  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, *document, false, loads);
+  if (!checked.error.empty()) return Error{std::move(checked.error)};
+  return {};
 }
 
 BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {
