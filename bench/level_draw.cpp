@@ -102,12 +102,17 @@ class DrawnGame {
   // Runs frames until the level's start screen waits for its first touch with the fade gone:
   // the boot scene's drawn and timed, as the game draws them (its splash readies the levels'
   // drawing meanwhile), the level's undrawn.
-  bool ToStartScreen(int buildIndex) {
+  // The measured level's first frame after its load (its components start in it) is drawn too.
+  bool ToStartScreen(int buildIndex, int measured) {
     for (int i = 0; i < BOOT_FRAME_LIMIT && !AtStartScreen(buildIndex); ++i) {
-      const bool boot = world_->activeScene().buildIndex == 0;
-      platform_->SetDrawing(boot);
+      const int scene = world_->activeScene().buildIndex;
+      const bool boot = scene == 0;
+      const bool firstAfterLoad = scene == measured && afterLoadMs_ < 0;
+      platform_->SetDrawing(boot || firstAfterLoad);
       if (boot) {
         bootFrames_.push_back(FinishedFrame());
+      } else if (firstAfterLoad) {
+        afterLoadMs_ = FinishedFrame();
       } else {
         platform_->Step(FRAME);
       }
@@ -118,7 +123,10 @@ class DrawnGame {
     platform_->SetDrawing(true);
     return AtStartScreen(buildIndex);
   }
-  // The boot scene's drawn frames (ms), its first (the process's first drawn frame) included.
+  // The measured level's first drawn frame, right after its load, in the fade (ms).
+  double afterLoadMs() const { return afterLoadMs_; }
+  // The boot scene's drawn frames (ms), its first (the process's first drawn frame) included;
+  // the last is the one at whose end the first level is loaded.
   const std::vector<double>& bootFrames() const { return bootFrames_; }
   // Whether the renderer was still readying when the first level loaded.
   bool preparingAtLevel() const { return preparingAtLevel_; }
@@ -166,6 +174,7 @@ class DrawnGame {
   std::vector<double> bootFrames_;
   bool bootEnded_ = false;
   bool preparingAtLevel_ = false;
+  double afterLoadMs_ = -1;
 };
 
 // A player as the built-in one plays: the flame lit while food or a sensor is about to meet the
@@ -264,13 +273,13 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
       state.SkipWithError(game.error().c_str());
       return;
     }
-    if (!game.ToStartScreen(1)) {
+    if (!game.ToStartScreen(1, buildIndex)) {
       state.SkipWithError("the game did not reach Level1's start screen");
       return;
     }
     if (buildIndex != 1) {
       game.world().LoadScene(buildIndex);
-      if (!game.ToStartScreen(buildIndex)) {
+      if (!game.ToStartScreen(buildIndex, buildIndex)) {
         state.SkipWithError("the level asked for did not reach its start screen");
         return;
       }
@@ -308,6 +317,11 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
     state.counters["boot_over_pct"] = splash.overBudget * 100.0;
     state.counters["boot_frames"] = static_cast<double>(boot.size());
     state.counters["readied_before_level"] = game.preparingAtLevel() ? 0 : 1;
+    // Level1's load, at the end of the boot scene's last frame; the measured level's first
+    // drawn frame, under the fade right after its load, which starts its components (the
+    // level's first frame in the game; "first" is its first at the start screen).
+    state.counters["load_frame_ms"] = boot.empty() ? 0.0 : boot.back();
+    state.counters["after_load_ms"] = game.afterLoadMs();
     state.counters["meshes"] = game.maxMeshes();
     state.counters["triangles"] = game.maxTriangles();
     state.counters["draws"] = game.maxDraws();
