@@ -21,8 +21,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the binary links come from dpkg-shlibdeps; the font and the GL driver are
-# opened at run time.
+# opened at run time, and so are the network library, OpenSSL's crypto library, SDL and GL
+# (on first use), which shlibdeps therefore does not see: named here as it would name them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, libcurl4 (>= 7.85.0), libssl3 (>= 3.0.0), libsdl2-2.0-0 (>= 2.0.12), libgles2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)

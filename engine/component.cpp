@@ -9,6 +9,14 @@
 
 namespace engine {
 
+void ComponentDeleter::operator()(Component* component) const {
+  if (component->classId_ == 0) {
+    delete component;
+  } else {
+    component->world_->componentBlocks_.Destroy(*component);
+  }
+}
+
 Node& Component::node() const { return object_->node(); }
 const std::string& Component::name() const { return object_->name(); }
 
@@ -41,7 +49,6 @@ void Component::Wake() {
   asleep_ = false;
   if (object_ != nullptr && object_->inWorld_) world().hookLists_.Changed(*this, true);
 }
-
 
 const TypeInfo* Component::type() const { return TypeRegistry::Find(std::type_index(typeid(*this))); }
 

@@ -1,17 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/ref.h"
 
 namespace engine {
 
+class Component;
 class Object;
 class Node;
 class World;
 class Routine;
 class TypeInfo;
+class ComponentBlocks;
+namespace detail {
+template <class T>
+struct ClassRuns;
+}
+
+// Frees a component where it was made: in its world's blocks for its class (ComponentBlocks)
+// or on the heap. A plain std::unique_ptr of a component converts to it.
+struct ComponentDeleter {
+  ComponentDeleter() = default;
+  template <class U>
+  ComponentDeleter(std::default_delete<U>) {}  // NOLINT: implicit on purpose
+  void operator()(Component* component) const;
+};
+using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
 
 // Base of everything attached to an object. Hooks are empty by default and named after the
 // moment the world calls them; a component overrides only what it uses.
@@ -84,6 +101,10 @@ class Component : public detail::Handled {
   friend class Object;
   friend class HookLists;
   friend class TypeRegistry;
+  friend class ComponentBlocks;
+  friend struct ComponentDeleter;
+  template <class T>
+  friend struct detail::ClassRuns;
 
   Object* object_ = nullptr;
   World* world_ = nullptr;  // the object's
@@ -95,6 +116,8 @@ class Component : public detail::Handled {
   std::uint8_t hooks_ = 0xFF;
   std::uint8_t listed_ = 0;
   std::uint8_t joining_ = 0;
+  // Its class among those stored by class (component_class.h); 0: made on the heap.
+  std::uint16_t classId_ = 0;
   bool asleep_ = false;
   bool enabled_ = true;
   bool created_ = false;

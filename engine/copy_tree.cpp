@@ -62,7 +62,7 @@ Object& CopyObject(World& world, const Object& original, Object* parentCopy, Tre
       remap.components[component.get()] = nullptr;
       continue;
     }
-    std::unique_ptr<Component> made = type->Create();
+    ComponentPtr made = type->Create(world);
     made->SetEnabled(component->enabled());
     Component& attached = copy->AttachUncreated(std::move(made));
     remap.components[component.get()] = &attached;

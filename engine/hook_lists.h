@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_class.h"
 #include "engine/hook_mask.h"
 
 namespace engine {
@@ -46,9 +47,18 @@ class HookLists {
     // Every entry was started when it joined; what may have changed since is checked here.
     const std::uint8_t bit = HookBit(list);
     const bool perStep = (PER_STEP_HOOKS & bit) != 0;
-    for (runningIndex_ = 0; runningIndex_ < entries.size(); ++runningIndex_) {
+    for (runningIndex_ = 0; runningIndex_ < entries.size();) {
       Component* c = entries[runningIndex_];
+      // Entries of a class stored by class are called by its own loop, as long as they follow
+      // one another in the list.
+      if (perStep && c->classId_ != 0) {
+        if (ComponentClass::RunFn run = detail::componentClasses[c->classId_]->runs[list]) {
+          run(entries, runningIndex_);
+          continue;
+        }
+      }
       if (c->live_ && (c->hooks_ & bit) != 0 && !(perStep && c->asleep_)) call(*c);
+      ++runningIndex_;
     }
     running_ = -1;
   }

@@ -49,7 +49,19 @@ void Object::RefreshActiveInHierarchy() {
   world_->CreateAndEnable(changed);
 }
 
-void Object::Attach(std::unique_ptr<Component> component) {
+void* Object::AllocateSlot(const ComponentClass& componentClass) {
+  return world_->componentBlocks_.Allocate(componentClass);
+}
+
+void Object::ReleaseSlot(const ComponentClass& componentClass, void* slot) {
+  world_->componentBlocks_.Release(componentClass, slot);
+}
+
+void Object::AdoptSlot(Component& component, const ComponentClass& componentClass) {
+  world_->componentBlocks_.Adopt(component, componentClass, *world_);
+}
+
+void Object::Attach(ComponentPtr component) {
   Component& c = AttachUncreated(std::move(component));
   if (inWorld_) {
     world_->Register(c);
@@ -58,7 +70,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
   }
 }
 
-Component& Object::AttachUncreated(std::unique_ptr<Component> component) {
+Component& Object::AttachUncreated(ComponentPtr component) {
   component->object_ = this;
   component->world_ = world_;
   components_.push_back(std::move(component));

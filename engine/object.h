@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_class.h"
 #include "engine/hook_mask.h"
 #include "engine/node.h"
 #include "engine/ref.h"
@@ -40,16 +41,30 @@ class Object : public detail::Handled {
   void SetActive(bool active);
 
   // Adds a component; when the object is active it is created and enabled inside this call.
+  // It is made in the world's blocks for its class (component_blocks.h).
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
-    auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    static_cast<Component&>(*component).hooks_ = HookMaskOf<T>();
-    T& result = *component;
-    Attach(std::move(component));
-    return result;
+    T* made = nullptr;
+    if constexpr (detail::STORABLE_BY_CLASS<T>) {
+      const ComponentClass& componentClass = ComponentClassOf<T>();
+      if (componentClass.id != 0) {
+        void* slot = AllocateSlot(componentClass);
+        try {
+          made = ::new (slot) T(std::forward<Args>(args)...);
+        } catch (...) {
+          ReleaseSlot(componentClass, slot);
+          throw;
+        }
+        AdoptSlot(*made, componentClass);
+      }
+    }
+    if (made == nullptr) made = new T(std::forward<Args>(args)...);
+    static_cast<Component&>(*made).hooks_ = HookMaskOf<T>();
+    Attach(ComponentPtr(made));
+    return *made;
   }
   // For loaders: adds without creating; the world creates it when the batch enters.
-  Component& AttachUncreated(std::unique_ptr<Component> component);
+  Component& AttachUncreated(ComponentPtr component);
 
   template <class T>
   T* GetComponent() const {
@@ -94,7 +109,7 @@ class Object : public detail::Handled {
     }
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const std::vector<ComponentPtr>& components() const { return components_; }
 
   // Finds a descendant by name (a "/"-separated path of names below this object).
   Object* FindChild(std::string_view path) const;
@@ -114,7 +129,10 @@ class Object : public detail::Handled {
   friend class Node;
   friend class Component;
 
-  void Attach(std::unique_ptr<Component> component);
+  void Attach(ComponentPtr component);
+  void* AllocateSlot(const ComponentClass& componentClass);
+  void ReleaseSlot(const ComponentClass& componentClass, void* slot);
+  void AdoptSlot(Component& component, const ComponentClass& componentClass);
   void OnParentChanged();
   void RefreshActiveInHierarchy();
   // Depth first, children in order; its own stack, as scene data may nest deeper than the
@@ -150,7 +168,7 @@ class Object : public detail::Handled {
   bool inWorld_ = false;
   bool destroying_ = false;
   bool keptAlive_ = false;
-  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<ComponentPtr> components_;
 };
 
 template <class T>

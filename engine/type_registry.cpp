@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/json_document.h"
+#include "engine/world.h"
 
 namespace engine {
 namespace {
@@ -232,6 +233,11 @@ Component* LoadContext::ResolveComponentMatching(const FieldReader& value, bool 
                      : "the referenced object has " + std::to_string(count) +
                            " components of the field's type; refer to one by its own id";
   return nullptr;
+}
+
+ComponentPtr TypeInfo::Create(World& world) const {
+  if (class_ == nullptr || class_->id == 0) return ComponentPtr(factory_().release());
+  return world.componentBlocks_.Make(*class_, world);
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {

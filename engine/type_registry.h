@@ -15,6 +15,7 @@
 #include "engine/animation/animation_curve.h"
 #include "engine/asset_cache.h"
 #include "engine/component.h"
+#include "engine/component_class.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ref.h"
@@ -100,7 +101,10 @@ struct MethodInfo {
 class TypeInfo {
  public:
   const std::string& name() const { return name_; }
+  // A new instance on the heap, outside any world (what a loader checks or keeps as data).
   std::unique_ptr<Component> Create() const { return factory_(); }
+  // A new instance in the world's blocks for its class (component_blocks.h).
+  ComponentPtr Create(World& world) const;
   const std::vector<FieldInfo>& fields() const { return fields_; }
   const FieldInfo* FindField(std::string_view name) const;
   const MethodInfo* FindMethod(std::string_view name) const;
@@ -114,6 +118,7 @@ class TypeInfo {
   friend class TypeBuilder;
   std::string name_;
   std::unique_ptr<Component> (*factory_)() = nullptr;
+  const ComponentClass* class_ = nullptr;  // null: made on the heap
   std::uint8_t hooks_ = 0;
   std::vector<FieldInfo> fields_;
   std::vector<MethodInfo> methods_;
@@ -166,6 +171,9 @@ class TypeRegistry {
       made->hooks_ = HookMaskOf<T>();
       return made;
     };
+    if constexpr (detail::STORABLE_BY_CLASS<T> && std::is_default_constructible_v<T>) {
+      info->class_ = &ComponentClassOf<T>();
+    }
     if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
       TypeBuilder<T> builder(*info);
       T::Describe(builder);

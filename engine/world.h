@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/component_blocks.h"
 #include "engine/hook_lists.h"
 #include "engine/input.h"
 #include "engine/math.h"
@@ -199,6 +200,8 @@ class World {
  private:
   friend class Object;
   friend class Component;
+  friend struct ComponentDeleter;
+  friend class TypeInfo;
 
   struct RoutineEntry {
     Routine::Handle handle;
@@ -236,6 +239,8 @@ class World {
   void LoadSceneNow(const SceneInfo& scene);
   void LoadBuildList();
 
+  // First, so that it goes last: every component made in it is gone by then.
+  ComponentBlocks componentBlocks_;
   WorldSettings settings_;
   std::filesystem::path dataFolder_;
   Vec2 screenSize_;

@@ -1,6 +1,5 @@
 #include "clients/net/delivery_worker.h"
 
-#include <curl/curl.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "clients/net/curl_library.h"
 #include "clients/net/redaction.h"
 
 namespace clients::net {
@@ -53,8 +53,10 @@ std::optional<milliseconds> ParseRetryAfter(std::string_view value, std::int64_t
     if (seconds < 0) return std::nullopt;
     return milliseconds(std::min<std::int64_t>(seconds, 365LL * 24 * 3600) * 1000);
   }
+  const CurlLibrary* curl = LoadCurlLibrary();
+  if (curl == nullptr) return std::nullopt;
   const std::string date(value);
-  const time_t at = curl_getdate(date.c_str(), nullptr);
+  const time_t at = curl->curl_getdate(date.c_str(), nullptr);
   if (at < 0) return std::nullopt;
   return milliseconds(std::max<std::int64_t>(0, static_cast<std::int64_t>(at) * 1000 - nowMs));
 }
@@ -86,12 +88,9 @@ struct DeliveryWorker::State {
     std::vector<std::chrono::milliseconds> recent;
   };
 
-  State() {
-    HttpTransport::InitLibrary();
-    multi = curl_multi_init();
-  }
+  explicit State(std::string library) : networkLibrary(std::move(library)) {}
   ~State() {
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (multi != nullptr) curl->curl_multi_cleanup(multi);
   }
 
   std::mutex mutex;
@@ -110,17 +109,30 @@ struct DeliveryWorker::State {
   std::uint64_t changes = 0;
   std::thread thread;
   std::mt19937_64 random{std::random_device{}()};
-  // Worker thread only (created before it, woken from any thread): every channel's requests at
-  // once, connections kept per host.
+  // Worker thread only (made at its first request, under the mutex, and woken from any thread):
+  // every channel's requests at once, connections kept per host. Until then the worker sleeps
+  // on `woken`, and the network library is not loaded.
   CURLM* multi = nullptr;
+  const CurlLibrary* curl = nullptr;
+  std::string networkLibrary;
+  // The network library could not be loaded: nothing is sent this run, the events stay queued.
+  bool networkMissing = false;
+  std::condition_variable woken;
   std::map<CURL*, std::shared_ptr<Entry>> inFlight;
 
   void Run();
   // Under the mutex: something the worker must look at.
   void Changed() {
     ++changes;
-    if (multi != nullptr) curl_multi_wakeup(multi);
+    if (multi != nullptr) {
+      curl->curl_multi_wakeup(multi);
+    } else {
+      woken.notify_all();
+    }
   }
+  // Worker thread, without the lock: loads the network library and makes the multi handle at
+  // the first request; false when the library is missing.
+  bool OpenNetwork();
   // Without the lock: reads the entry's oldest events and starts their request; false when
   // nothing started (nothing queued, or the channel declined).
   bool Start(const std::shared_ptr<Entry>& entry);
@@ -131,7 +143,10 @@ struct DeliveryWorker::State {
   void CutOffInFlight();
 };
 
-DeliveryWorker::DeliveryWorker() : state_(std::make_shared<State>()) {}
+DeliveryWorker::DeliveryWorker() : DeliveryWorker(std::string(CURL_LIBRARY)) {}
+
+DeliveryWorker::DeliveryWorker(std::string networkLibrary)
+    : state_(std::make_shared<State>(std::move(networkLibrary))) {}
 
 DeliveryWorker::~DeliveryWorker() { Shutdown(); }
 
@@ -231,9 +246,9 @@ bool DeliveryWorker::Shutdown(milliseconds bound) {
   lock.lock();
   state_->channels.clear();
   state_->flushing = state_->stopping = state_->running = state_->threadExited = false;
-  // The connections kept for reuse are closed; a later Add starts with a fresh handle.
-  curl_multi_cleanup(state_->multi);
-  state_->multi = curl_multi_init();
+  // The connections kept for reuse are closed; a later request makes a fresh handle.
+  if (state_->multi != nullptr) state_->curl->curl_multi_cleanup(state_->multi);
+  state_->multi = nullptr;
   const bool inTime = std::chrono::steady_clock::now() - start <= bound;
   lock.unlock();
   if (!inTime) {
@@ -264,7 +279,8 @@ void DeliveryWorker::State::Run() {
     std::vector<std::shared_ptr<Entry>> order;
     for (const auto& [id, entry] : channels) order.push_back(entry);
     for (const std::shared_ptr<Entry>& entry : order) {
-      if (entry->transfer || entry->refused) continue;  // one request at a time; none after a refused key
+      // One request at a time; none after a refused key or without the network library.
+      if (entry->transfer || entry->refused || networkMissing) continue;
       // A removed channel's request still in flight on the same file (a client made anew) ends first.
       if (std::any_of(inFlight.begin(), inFlight.end(), [&](const auto& running) {
             return running.second->settings.outbox->file() == entry->settings.outbox->file();
@@ -322,13 +338,21 @@ void DeliveryWorker::State::Run() {
       // While requests run to the end of the bound, the look comes round every millisecond.
       waitMs = std::clamp<std::int64_t>(left, inFlight.empty() ? 0 : 1, std::max<std::int64_t>(waitMs, 1));
     }
+    if (multi == nullptr) {
+      // No request has gone yet: nothing of the network to wait for.
+      if (waitMs > 0) {
+        woken.wait_for(lock, milliseconds(std::min<std::int64_t>(waitMs, 60'000)),
+                       [&] { return stopping || changes != lookedAt; });
+      }
+      continue;
+    }
     lock.unlock();
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl->curl_multi_perform(multi, &running);
     // What just ended is taken before any sleep; the poll would not wake for it.
     if (Collect() == 0 && waitMs > 0) {
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(waitMs, 60'000)), nullptr);
-      curl_multi_perform(multi, &running);
+      curl->curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(waitMs, 60'000)), nullptr);
+      curl->curl_multi_perform(multi, &running);
       Collect();
     }
     lock.lock();
@@ -356,6 +380,7 @@ bool DeliveryWorker::State::Start(const std::shared_ptr<Entry>& entry) {
     if (changes == changesBefore) entry->waitingForSettings = true;
     return false;
   }
+  if (!OpenNetwork()) return false;  // the events stay queued
   std::unique_ptr<HttpTransfer> transfer = entry->transport->Prepare(*request);
   entry->events = std::move(events);
   entry->sentAt = std::chrono::steady_clock::now();
@@ -364,7 +389,7 @@ bool DeliveryWorker::State::Start(const std::shared_ptr<Entry>& entry) {
     Finished(*entry, transfer->Finish(CURLE_OK));  // refused before it left
     return true;
   }
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+  if (curl->curl_multi_add_handle(multi, easy) != CURLM_OK) {
     HttpResponse response;
     response.error = request->method + " " + Redact(request->url) + ": libcurl could not take the request";
     Finished(*entry, response);
@@ -375,14 +400,25 @@ bool DeliveryWorker::State::Start(const std::shared_ptr<Entry>& entry) {
   return true;
 }
 
+bool DeliveryWorker::State::OpenNetwork() {
+  if (multi != nullptr) return true;  // only this thread sets it
+  const CurlLibrary* library = LoadCurlLibrary(networkLibrary);
+  CURLM* made = library != nullptr ? library->curl_multi_init() : nullptr;
+  std::lock_guard lock(mutex);
+  curl = library;
+  multi = made;
+  networkMissing = library == nullptr;
+  return multi != nullptr;
+}
+
 int DeliveryWorker::State::Collect() {
   int collected = 0;
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+  while (CURLMsg* message = curl->curl_multi_info_read(multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     CURL* easy = message->easy_handle;
     const CURLcode result = message->data.result;
-    curl_multi_remove_handle(multi, easy);
+    curl->curl_multi_remove_handle(multi, easy);
     const auto found = inFlight.find(easy);
     if (found == inFlight.end()) continue;
     const std::shared_ptr<Entry> entry = found->second;
@@ -402,7 +438,7 @@ int DeliveryWorker::State::Collect() {
 void DeliveryWorker::State::CutOffInFlight() {
   // Cut off by the exit: nothing is known of these, nothing changes; the events stay queued.
   for (auto& [easy, entry] : inFlight) {
-    curl_multi_remove_handle(multi, easy);
+    curl->curl_multi_remove_handle(multi, easy);
     entry->transfer.reset();
     entry->events.clear();
   }

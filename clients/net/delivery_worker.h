@@ -81,6 +81,8 @@ class DeliveryWorker {
   static constexpr const char* THREAD_NAME = "ember-delivery";
 
   DeliveryWorker();
+  // Loads the named network library instead of libcurl's (tests: one that does not exist).
+  explicit DeliveryWorker(std::string networkLibrary);
   // Shuts down with the default bound.
   ~DeliveryWorker();
   DeliveryWorker(const DeliveryWorker&) = delete;

@@ -1,22 +1,16 @@
 #include "clients/net/http_transport.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "clients/net/curl_library.h"
 #include "clients/net/redaction.h"
 
 namespace clients::net {
 namespace {
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -34,21 +28,21 @@ struct UrlParts {
   std::string scheme, host, error;
 };
 
-UrlParts ParseUrl(std::string_view url) {
+UrlParts ParseUrl(const CurlLibrary& curl, std::string_view url) {
   UrlParts parts;
-  CURLU* handle = curl_url();
+  CURLU* handle = curl.curl_url();
   const std::string text(url);
-  if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+  if (curl.curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
     parts.error = "not an absolute URL";
   } else {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) parts.scheme = scheme;
-    if (curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) parts.host = host;
-    curl_free(scheme);
-    curl_free(host);
+    if (curl.curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) parts.scheme = scheme;
+    if (curl.curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) parts.host = host;
+    curl.curl_free(scheme);
+    curl.curl_free(host);
   }
-  curl_url_cleanup(handle);
+  curl.curl_url_cleanup(handle);
   return parts;
 }
 
@@ -67,60 +61,72 @@ std::optional<std::string_view> HttpResponse::Header(std::string_view name) cons
 
 struct HttpTransport::State {
   TransportSettings settings;
-  CURLM* multi = nullptr;
   std::atomic<bool> aborted{false};
+  // Made on the first request (the network library is loaded then), from the thread that sends.
+  std::once_flag ready;
+  const CurlLibrary* curl = nullptr;
+  std::atomic<CURLM*> multi{nullptr};
   // The system's CA store with the extra CA file appended, or empty to use the store alone.
   std::string caBundle;
   std::string caError;
+
+  // Loads the library and makes the handle once; false when the library is missing.
+  bool Ready();
 };
 
+bool HttpTransport::State::Ready() {
+  std::call_once(ready, [this] {
+    curl = LoadCurlLibrary();
+    if (curl == nullptr) return;
+    if (!settings.extraCaFile.empty()) {
+      // CURLOPT_CAINFO would replace the system's store; the extra CA is added to it instead.
+      std::ostringstream bundle;
+      CURL* probe = curl->curl_easy_init();
+      char* systemStore = nullptr;
+      if (probe != nullptr && curl->curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemStore) == CURLE_OK &&
+          systemStore != nullptr) {
+        std::ifstream system(systemStore, std::ios::binary);
+        bundle << system.rdbuf() << '\n';
+      }
+      if (probe != nullptr) curl->curl_easy_cleanup(probe);
+      std::ifstream extra(settings.extraCaFile, std::ios::binary);
+      if (!extra) {
+        caError = "cannot read the CA file \"" + settings.extraCaFile.string() + "\"";
+      } else {
+        bundle << extra.rdbuf();
+        caBundle = bundle.str();
+      }
+    }
+    multi = curl->curl_multi_init();
+  });
+  return curl != nullptr;
+}
+
 HttpTransport::HttpTransport(TransportSettings settings) : state_(std::make_unique<State>()) {
-  InitCurlOnce();
   state_->settings = std::move(settings);
-  state_->multi = curl_multi_init();
-  if (!state_->settings.extraCaFile.empty()) {
-    // CURLOPT_CAINFO would replace the system's store; the extra CA is added to it instead.
-    std::ostringstream bundle;
-    CURL* probe = curl_easy_init();
-    char* systemStore = nullptr;
-    if (probe != nullptr && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemStore) == CURLE_OK &&
-        systemStore != nullptr) {
-      std::ifstream system(systemStore, std::ios::binary);
-      bundle << system.rdbuf() << '\n';
-    }
-    if (probe != nullptr) curl_easy_cleanup(probe);
-    std::ifstream extra(state_->settings.extraCaFile, std::ios::binary);
-    if (!extra) {
-      state_->caError = "cannot read the CA file \"" + state_->settings.extraCaFile.string() + "\"";
-    } else {
-      bundle << extra.rdbuf();
-      state_->caBundle = bundle.str();
-    }
-  }
 }
 
 HttpTransport::~HttpTransport() {
-  if (state_->multi != nullptr) curl_multi_cleanup(state_->multi);
+  if (CURLM* multi = state_->multi) state_->curl->curl_multi_cleanup(multi);
 }
 
 void HttpTransport::Abort() {
   state_->aborted = true;
-  if (state_->multi != nullptr) curl_multi_wakeup(state_->multi);
+  if (CURLM* multi = state_->multi) state_->curl->curl_multi_wakeup(multi);
 }
 
 bool HttpTransport::aborted() const { return state_->aborted; }
 
 std::string HttpTransport::CheckUrl(std::string_view url) {
-  InitCurlOnce();
-  const UrlParts parts = ParseUrl(url);
+  const CurlLibrary* curl = LoadCurlLibrary();
+  if (curl == nullptr) return "the network library \"" + std::string(CURL_LIBRARY) + "\" is not available";
+  const UrlParts parts = ParseUrl(*curl, url);
   if (!parts.error.empty()) return parts.error + " (expected https://host/path)";
   if (EqualNoCase(parts.scheme, "https")) return {};
   if (EqualNoCase(parts.scheme, "http") && IsLoopback(parts.host)) return {};
   return "scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
          "\" (https is; plain http only for 127.0.0.1, localhost and ::1)";
 }
-
-void HttpTransport::InitLibrary() { InitCurlOnce(); }
 
 std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request) const {
   std::unique_ptr<HttpTransfer> transfer(new HttpTransfer);
@@ -129,6 +135,11 @@ std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request)
   transfer->where_ = request.method + " " + Redact(request.url);
   HttpResponse& response = transfer->response_;
   const std::string& where = transfer->where_;
+  if (!state_->Ready()) {
+    response.error = where + ": not sent: the network library \"" + std::string(CURL_LIBRARY) + "\" is not available";
+    return transfer;
+  }
+  const CurlLibrary& curl = *state_->curl;
   if (std::string why = CheckUrl(request.url); !why.empty()) {
     response.error = where + ": refused: " + why;
     response.refused = true;
@@ -139,49 +150,50 @@ std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request)
     response.refused = true;
     return transfer;
   }
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl.curl_easy_init();
   if (easy == nullptr) {
     response.error = where + ": libcurl could not make a request";
     return transfer;
   }
   transfer->easy_ = easy;
+  transfer->curl_ = &curl;
   const HttpRequest& kept = transfer->request_;  // what curl reads from lives as long as the transfer
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : kept.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
+  for (const auto& [name, value] : kept.headers) headers = curl.curl_slist_append(headers, (name + ": " + value).c_str());
+  headers = curl.curl_slist_append(headers, "Expect:");  // no 100-continue round trip
   transfer->headers_ = headers;
 
   const TransportSettings& settings = state_->settings;
-  curl_easy_setopt(easy, CURLOPT_URL, kept.url.c_str());
+  curl.curl_easy_setopt(easy, CURLOPT_URL, kept.url.c_str());
   // A proxy from the environment never carries a request meant for this machine.
-  if (IsLoopback(ParseUrl(kept.url).host)) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer_);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (IsLoopback(ParseUrl(curl, kept.url).host)) curl.curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl.curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer_);
+  curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   if (!state_->caBundle.empty()) {
     curl_blob blob{state_->caBundle.data(), state_->caBundle.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    curl.curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.requestTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpTransfer::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HttpTransfer::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl.curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+  curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.requestTimeout.count()));
+  curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings.maxRedirects);
+  curl.curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpTransfer::OnBody);
+  curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HttpTransfer::OnHeader);
+  curl.curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
   if (kept.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl.curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kept.body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kept.body.size()));
-    if (kept.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, kept.method.c_str());
+    curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kept.body.data());
+    curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kept.body.size()));
+    if (kept.method != "POST") curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, kept.method.c_str());
   }
   return transfer;
 }
@@ -210,8 +222,9 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* user)
 }
 
 HttpTransfer::~HttpTransfer() {
-  curl_slist_free_all(static_cast<curl_slist*>(headers_));
-  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  if (curl_ == nullptr) return;  // refused before curl made anything
+  curl_->curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  if (easy_ != nullptr) curl_->curl_easy_cleanup(easy_);
 }
 
 HttpResponse HttpTransfer::Finish(int curlResult) {
@@ -219,7 +232,7 @@ HttpResponse HttpTransfer::Finish(int curlResult) {
   if (easy_ == nullptr) return response;
   const auto result = static_cast<CURLcode>(curlResult);
   long status = 0;
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  curl_->curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
   if (tooLarge_ && status >= 200) {
     // The status is the answer; a body past the cap is not read, whatever it held.
     response.bodyDiscarded = true;
@@ -230,7 +243,7 @@ HttpResponse HttpTransfer::Finish(int curlResult) {
     response.error = where_ + ": the server redirected to \"" + Redact(next) +
                      "\", which is not https; an insecure redirect is never followed";
   } else if (result != CURLE_OK) {
-    std::string detail = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
+    std::string detail = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_->curl_easy_strerror(result);
     // Said the same way whichever phase (connect, handshake, answer) the clock ran out in.
     if (result == CURLE_OPERATION_TIMEDOUT) {
       detail = "timed out (connect limit " + std::to_string(settings_.connectTimeout.count()) + " ms, request limit " +
@@ -254,27 +267,29 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
     response.error = where + ": not sent, the client is shutting down";
     return response;
   }
-  if (state_->multi == nullptr) {
+  if (!state_->Ready() || state_->multi == nullptr) {
     HttpResponse response;
-    response.error = where + ": libcurl could not be initialised";
+    response.error = where + ": not sent: the network library \"" + std::string(CURL_LIBRARY) + "\" is not available";
     return response;
   }
+  const CurlLibrary& curl = *state_->curl;
+  CURLM* multi = state_->multi;
   std::unique_ptr<HttpTransfer> transfer = Prepare(request);
   CURL* easy = transfer->handle();
   if (easy == nullptr) return transfer->Finish(CURLE_OK);
 
   CURLcode result = CURLE_OK;
   bool abortedMidway = false;
-  curl_multi_add_handle(state_->multi, easy);
+  curl.curl_multi_add_handle(multi, easy);
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(state_->multi, &running) != CURLM_OK) {
+    if (curl.curl_multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     if (running == 0) {
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(state_->multi, &queued)) {
+      while (CURLMsg* message = curl.curl_multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
       }
       break;
@@ -283,13 +298,13 @@ HttpResponse HttpTransport::Send(const HttpRequest& request) {
       abortedMidway = true;
       break;
     }
-    curl_multi_poll(state_->multi, nullptr, 0, 250, nullptr);
+    curl.curl_multi_poll(multi, nullptr, 0, 250, nullptr);
     if (state_->aborted) {
       abortedMidway = true;
       break;
     }
   }
-  curl_multi_remove_handle(state_->multi, easy);
+  curl.curl_multi_remove_handle(multi, easy);
   if (abortedMidway) {
     HttpResponse response;
     response.error = where + ": cut off, the client is shutting down";

@@ -13,6 +13,8 @@
 
 namespace clients::net {
 
+struct CurlLibrary;
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Response bodies larger than this are not read (the answer keeps its status, the body is
@@ -80,13 +82,14 @@ class HttpTransfer {
   std::string where_;
   TransportSettings settings_;
   HttpResponse response_;
+  const CurlLibrary* curl_ = nullptr;
   void* easy_ = nullptr;
   void* headers_ = nullptr;
   bool tooLarge_ = false;
   char errorBuffer_[256] = {};
 };
 
-// HTTPS through libcurl: TLS verified against the system's CA store, connect and whole-request
+// HTTPS through libcurl (loaded on the first request, see curl_library.h): TLS verified against the system's CA store, connect and whole-request
 // timeouts, a capped body, redirects to a small limit (https only), gzip and deflate accepted,
 // proxies from the environment as curl reads them. Plain http is accepted only for loopback
 // hosts (local collectors during development and tests).
@@ -105,10 +108,9 @@ class HttpTransport {
   void Abort();
   bool aborted() const;
 
-  // Why a URL is refused before anything is sent, or empty when it may be used.
+  // Why a URL is refused before anything is sent, or empty when it may be used (libcurl reads
+  // it, so this loads the network library).
   static std::string CheckUrl(std::string_view url);
-  // libcurl's global start, once per process (before any multi handle is made).
-  static void InitLibrary();
 
  private:
   struct State;

@@ -1,7 +1,7 @@
 #include "clients/net/outbox.h"
 
-#include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/random.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -90,7 +90,8 @@ std::int64_t NowUnixMs() {
 
 std::string NewUuidV4() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  // The kernel's generator (what OpenSSL's would draw from), without loading OpenSSL for it.
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     std::random_device device;
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
   }

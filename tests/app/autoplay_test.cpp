@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -177,6 +178,28 @@ TEST_F(Autoplay, AnEditedCopyOfTheAssetsIsPlayedAndItsErrorsNameTheFile) {
   EXPECT_TRUE(broken.lines.back().starts_with("level 1: stuck: the scene could not be loaded: ")) << broken.lines.back();
   EXPECT_NE(broken.lines.back().find("scenes/Level1.json: malformed JSON at line 1, column 14"), std::string::npos)
       << broken.lines.back();
+}
+
+// With no service set up (the default) nothing is ever sent and no window opens: the loader's
+// own list of what it mapped, dlopen included, has neither the network library nor SDL or GL.
+TEST_F(Autoplay, ARunWithNoServiceSetUpMapsNeitherTheNetworkNorTheWindowLibraries) {
+  const fs::path loads = fs::path(NewDataDir()) / "loads";
+  fs::create_directories(loads);
+  const std::string traced = "LD_DEBUG=files LD_DEBUG_OUTPUT=" + (loads / "log").string() + " " + GameBinary().string();
+  const GameRun run = RunGame("--headless --autoplay --levels 1 --seed 2 --data-dir " + NewDataDir(), traced);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(LevelLines(run).size(), 1u);
+  std::string mapped;
+  for (const fs::directory_entry& file : fs::directory_iterator(loads)) {  // one log per process
+    std::ifstream in(file.path());
+    for (std::string line; std::getline(in, line);) {
+      if (const std::size_t at = line.find("file="); at != std::string::npos) mapped += line.substr(at) + "\n";
+    }
+  }
+  ASSERT_NE(mapped.find("file=libsqlite3.so"), std::string::npos) << "the loader listed nothing:\n" << mapped;
+  for (const char* library : {"libcurl", "libcrypto", "libSDL2", "libGLESv2", "libEGL", "libX11", "libpulse"}) {
+    EXPECT_EQ(mapped.find(std::string("file=") + library), std::string::npos) << library << " was mapped:\n" << mapped;
+  }
 }
 
 TEST_F(Autoplay, VersionIsOneLine) {

@@ -1,12 +1,13 @@
 // The level scenes, templates and textures are written by scripts/make_levels.py from the level
-// designs in scripts/levels.json and committed; its --check says whether the committed files
-// are what it writes, so a hand edit is caught, and a mistake in the designs is refused with
-// where it is.
+// data (scripts/levels.json, models.json, screens.json) and committed; its --check says whether
+// the committed files are what it writes, so a hand edit is caught, and a mistake in the data is
+// refused with where it is.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,13 @@ CheckRun Check(const fs::path& assets, const std::string& more = "") {
   text << in.rdbuf();
   run.errors = text.str();
   return run;
+}
+
+std::string ReadScript(const char* name) {
+  std::ifstream in(fs::path(EMBER_SOURCE_DIR) / "scripts" / name);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  return whole.str();
 }
 
 // The generated part of the assets, copied.
@@ -109,13 +117,7 @@ TEST(LevelScenes, AMistakeInTheDesignsIsRefusedWithWhereItIs) {
       {"a number", "\"round_cap\": 4", "\"round_cap\": -1", "rules.round_cap: expected a number of at least 0"},
       {"broken JSON", "\"length\": 120,", "\"length\": 120", "line "},
   };
-  std::string designs;
-  {
-    std::ifstream in(fs::path(EMBER_SOURCE_DIR) / "scripts" / "levels.json");
-    std::stringstream whole;
-    whole << in.rdbuf();
-    designs = whole.str();
-  }
+  const std::string designs = ReadScript("levels.json");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::TempFolder folder("emberchef-designs");
@@ -128,6 +130,48 @@ TEST(LevelScenes, AMistakeInTheDesignsIsRefusedWithWhereItIs) {
     const CheckRun run = Check(EMBER_ASSETS_DIR, " --designs " + file.string());
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.errors.find(file.string() + ": "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+  }
+}
+
+TEST(LevelScenes, AMistakeInTheObjectsIsRefusedWithItsLineAndPath) {
+  const struct {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* error;
+  } cases[] = {
+      {"screens.json", "\"label\": {\"text\": \"PAUSED\", \"font\": 130", "\"label\": {\"text\": \"PAUSED\", \"size\": 130",
+       ".label.size: unknown key \"size\" (known: align, color, font, note, shadow, text)"},
+      {"screens.json", "{\"ref\": \"pausedScreen\"}", "{\"ref\": \"pausedScren\"}",
+       ".fields.pausedScreen: no object or component labelled \"pausedScren\""},
+      {"screens.json", "\"use\": \"Button\", \"name\": \"RetryButton\"", "\"use\": \"Button\", \"nme\": \"RetryButton\"",
+       ".nme: the piece \"Button\" takes no \"nme\""},
+      {"screens.json", "\"rect\": {\"top\": 0.8, \"size\": [1000, 190]}", "\"rect\": {\"top\": 0.8}",
+       ".rect: a rectangle needs a \"size\""},
+      {"models.json", "\"color\": \"$lamp_glow\"", "\"color\": \"$lamp_glw\"",
+       "templates.Lantern[0].children[1].color: no parameter \"lamp_glw\" here (did you mean \"lamp_glow\""},
+      {"models.json", "{\"instance\": \"$enemy\"", "{\"instance\": \"Puddle\"", ".instance: unknown template \"Puddle\""},
+      {"screens.json", "\"font\": 72}", "\"font\": 72, \"font\": 70}", "the key \"font\" appears twice in one object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    test_support::TempFolder folder("emberchef-objects");
+    std::string text = ReadScript(c.file);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::string(c.from).size(), c.to);
+    for (const char* name : {"models.json", "screens.json"}) {
+      std::ofstream(folder.path() / name) << (name == std::string(c.file) ? text : ReadScript(name));
+    }
+    const fs::path edited = folder.path() / c.file;
+    const CheckRun run = Check(EMBER_ASSETS_DIR, " --objects " + (folder.path() / "models.json").string() + " " +
+                                                     (folder.path() / "screens.json").string());
+    EXPECT_EQ(run.code, 2);
+    // The line of the edit: every object of the data starts on the line it is written on.
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    EXPECT_NE(run.errors.find(edited.string() + ": line " + std::to_string(line) + ", column "), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
   }
 }

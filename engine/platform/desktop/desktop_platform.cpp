@@ -1,7 +1,6 @@
 #define SDL_MAIN_HANDLED
 #include "engine/platform/desktop/desktop_platform.h"
 
-#include <SDL.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,9 +13,11 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/log.h"
+#include "engine/platform/gl/gl_functions.h"
 #include "engine/platform/gl/gl_info.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/desktop/sdl_audio_device.h"
+#include "engine/platform/desktop/sdl_library.h"
 #include "engine/platform/window_events.h"
 #include "engine/world.h"
 
@@ -31,9 +32,9 @@ constexpr float MOST_OF_THE_SCREEN = 0.9f;
 // Beside the program first (an installed game), then the build's copy, then the system's.
 std::filesystem::path FindFont() {
   std::vector<std::filesystem::path> candidates;
-  if (char* base = SDL_GetBasePath()) {
+  if (char* base = sdl().SDL_GetBasePath()) {
     candidates.push_back(std::filesystem::path(base) / "fonts" / FONT_NAME);
-    SDL_free(base);
+    sdl().SDL_free(base);
   }
 #ifdef EMBER_FONT_FILE
   candidates.emplace_back(EMBER_FONT_FILE);
@@ -47,17 +48,17 @@ std::filesystem::path FindFont() {
 }
 
 void SetContextAttributes(int samples) {
-  SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+  sdl().SDL_GL_ResetAttributes();
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  sdl().SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  sdl().SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
 }
 
 // SDL's video and the GL driver come up with the first window and stay for the life of the
@@ -66,7 +67,7 @@ void SetContextAttributes(int samples) {
 Result<void> StartVideoOnce() {
   static bool up = false;
   if (up) return {};
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SDL_GetError()};
+  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{sdl().SDL_GetError()};
   up = true;
   return {};
 }
@@ -92,7 +93,7 @@ void KeepFreedMemoryForReuse() {
 
 void KeepGlDriverLoaded() {
   static bool loaded = false;
-  if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!loaded) loaded = sdl().SDL_GL_LoadLibrary(nullptr) == 0;
 }
 
 }  // namespace
@@ -104,21 +105,29 @@ struct DesktopPlatform::Sdl {
   // A window with its OpenGL ES 3.0 context, current; false with SDL's reason.
   bool Create(const std::string& title, int width, int height, int samples, std::string& error) {
     SetContextAttributes(samples);
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window != nullptr) context = SDL_GL_CreateContext(window);
+    if (window != nullptr) context = sdl().SDL_GL_CreateContext(window);
     if (context == nullptr) {
-      error = SDL_GetError();
+      error = sdl().SDL_GetError();
       CloseWindow();
       return false;
     }
-    SDL_GL_MakeCurrent(window, context);
+    sdl().SDL_GL_MakeCurrent(window, context);
+    // The driver's functions are the same for every context of the process: found once.
+    static bool found = false;
+    if (!found && !LoadGlFunctions(sdl().SDL_GL_GetProcAddress, error)) {
+      error = "the GL driver has no " + error;
+      CloseWindow();
+      return false;
+    }
+    found = true;
     return true;
   }
 
   void CloseWindow() {
-    if (context != nullptr) SDL_GL_DeleteContext(context);
-    if (window != nullptr) SDL_DestroyWindow(window);
+    if (context != nullptr) sdl().SDL_GL_DeleteContext(context);
+    if (window != nullptr) sdl().SDL_DestroyWindow(window);
     context = nullptr;
     window = nullptr;
   }
@@ -141,21 +150,22 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
-  SDL_SetMainReady();
+  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"DesktopPlatform: " + error};
+  sdl().SDL_SetMainReady();
   // The first finger and the left button are one pointer; SDL must not echo one as the other.
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  sdl().SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (const Result<void> video = StartVideoOnce(); !video) {
     if (!settings.allowOffscreen) {
       return Error{"DesktopPlatform: no display: " + video.error()};
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (const Result<void> offscreen = StartVideoOnce(); !offscreen) {
       return Error{"DesktopPlatform: no display (" + video.error() + ") and no offscreen rendering: " +
                    offscreen.error()};
     }
   }
-  videoDriver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  videoDriver_ = sdl().SDL_GetCurrentVideoDriver() != nullptr ? sdl().SDL_GetCurrentVideoDriver() : "";
   if (videoDriver_ == "offscreen" && !settings.allowOffscreen) {
     return Error{"DesktopPlatform: no display (SDL found only its offscreen driver; set SDL_VIDEODRIVER=offscreen to "
                  "render without one)"};
@@ -163,7 +173,7 @@ Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
 
   int width = std::max(1, settings.width), height = std::max(1, settings.height);
   SDL_Rect usable{};
-  if (videoDriver_ != "offscreen" && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+  if (videoDriver_ != "offscreen" && sdl().SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
       static_cast<float>(height) > static_cast<float>(usable.h) * MOST_OF_THE_SCREEN) {
     const float shrink = static_cast<float>(usable.h) * MOST_OF_THE_SCREEN / static_cast<float>(height);
     width = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * shrink)));
@@ -185,9 +195,9 @@ Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
   if (!opened) {
     return Error{"DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError};
   }
-  if (!settings.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+  if (!settings.vsync || sdl().SDL_GL_SetSwapInterval(1) != 0) sdl().SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode{};
-  if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(sdl_->window)), &mode) == 0 &&
+  if (sdl().SDL_GetCurrentDisplayMode(std::max(0, sdl().SDL_GetWindowDisplayIndex(sdl_->window)), &mode) == 0 &&
       mode.refresh_rate > 0) {
     displaySeconds_ = 1.0f / static_cast<float>(mode.refresh_rate);
   }
@@ -216,13 +226,13 @@ void DesktopPlatform::OpenSound() {
 
 Vec2 DesktopPlatform::drawableSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(sdl_->window, &w, &h);
+  sdl().SDL_GL_GetDrawableSize(sdl_->window, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
 void DesktopPlatform::UpdateGeometry() {
   int w = 0, h = 0;
-  SDL_GetWindowSize(sdl_->window, &w, &h);
+  sdl().SDL_GetWindowSize(sdl_->window, &w, &h);
   const Vec2 drawable = drawableSize();
   events_->SetGeometry({static_cast<float>(w), static_cast<float>(h)}, drawable);
   // A minimised window may report nothing; the screen keeps its last size then.
@@ -231,7 +241,7 @@ void DesktopPlatform::UpdateGeometry() {
 
 void DesktopPlatform::PumpEvents() {
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) {
+  while (sdl().SDL_PollEvent(&e) != 0) {
     switch (e.type) {
       case SDL_QUIT:
         events_->QuitRequested();
@@ -285,7 +295,7 @@ void DesktopPlatform::SetDrawing(bool drawing) {
   world_.SetRenderer(drawing ? renderer_.get() : nullptr);
 }
 
-void DesktopPlatform::Present() { SDL_GL_SwapWindow(sdl_->window); }
+void DesktopPlatform::Present() { sdl().SDL_GL_SwapWindow(sdl_->window); }
 
 void DesktopPlatform::Step(float seconds) {
   PumpEvents();
@@ -304,27 +314,27 @@ Image DesktopPlatform::StepAndCapture(float seconds) {
 }
 
 void DesktopPlatform::Run() {
-  const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
+  const auto frequency = static_cast<double>(sdl().SDL_GetPerformanceFrequency());
+  Uint64 last = sdl().SDL_GetPerformanceCounter();
   while (!world_.quitRequested()) {
     PumpEvents();
     if (world_.quitRequested()) break;
     // Once the world has taken the pause (it is delivered at a frame's start), frames stop
     // until the window is back.
     if (events_->paused() && world_.applicationPaused()) {
-      SDL_WaitEventTimeout(nullptr, 100);
-      last = SDL_GetPerformanceCounter();
+      sdl().SDL_WaitEventTimeout(nullptr, 100);
+      last = sdl().SDL_GetPerformanceCounter();
       continue;
     }
-    const Uint64 start = SDL_GetPerformanceCounter();
+    const Uint64 start = sdl().SDL_GetPerformanceCounter();
     const auto seconds = static_cast<float>(static_cast<double>(start - last) / frequency);
     last = start;
     world_.Frame(seconds);
     Present();
     // Where the swap does not wait for the display (no vsync, offscreen), wait here instead.
-    const auto spent = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency);
+    const auto spent = static_cast<float>(static_cast<double>(sdl().SDL_GetPerformanceCounter() - start) / frequency);
     if (spent < displaySeconds_ * 0.9f) {
-      SDL_Delay(static_cast<Uint32>((displaySeconds_ - spent) * 1000.0f));
+      sdl().SDL_Delay(static_cast<Uint32>((displaySeconds_ - spent) * 1000.0f));
     }
   }
 }

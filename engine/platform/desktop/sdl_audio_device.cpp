@@ -1,9 +1,10 @@
 #define SDL_MAIN_HANDLED
 #include "engine/platform/desktop/sdl_audio_device.h"
 
-#include <SDL.h>
 
 #include <cstring>
+
+#include "engine/platform/desktop/sdl_library.h"
 
 namespace engine {
 namespace {
@@ -15,11 +16,12 @@ constexpr Uint16 BUFFER_FRAMES = 1024;
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
 Result<void> SdlAudioDevice::OutputAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{std::string("SDL audio: ") + SDL_GetError()};
+  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"SDL audio: " + error};
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{std::string("SDL audio: ") + sdl().SDL_GetError()};
   // -1 means the driver cannot list its outputs; it may still open one.
-  const int outputs = SDL_GetNumAudioDevices(0);
-  const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none";
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const int outputs = sdl().SDL_GetNumAudioDevices(0);
+  const std::string driver = sdl().SDL_GetCurrentAudioDriver() ? sdl().SDL_GetCurrentAudioDriver() : "none";
+  sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (outputs == 0) return Error{"SDL audio driver \"" + driver + "\" sees no output device"};
   return {};
 }
@@ -30,8 +32,9 @@ Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix)
     return Error{"SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
                  " channel(s) (accepted: both 1 or more)"};
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    return Error{std::string("SdlAudioDevice: SDL audio: ") + SDL_GetError()};
+  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"SdlAudioDevice: " + error};
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return Error{std::string("SdlAudioDevice: SDL audio: ") + sdl().SDL_GetError()};
   }
   subsystemUp_ = true;
   mix_ = std::move(mix);
@@ -44,10 +47,10 @@ Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix)
   wanted.userdata = this;
   SDL_AudioSpec got{};
   // SDL converts the float format itself; rate and channels are whatever the card prefers.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
+  device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) {
-    Error error{std::string("SdlAudioDevice: no sound output: ") + SDL_GetError()};
+    Error error{std::string("SdlAudioDevice: no sound output: ") + sdl().SDL_GetError()};
     Close();
     return error;
   }
@@ -60,25 +63,25 @@ Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix)
 void SdlAudioDevice::Close() {
   if (device_ != 0) {
     // Waits for a running callback to return: no mix call after this.
-    SDL_CloseAudioDevice(device_);
+    sdl().SDL_CloseAudioDevice(device_);
     device_ = 0;
   }
   mix_ = nullptr;
   if (subsystemUp_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemUp_ = false;
   }
 }
 
 void SdlAudioDevice::SetPaused(bool paused) {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (device_ != 0) sdl().SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 std::int64_t SdlAudioDevice::framesPulled() const {
   if (device_ == 0) return framesPulled_;
-  SDL_LockAudioDevice(device_);
+  sdl().SDL_LockAudioDevice(device_);
   const std::int64_t frames = framesPulled_;
-  SDL_UnlockAudioDevice(device_);
+  sdl().SDL_UnlockAudioDevice(device_);
   return frames;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/platform/gl/gl_info.h"
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/gl/gl_renderer.h"
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 #include <algorithm>
 #include <cmath>

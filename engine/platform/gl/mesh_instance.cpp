@@ -1,6 +1,6 @@
 #include "engine/platform/gl/mesh_instance.h"
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 #include <cstdint>
 

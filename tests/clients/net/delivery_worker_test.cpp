@@ -205,6 +205,41 @@ TEST_F(DeliveryWorkerTest, ARefusedKeyKeepsTheEventsStopsTheChannelForTheRunAndT
   }
 }
 
+// The network library is opened at the first request. Where it is missing nothing is lost: one
+// error names it, nothing is sent, the events stay queued for a run that has it.
+TEST_F(DeliveryWorkerTest, WithoutTheNetworkLibraryTheEventsStayQueuedAndARunWithItSendsThem) {
+  engine::LogCapture log;
+  TestServer server(&certs.localhost);
+  outbox->Append(R"({"n":1})");
+  auto channel = std::make_shared<RecordingChannel>(server.url("/events"));
+  {
+    DeliveryWorker worker("libcurl-missing.so.4");
+    worker.Add(Settings(1), channel, inbox);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!log.Contains("cannot load") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    outbox->Append(R"({"n":2})");
+    worker.Wake();
+    EXPECT_FALSE(server.WaitForRequests(1, 300));
+    ASSERT_TRUE(worker.Shutdown(20s));
+  }
+  EXPECT_EQ(log.Count("network library: cannot load \"libcurl-missing.so.4\" (libcurl-missing.so.4: cannot open shared "
+                      "object file: No such file or directory); nothing is sent this run and queued events stay on "
+                      "this machine (the package libcurl4 provides it)"),
+            1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "libcurl-missing.so.4"));
+  EXPECT_TRUE(channel->reports.empty());
+  EXPECT_EQ(outbox->size(), 2u);
+  EXPECT_EQ(outbox->retryState().failures, 0);
+
+  DeliveryWorker nextStart;
+  nextStart.Add(Settings(), channel, inbox);
+  ASSERT_TRUE(WaitForReports(*channel, 1));
+  EXPECT_EQ(channel->reports[0].outcome, DeliveryReport::Outcome::Delivered);
+  EXPECT_EQ(outbox->size(), 0u);
+  ASSERT_EQ(server.requestCount(), 1);
+  EXPECT_EQ(server.received()[0].body, R"([{"n":1},{"n":2}])");
+}
+
 TEST_F(DeliveryWorkerTest, RetryAfterIsHonouredAndTheBackoffSurvivesARestart) {
   TestServer server(&certs.localhost);
   server.Answer(503, "", {{"Retry-After", "120"}});

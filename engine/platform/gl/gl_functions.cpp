@@ -1,0 +1,24 @@
+#if !defined(__EMSCRIPTEN__)
+#define EMBER_GL_FUNCTIONS_LOADER
+#include "engine/platform/gl/gl_functions.h"
+
+namespace engine {
+
+GlFunctions glFunctions;
+
+bool LoadGlFunctions(void* (*find)(const char*), std::string& missing) {
+  GlFunctions loaded;
+#define EMBER_GL_FIND(type, name)                \
+  loaded.name = reinterpret_cast<type>(find(#name)); \
+  if (loaded.name == nullptr) {                      \
+    missing = #name;                                 \
+    return false;                                    \
+  }
+  EMBER_GL_FUNCTIONS(EMBER_GL_FIND)
+#undef EMBER_GL_FIND
+  glFunctions = loaded;
+  return true;
+}
+
+}  // namespace engine
+#endif
