@@ -1,7 +1,6 @@
 // The game as a player sees it in the window backend, drawn on SDL's offscreen driver (no
 // display needed): frames are read by region and colour, not against golden images.
 
-#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "engine/node.h"
 #include "engine/object.h"
 #include "engine/platform/desktop/desktop_platform.h"
+#include "engine/platform/gl/gl_functions.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/window_events.h"
 #include "engine/png.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 // The GL state of each pass of a frame. The frame and the renderer's warm-up both set their
 // state through these, so that the warm-up draws with exactly the states the frame uses (a

@@ -55,6 +55,7 @@
   X(PFNGLPIXELSTOREIPROC, glPixelStorei) \
   X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset) \
   X(PFNGLREADPIXELSPROC, glReadPixels) \
+  X(PFNGLSCISSORPROC, glScissor) \
   X(PFNGLSHADERSOURCEPROC, glShaderSource) \
   X(PFNGLTEXIMAGE2DPROC, glTexImage2D) \
   X(PFNGLTEXPARAMETERIPROC, glTexParameteri) \
@@ -125,6 +126,7 @@ bool LoadGlFunctions(void* (*find)(const char*), std::string& missing);
 #define glPixelStorei ::engine::glFunctions.glPixelStorei
 #define glPolygonOffset ::engine::glFunctions.glPolygonOffset
 #define glReadPixels ::engine::glFunctions.glReadPixels
+#define glScissor ::engine::glFunctions.glScissor
 #define glShaderSource ::engine::glFunctions.glShaderSource
 #define glTexImage2D ::engine::glFunctions.glTexImage2D
 #define glTexParameteri ::engine::glFunctions.glTexParameteri

@@ -2,7 +2,7 @@
 // draw of each program in each pass state (a software renderer compiles a variant of the
 // shaders for each combination of state and texture kind then, which costs more than a frame).
 
-#include <GLES3/gl3.h>
+#include "engine/platform/gl/gl_functions.h"
 
 #include <algorithm>
 #include <chrono>
