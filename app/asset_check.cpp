@@ -87,13 +87,11 @@ std::vector<std::string> CheckAssetFiles(engine::World& world, const fs::path& a
   engine::AssetCache fresh(assetsDir);
   for (const std::string& name : AssetNames(assetsDir / "templates")) {
     ++files;
-    std::string error;
-    if (!fresh.Load<engine::Template>(name, error)) problems.push_back(error);
+    if (auto loaded = fresh.Load<engine::Template>(name); !loaded) problems.push_back(loaded.error());
   }
   for (const std::string& name : AssetNames(assetsDir / "animators")) {
     ++files;
-    std::string error;
-    if (!fresh.Load<engine::AnimatorController>(name, error)) problems.push_back(error);
+    if (auto loaded = fresh.Load<engine::AnimatorController>(name); !loaded) problems.push_back(loaded.error());
   }
   const fs::path physics = assetsDir / "physics.json";
   std::error_code missing;

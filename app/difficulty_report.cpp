@@ -14,9 +14,11 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/autoplay.h"
 #include "clients/shutdown.h"
+#include "engine/result.h"
 
 namespace emberchef {
 
@@ -99,26 +101,23 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-bool WriteFile(const fs::path& file, const std::string& text, std::string& error) {
+engine::Result<void> WriteFile(const fs::path& file, const std::string& text) {
   // Whole or not at all: a reader never sees half a page.
   const fs::path part = file.string() + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) {
-      error = "cannot write " + part.string();
-      return false;
-    }
+    if (!out.flush()) return engine::Error{"cannot write " + part.string()};
   }
   std::error_code failed;
   fs::rename(part, file, failed);
-  if (failed) error = "cannot move " + part.string() + " to " + file.string() + ": " + failed.message();
-  return !failed;
+  if (failed) return engine::Error{"cannot move " + part.string() + " to " + file.string() + ": " + failed.message()};
+  return {};
 }
 
 }  // namespace
 
-std::vector<ReportRun> PlayReportRuns(const ReportSettings& settings, std::string& error) {
+PlayedRuns PlayReportRuns(const ReportSettings& settings) {
   std::vector<Job> jobs;
   for (int level : settings.levels) {
     for (int seed = 1; seed <= settings.seeds; ++seed) jobs.push_back({level, static_cast<std::uint64_t>(seed)});
@@ -163,17 +162,17 @@ std::vector<ReportRun> PlayReportRuns(const ReportSettings& settings, std::strin
     running.erase(it);
   }
 
-  std::vector<ReportRun> runs;
+  PlayedRuns played;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!results[i]) {
-      error += "level " + std::to_string(jobs[i].level) + " seed " + std::to_string(jobs[i].seed) +
+      played.missing += "level " + std::to_string(jobs[i].level) + " seed " + std::to_string(jobs[i].seed) +
                ": the run gave no result (its process ended with exit code " + std::to_string(codes[i]) +
                "; the level is left out of the report)\n";
       continue;
     }
-    runs.push_back({jobs[i].level, jobs[i].seed, *results[i]});
+    played.runs.push_back({jobs[i].level, jobs[i].seed, *results[i]});
   }
-  return runs;
+  return played;
 }
 
 int RunDifficultyReport(const ReportSettings& settings, std::FILE* out) {
@@ -185,21 +184,23 @@ int RunDifficultyReport(const ReportSettings& settings, std::FILE* out) {
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
-  std::string error;
-  const std::vector<ReportRun> runs = PlayReportRuns(settings, error);
+  const PlayedRuns played = PlayReportRuns(settings);
+  const std::vector<ReportRun>& runs = played.runs;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!error.empty()) std::fputs(error.c_str(), stderr);
+  if (!played.missing.empty()) std::fputs(played.missing.c_str(), stderr);
   const std::vector<LevelSummary> levels = Summarize(runs);
 
   char subtitle[160];
   std::snprintf(subtitle, sizeof subtitle, "%zu runs: %zu level(s) x %d seed(s), played in %.1f s", runs.size(),
                 settings.levels.size(), settings.seeds, seconds);
-  std::string writeError;
-  if (!WriteFile(settings.outDir / "levels.csv", LevelsCsv(levels), writeError) ||
-      !WriteFile(settings.outDir / "runs.csv", RunsCsv(runs), writeError) ||
-      !WriteFile(settings.outDir / "report.html", ReportHtml(levels, runs, subtitle), writeError)) {
-    std::fprintf(stderr, "emberchef: --report: %s\n", writeError.c_str());
-    return 1;
+  const std::pair<const char*, std::string> files[] = {{"levels.csv", LevelsCsv(levels)},
+                                                       {"runs.csv", RunsCsv(runs)},
+                                                       {"report.html", ReportHtml(levels, runs, subtitle)}};
+  for (const auto& [name, text] : files) {
+    if (engine::Result<void> written = WriteFile(settings.outDir / name, text); !written) {
+      std::fprintf(stderr, "emberchef: --report: %s\n", written.error().c_str());
+      return 1;
+    }
   }
   for (const LevelSummary& level : levels) {
     std::fprintf(out, "level %d [%s]: won %d of %d (%.1f%%; aim %.1f%% to %.1f%%)\n", level.level,
@@ -208,7 +209,7 @@ int RunDifficultyReport(const ReportSettings& settings, std::FILE* out) {
   }
   std::fprintf(out, "emberchef --report: %s; %s\n", subtitle, (settings.outDir / "report.html").string().c_str());
   std::fflush(out);
-  return error.empty() ? 0 : 1;
+  return played.missing.empty() ? 0 : 1;
 }
 
 }  // namespace emberchef

@@ -24,9 +24,15 @@ struct ReportSettings {
 
 // Plays every (level, seed) of the settings with the human-like player, each in a process of
 // its own: the game's random generator and its registries are process-wide, so separate
-// processes are what keeps runs apart. Returns the runs in level, then seed order; `error`
-// says which runs gave no result.
-std::vector<ReportRun> PlayReportRuns(const ReportSettings& settings, std::string& error);
+// processes are what keeps runs apart.
+struct PlayedRuns {
+  // In level, then seed order.
+  std::vector<ReportRun> runs;
+  // One line for each run that gave no result (and is left out of `runs`); empty when every
+  // run gave one.
+  std::string missing;
+};
+PlayedRuns PlayReportRuns(const ReportSettings& settings);
 
 // `emberchef --report DIR`: plays the runs, writes the page and the CSV files, and prints
 // where they are. Returns the process exit code.

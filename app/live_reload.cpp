@@ -116,7 +116,12 @@ void LiveReload::TakeChanges(const std::vector<std::filesystem::path>& changed) 
   game.assets().Forget<engine::AnimatorController>();
   const std::filesystem::path physics = assetsDir_ / "physics.json";
   std::error_code ignored;
-  if (std::filesystem::exists(physics, ignored)) game.physics().ReloadCollisionMatrix(physics);
+  if (std::filesystem::exists(physics, ignored)) {
+    // Checked above; only a file changed again since then can fail here.
+    if (engine::Result<void> reloaded = game.physics().ReloadCollisionMatrix(physics); !reloaded) {
+      engine::Log::Error("live reload: " + reloaded.error() + "; the collision matrix in use stays");
+    }
+  }
   const std::string scene = game.activeScene().name;
   engine::Random::Seed(seed_);
   game.LoadScene(scene);

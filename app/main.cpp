@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/app_types.h"
 #include "app/asset_check.h"
@@ -12,12 +14,12 @@
 
 int main(int argc, char** argv) {
   emberchef::RegisterAppTypes();
-  const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error.c_str(), emberchef::UsageText());
+  engine::Result<emberchef::Options> parsed = emberchef::ParseOptions(argc, argv);
+  if (!parsed) {
+    std::fprintf(stderr, "emberchef: %s\n\n%s", parsed.error().c_str(), emberchef::UsageText());
     return 2;
   }
-  emberchef::Options options = parsed.options;
+  emberchef::Options options = std::move(parsed).value();
   if (options.help) {
     std::fputs(emberchef::UsageText(), stdout);
     return 0;
@@ -26,12 +28,12 @@ int main(int argc, char** argv) {
     std::fputs(emberchef::VersionText(), stdout);
     return 0;
   }
-  std::string error;
-  options.assetsDir = emberchef::ResolveAssetsFolder(options, error);
-  if (options.assetsDir.empty()) {
-    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+  engine::Result<std::filesystem::path> assets = emberchef::ResolveAssetsFolder(options);
+  if (!assets) {
+    std::fprintf(stderr, "emberchef: %s\n", assets.error().c_str());
     return 2;
   }
+  options.assetsDir = std::move(assets).value();
   if (options.check) return emberchef::RunAssetCheck(options.assetsDir, stdout);
   if (!options.report.empty()) {
     emberchef::ReportSettings report;

@@ -109,14 +109,10 @@ std::optional<std::string> CombinationProblem(const std::vector<std::string_view
 
 }  // namespace
 
-ParsedOptions ParseOptions(int argc, const char* const* argv) {
-  ParsedOptions parsed;
-  Options& options = parsed.options;
+engine::Result<Options> ParseOptions(int argc, const char* const* argv) {
+  Options options;
   ArgumentReader args(argc, argv);
-  auto fail = [&parsed](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
+  auto fail = [](std::string message) -> engine::Result<Options> { return engine::Error{std::move(message)}; };
 
   std::vector<std::string_view> given;
   while (!args.Done()) {
@@ -210,9 +206,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
   }
   // --help and --version answer whatever else is given.
-  if (options.help || options.version) return parsed;
+  if (options.help || options.version) return options;
   if (std::optional<std::string> problem = CombinationProblem(given)) return fail(std::move(*problem));
-  return parsed;
+  return options;
 }
 
 const char* UsageText() {
@@ -259,21 +255,20 @@ const char* UsageText() {
 
 const char* VersionText() { return "emberchef " EMBER_VERSION "\n"; }
 
-std::filesystem::path ResolveAssetsFolder(const Options& options, std::string& error) {
+engine::Result<std::filesystem::path> ResolveAssetsFolder(const Options& options) {
   if (!options.assetsDir.empty()) {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::absolute(options.assetsDir, ignored);
-    if (std::optional<std::string> problem = engine::AssetsFolderProblem(folder)) {
-      error = "--assets: " + *problem + "; expected a folder like the game's assets, holding build.json and scenes/";
-      return {};
+    if (engine::Result<void> checked = engine::CheckAssetsFolder(folder); !checked) {
+      return engine::Error{"--assets: " + checked.error() +
+                           "; expected a folder like the game's assets, holding build.json and scenes/"};
     }
     return folder;
   }
   const std::filesystem::path installed = engine::InstalledDataFolder("emberchef");
-  if (std::optional<std::string> problem = engine::AssetsFolderProblem(installed)) {
-    error = "the game's assets are not installed beside the binary: " + *problem +
-            " (expected <prefix>/share/emberchef for <prefix>/bin/emberchef); reinstall, or pass --assets DIR";
-    return {};
+  if (engine::Result<void> checked = engine::CheckAssetsFolder(installed); !checked) {
+    return engine::Error{"the game's assets are not installed beside the binary: " + checked.error() +
+                         " (expected <prefix>/share/emberchef for <prefix>/bin/emberchef); reinstall, or pass --assets DIR"};
   }
   return installed;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace emberchef {
 
 // What the command line asked for. Every run path (headless autoplay, the window, the demo)
@@ -58,23 +60,17 @@ struct Options {
   bool trace = false;
 };
 
-struct ParsedOptions {
-  Options options;
-  // Empty when the command line was understood; otherwise says which argument is wrong and
-  // what would be accepted.
-  std::string error;
-};
-
-ParsedOptions ParseOptions(int argc, const char* const* argv);
+// The options of a command line, or which argument is wrong and what would be accepted.
+engine::Result<Options> ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
 const char* UsageText();
 // The --version line, e.g. "emberchef 0.1\n".
 const char* VersionText();
 
-// The assets folder to run with: the one given, or the installed one. Empty, with `error`
-// saying which folder is wrong and what would be accepted, when it is not an assets folder.
-std::filesystem::path ResolveAssetsFolder(const Options& options, std::string& error);
+// The assets folder to run with: the one given, or the installed one; when it is not an assets
+// folder, the error says which folder is wrong and what would be accepted.
+engine::Result<std::filesystem::path> ResolveAssetsFolder(const Options& options);
 
 // The window path, where the build has one (app/windowed_run.h declares it):
 //   int RunWindowed(const Options& options);

@@ -173,9 +173,8 @@ int RunScreenshot(const Options& options) {
     std::fputs("emberchef: the game quit before the frame to save\n", stderr);
     return 1;
   }
-  std::string error;
-  if (!engine::WritePngFile(options.screenshot, frame, &error)) {
-    std::fprintf(stderr, "emberchef: %s\n", error.c_str());
+  if (engine::Result<void> saved = engine::WritePngFile(options.screenshot, frame); !saved) {
+    std::fprintf(stderr, "emberchef: %s\n", saved.error().c_str());
     return 1;
   }
   std::printf("emberchef: frame %d (%d x %d) saved to %s\n", *options.frames, frame.width, frame.height,

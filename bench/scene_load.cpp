@@ -10,6 +10,7 @@
 #include "engine/scene_file.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "tests/support/register_once.h"
 
 namespace {
 
@@ -27,13 +28,12 @@ struct BenchMover : engine::Component {
         .Field<&BenchMover::target>("target");
   }
 };
-ENGINE_REGISTER_COMPONENT(BenchMover);
-
 constexpr int OBJECTS = 1000;
 
 // A temporary assets folder with build.json and scenes/Big.json.
 struct BigScene {
   BigScene() : root(std::filesystem::temp_directory_path() / ("ember-bench-scene-" + std::to_string(::getpid()))) {
+    test_support::RegisterOnce<BenchMover>("BenchMover");
     std::filesystem::create_directories(root / "scenes");
     std::ofstream(root / "build.json") << R"({"scenes": ["Big"]})";
     std::ofstream scene(root / "scenes" / "Big.json");

@@ -16,8 +16,8 @@ void LocalGameAnalytics::Initialize(const Settings& settings) {
   file_ = settings.dataFolder / FILE_NAME;
   std::error_code error;
   std::filesystem::create_directories(settings.dataFolder, error);
-  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
-    engine::Log::Error("GameAnalytics: " + *link + "; events are only logged");
+  if (engine::Result<void> made = engine::CreatePrivateFile(file_); !made) {
+    engine::Log::Error("GameAnalytics: " + made.error() + "; events are only logged");
     writeFailureLogged_ = true;
   } else {
     out_.open(file_, std::ios::app | std::ios::binary);

@@ -17,7 +17,7 @@ struct SecretText {
 template <>
 struct engine::FieldCodec<clients::SecretText> {
   static std::string TypeName() { return "text (kept secret)"; }
-  static std::string Read(clients::SecretText& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(clients::SecretText& out, const FieldReader& value, LoadContext& context) {
     return FieldCodec<std::string>::Read(out.value, value, context);
   }
   static void Copy(const clients::SecretText& from, clients::SecretText& to, const RefRemap&) { to = from; }

@@ -22,26 +22,24 @@ class AssetCache {
 
   const std::filesystem::path& root() const { return root_; }
 
+  // The asset, loaded by its first call and shared after that, or why it cannot be loaded
+  // (a failure is not kept: the next call tries again). A loaded asset is never null.
   template <class A>
-  std::shared_ptr<const A> Load(std::string_view name, std::string& error) {
+  Result<std::shared_ptr<const A>> Load(std::string_view name) {
     auto key = std::make_pair(std::type_index(typeid(A)), std::string(name));
     if (auto it = assets_.find(key); it != assets_.end()) {
       return std::static_pointer_cast<const A>(it->second);
     }
-    std::shared_ptr<const A> asset;
     loading_.push_back(key);
     struct Done {
       AssetCache& cache;
       ~Done() { cache.loading_.pop_back(); }
     } done{*this};
     Result<std::shared_ptr<const A>> loaded = A::LoadAsset(*this, name);
-    if (!loaded) {
-      error = loaded.error();
-      return nullptr;
-    }
-    asset = std::move(loaded).value();
-    if (asset) assets_.emplace(std::move(key), asset);
-    return asset;
+    if (!loaded) return loaded;
+    if (!*loaded) return Error{"cannot load asset \"" + std::string(name) + "\""};
+    assets_.emplace(std::move(key), *loaded);
+    return loaded;
   }
 
   // The names of the assets of type A being loaded now, outermost first (the last is the one

@@ -12,14 +12,13 @@
 
 namespace engine {
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content, std::string* error) {
+Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view content) {
   std::filesystem::path partial = file;
   partial += ".partial";
-  auto fail = [&](const std::string& what, const std::filesystem::path& which) {
+  auto fail = [&](const std::string& what, const std::filesystem::path& which) -> Result<void> {
     const int cause = errno;
     ::unlink(partial.c_str());
-    if (error != nullptr) *error = what + " \"" + which.string() + "\": " + std::strerror(cause);
-    return false;
+    return Error{what + " \"" + which.string() + "\": " + std::strerror(cause)};
   };
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
@@ -54,7 +53,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return {};
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {

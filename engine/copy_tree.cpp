@@ -57,8 +57,8 @@ Object& CopyObject(World& world, const Object& original, Object* parentCopy, Tre
     const TypeInfo* type = component->type();
     if (type == nullptr) {
       Log::Error("Instantiate: \"" + original.name() + "\" has a component of the unregistered type " +
-                 TypeNameOf(*component) + "; the copy goes without it (types are registered with "
-                 "ENGINE_REGISTER_COMPONENT)");
+                 TypeNameOf(*component) + "; the copy goes without it (" +
+                 TypeRegistry::HOW_TYPES_ARE_REGISTERED + ")");
       remap.components[component.get()] = nullptr;
       continue;
     }

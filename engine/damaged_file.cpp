@@ -1,6 +1,7 @@
 #include "engine/damaged_file.h"
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -28,8 +29,7 @@ bool Taken(const std::filesystem::path& aside) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> MoveDamagedFileAside(const std::filesystem::path& file, std::string& error,
-                                                          int limit) {
+Result<std::filesystem::path> MoveDamagedFileAside(const std::filesystem::path& file, int limit) {
   for (int n = 1; n <= limit; ++n) {
     std::filesystem::path aside = file;
     aside += ".damaged-" + std::to_string(n);
@@ -38,10 +38,7 @@ std::optional<std::filesystem::path> MoveDamagedFileAside(const std::filesystem:
     std::error_code moved;
     // A file that is already gone leaves only its side files to move.
     if (Exists(file)) std::filesystem::rename(file, aside, moved);
-    if (moved) {
-      error = "renaming it to " + Quoted(aside) + ": " + moved.message();
-      return std::nullopt;
-    }
+    if (moved) return Error{"renaming it to " + Quoted(aside) + ": " + moved.message()};
     for (const char* suffix : SIDE_FILE_SUFFIXES) {
       std::filesystem::path side = file;
       side += suffix;
@@ -49,15 +46,11 @@ std::optional<std::filesystem::path> MoveDamagedFileAside(const std::filesystem:
       std::filesystem::path sideAside = aside;
       sideAside += suffix;
       std::filesystem::rename(side, sideAside, moved);
-      if (moved) {
-        error = "renaming " + Quoted(side) + " to " + Quoted(sideAside) + ": " + moved.message();
-        return std::nullopt;
-      }
+      if (moved) return Error{"renaming " + Quoted(side) + " to " + Quoted(sideAside) + ": " + moved.message()};
     }
     return aside;
   }
-  error = "there are already " + std::to_string(limit) + " damaged copies beside it";
-  return std::nullopt;
+  return Error{"there are already " + std::to_string(limit) + " damaged copies beside it"};
 }
 
 }  // namespace engine

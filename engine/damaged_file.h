@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "engine/result.h"
 
 namespace engine {
 
@@ -13,8 +13,8 @@ inline constexpr int MAX_DAMAGED_COPIES = 10000;
 // together with the log, index and journal SQLite keeps beside it ("-wal", "-shm", "-journal"
 // follow as "<file>.damaged-N-wal" and so on), so that none of them is replayed into the file
 // that takes its place. An earlier damaged copy is never overwritten: with `limit` copies
-// there already, nothing moves. The new name, or nothing with the reason in `error`.
-std::optional<std::filesystem::path> MoveDamagedFileAside(const std::filesystem::path& file, std::string& error,
-                                                          int limit = MAX_DAMAGED_COPIES);
+// there already, nothing moves. The new name, or the reason nothing (more) moved.
+Result<std::filesystem::path> MoveDamagedFileAside(const std::filesystem::path& file,
+                                                   int limit = MAX_DAMAGED_COPIES);
 
 }  // namespace engine

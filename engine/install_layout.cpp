@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -21,29 +22,29 @@ std::filesystem::path InstalledDataFolder(std::string_view name) {
   return (program.parent_path() / "share" / std::string(name)).lexically_normal();
 }
 
-std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& folder) {
+Result<void> CheckAssetsFolder(const std::filesystem::path& folder) {
   const std::string quoted = "\"" + folder.string() + "\"";
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(folder, error);
-  if (!std::filesystem::exists(status)) return quoted + " does not exist";
-  if (!std::filesystem::is_directory(status)) return quoted + " is not a folder";
+  if (!std::filesystem::exists(status)) return Error{quoted + " does not exist"};
+  if (!std::filesystem::is_directory(status)) return Error{quoted + " is not a folder"};
   // A folder that cannot be listed or entered would otherwise look empty.
   if (::access(folder.c_str(), R_OK | X_OK) != 0) {
-    return quoted + " cannot be read (" + std::strerror(errno) + ")";
+    return Error{quoted + " cannot be read (" + std::strerror(errno) + ")"};
   }
   const std::filesystem::path buildList = folder / "build.json";
   if (!std::filesystem::is_regular_file(buildList, error)) {
-    return quoted + " holds no build.json (the list of scenes; an assets folder holds it beside scenes/)";
+    return Error{quoted + " holds no build.json (the list of scenes; an assets folder holds it beside scenes/)"};
   }
-  if (!std::ifstream(buildList).is_open()) return "\"" + buildList.string() + "\" cannot be read";
+  if (!std::ifstream(buildList).is_open()) return Error{"\"" + buildList.string() + "\" cannot be read"};
   const std::filesystem::path scenes = folder / "scenes";
   if (!std::filesystem::is_directory(scenes, error)) {
-    return quoted + " holds no scenes/ folder (the scene files; an assets folder holds it beside build.json)";
+    return Error{quoted + " holds no scenes/ folder (the scene files; an assets folder holds it beside build.json)"};
   }
   if (::access(scenes.c_str(), R_OK | X_OK) != 0) {
-    return "\"" + scenes.string() + "\" cannot be read (" + std::strerror(errno) + ")";
+    return Error{"\"" + scenes.string() + "\" cannot be read (" + std::strerror(errno) + ")"};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace engine

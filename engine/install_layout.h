@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/result.h"
 
 namespace engine {
 
@@ -18,8 +19,8 @@ std::filesystem::path ProgramFolder();
 // <program folder>/../share/<name>, made absolute and without "..".
 std::filesystem::path InstalledDataFolder(std::string_view name);
 
-// What keeps `folder` from being a game's assets folder (missing, not a folder, unreadable, no
-// readable build.json or scenes/ folder in it), or nothing when it is one.
-std::optional<std::string> AssetsFolderProblem(const std::filesystem::path& folder);
+// Succeeds when `folder` is a game's assets folder; otherwise says what keeps it from being one
+// (missing, not a folder, unreadable, no readable build.json or scenes/ folder in it).
+Result<void> CheckAssetsFolder(const std::filesystem::path& folder);
 
 }  // namespace engine

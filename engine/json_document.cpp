@@ -384,10 +384,11 @@ std::string JsonDocument::ErrorAt(std::string_view path, std::string_view proble
   return Placed(label_, Locate(path), path, problem);
 }
 
-std::string JsonDocument::UnknownKeyError(const nlohmann::json& entry, std::string_view path,
-                                          std::span<const std::string_view> accepted) const {
+Result<void> JsonDocument::CheckKeys(const nlohmann::json& entry, std::string_view path,
+                                     std::span<const std::string_view> accepted) const {
   std::optional<std::string> key = json::UnknownKey(entry, accepted);
-  return key ? ErrorAtKey(path, *key, json::UnknownKeyProblem(*key, accepted)) : std::string();
+  if (!key) return {};
+  return Error{ErrorAtKey(path, *key, json::UnknownKeyProblem(*key, accepted))};
 }
 
 std::string JsonDocument::ErrorAtKey(std::string_view path, std::string_view key, std::string_view problem) const {

@@ -40,10 +40,10 @@ class JsonDocument {
   // The same, placed on the key `key` of the object at PATH (an unknown key, say).
   std::string ErrorAtKey(std::string_view path, std::string_view key, std::string_view problem) const;
   TextPosition Locate(std::string_view path) const;
-  // Empty when every key of the object `entry` at PATH is in `accepted`; else the error placed
-  // on the first key that is not.
-  std::string UnknownKeyError(const nlohmann::json& entry, std::string_view path,
-                              std::span<const std::string_view> accepted) const;
+  // Succeeds when every key of the object `entry` at PATH is in `accepted`; else the error is
+  // placed on the first key that is not.
+  Result<void> CheckKeys(const nlohmann::json& entry, std::string_view path,
+                         std::span<const std::string_view> accepted) const;
 
  private:
   std::string text_;

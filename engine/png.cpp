@@ -30,33 +30,29 @@ constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r'
 // Larger than any texture the game uses; stops a crafted header from asking for gigabytes.
 constexpr long long MAX_PIXELS = 8192LL * 8192LL;
 
-void SetError(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
-
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   out->insert(out->end(), bytes, bytes + size);
 }
 
-// Why the image cannot be encoded, or empty when it can.
-std::string ImageProblem(const Image& image) {
+// Succeeds when the image can be encoded; otherwise says why not.
+Result<void> CheckImage(const Image& image) {
   if (image.width <= 0 || image.height <= 0) {
-    return "image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels; both sides must be at least 1";
+    return Error{"image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels; both sides must be at least 1"};
   }
   if (image.width > INT_MAX / 4 ||
       static_cast<long long>(image.width) * image.height > MAX_PIXELS) {
-    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted";
+    return Error{"image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted"};
   }
   const std::size_t expected = static_cast<std::size_t>(image.width) *
                                static_cast<std::size_t>(image.height) * 4;
   if (image.rgba.size() != expected) {
-    return "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-           " pixels needs " + std::to_string(expected) + " RGBA bytes but has " +
-           std::to_string(image.rgba.size());
+    return Error{"image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 " pixels needs " + std::to_string(expected) + " RGBA bytes but has " +
+                 std::to_string(image.rgba.size())};
   }
   return {};
 }
@@ -65,7 +61,7 @@ std::string ImageProblem(const Image& image) {
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
   std::vector<std::uint8_t> out;
-  if (!ImageProblem(image).empty()) return out;
+  if (!CheckImage(image)) return out;
   if (stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, 4, image.rgba.data(),
                              image.width * 4) == 0) {
     out.clear();
@@ -73,69 +69,46 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
   return out;
 }
 
-std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < PNG_SIGNATURE.size() ||
       !std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin())) {
-    SetError(error, "not a PNG: the data does not start with the PNG signature");
-    return std::nullopt;
+    return Error{"not a PNG: the data does not start with the PNG signature"};
   }
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    SetError(error, "PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode");
-    return std::nullopt;
+    return Error{"PNG of " + std::to_string(bytes.size()) + " bytes is too large to decode"};
   }
   Result<ImageSize> size = ReadImageSize(bytes);
-  if (!size) {
-    SetError(error, "bad PNG: " + size.error());
-    return std::nullopt;
-  }
+  if (!size) return Error{"bad PNG: " + size.error()};
   if (static_cast<long long>(size->width) * size->height > MAX_PIXELS) {
-    SetError(error, "PNG of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
-                        " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted");
-    return std::nullopt;
+    return Error{"PNG of " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                 " pixels is larger than the " + std::to_string(MAX_PIXELS) + " pixels accepted"};
   }
   Result<Image> image = DecodeImage(bytes);
-  if (!image) {
-    SetError(error, "bad PNG: " + image.error());
-    return std::nullopt;
-  }
-  return std::move(image).value();
+  if (!image) return Error{"bad PNG: " + image.error()};
+  return image;
 }
 
-bool WritePngFile(const std::filesystem::path& file, const Image& image, std::string* error) {
-  if (std::string problem = ImageProblem(image); !problem.empty()) {
-    SetError(error, "cannot write " + file.string() + ": " + problem);
-    return false;
+Result<void> WritePngFile(const std::filesystem::path& file, const Image& image) {
+  if (Result<void> checked = CheckImage(image); !checked) {
+    return Error{"cannot write " + file.string() + ": " + checked.error()};
   }
   const std::vector<std::uint8_t> bytes = EncodePng(image);
-  if (bytes.empty()) {
-    SetError(error, "cannot write " + file.string() + ": PNG encoding failed");
-    return false;
-  }
+  if (bytes.empty()) return Error{"cannot write " + file.string() + ": PNG encoding failed"};
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) {
-    SetError(error, "cannot write " + file.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  if (!out) return Error{"cannot write " + file.string() + ": " + std::strerror(errno)};
+  return {};
 }
 
-std::optional<Image> ReadPngFile(const std::filesystem::path& file, std::string* error) {
+Result<Image> ReadPngFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
+  if (!in) return Error{"cannot read " + file.string() + ": " + std::strerror(errno)};
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string problem;
-  std::optional<Image> image = DecodePng(bytes, &problem);
-  if (!image) SetError(error, file.string() + ": " + problem);
+  if (in.bad()) return Error{"cannot read " + file.string() + ": " + std::strerror(errno)};
+  Result<Image> image = DecodePng(bytes);
+  if (!image) return Error{file.string() + ": " + image.error()};
   return image;
 }
 

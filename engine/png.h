@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/result.h"
 
 namespace engine {
 
@@ -17,10 +18,11 @@ struct Image {
 
 // Empty when the image has no pixels or rgba does not hold width * height * 4 bytes.
 std::vector<std::uint8_t> EncodePng(const Image& image);
-// Any PNG, converted to RGBA8. On failure returns nothing and says why in *error.
-std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// Any PNG, converted to RGBA8, or why the bytes are not one.
+Result<Image> DecodePng(std::span<const std::uint8_t> bytes);
 
-bool WritePngFile(const std::filesystem::path& file, const Image& image, std::string* error);
-std::optional<Image> ReadPngFile(const std::filesystem::path& file, std::string* error);
+// Each error names the file.
+Result<void> WritePngFile(const std::filesystem::path& file, const Image& image);
+Result<Image> ReadPngFile(const std::filesystem::path& file);
 
 }  // namespace engine

@@ -21,6 +21,7 @@
 #include "engine/damaged_file.h"
 #include "engine/log.h"
 #include "engine/private_files.h"
+#include "engine/result.h"
 
 namespace engine {
 namespace {
@@ -284,8 +285,8 @@ struct Preferences::State {
   bool HasPending() const { return pendingDeleteAll || !pending.empty(); }
   void Set(std::string_view key, Value value);
   const Value* Find(std::string_view key) const;
-  // The failure message, or nothing when every pending write is committed.
-  std::optional<std::string> Commit();
+  // Commits every pending write, or says why it failed.
+  Result<void> Commit();
   int Step(sqlite3_stmt* statement);
 };
 
@@ -306,7 +307,7 @@ void Preferences::State::Open() {
   if (problem && !problem->starts_with("permission denied")) return StartInMemory(*problem);
   const bool emptyFile =
       std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0;
-  if (std::optional<std::string> link = CreatePrivateFile(file)) return StartInMemory(*link);
+  if (Result<void> made = CreatePrivateFile(file); !made) return StartInMemory(made.error());
   if (emptyFile) {
     Log::Warning("preferences store " + Quoted(file) +
                  " is an empty file (0 bytes); it is taken as a store with no entries");
@@ -324,11 +325,10 @@ void Preferences::State::Open() {
     }
   }
   if (attempt.outcome == OpenOutcome::Damaged) {
-    std::string moveError;
-    const std::optional<std::filesystem::path> aside = MoveDamagedFileAside(file, moveError);
+    const Result<std::filesystem::path> aside = MoveDamagedFileAside(file);
     if (!aside) {
       return StartInMemory("it is damaged (" + attempt.reason + ") and cannot be moved aside: " +
-                           moveError);
+                           aside.error());
     }
     Log::Warning("preferences store " + Quoted(file) + " is damaged (" + attempt.reason +
                  "); moved it to " + Quoted(*aside) + " and starting with empty preferences");
@@ -556,13 +556,13 @@ int Preferences::State::Step(sqlite3_stmt* statement) {
   return result;
 }
 
-std::optional<std::string> Preferences::State::Commit() {
+Result<void> Preferences::State::Commit() {
   auto fail = [this](std::string_view step) {
     std::string message = "saving preferences to " + Quoted(file) + " failed at ";
     message.append(step).append(": ").append(stepError);
     const int code = stepCode;
     if (sqlite3_get_autocommit(db.get()) == 0) Step(rollback.get());
-    return WithCause(std::move(message), code);
+    return Error{WithCause(std::move(message), code)};
   };
   auto bindFailed = [this](int result) {
     if (result == SQLITE_OK) return false;
@@ -606,7 +606,7 @@ std::optional<std::string> Preferences::State::Commit() {
 
   pending.clear();
   pendingDeleteAll = false;
-  if (!checkpointDue) return std::nullopt;
+  if (!checkpointDue) return {};
   checkpointDue = false;
   // The commit sits in the write-ahead log; copying it into the main file now means a killed
   // process leaves the main file complete, and an emptied log cannot be replayed over a
@@ -620,7 +620,7 @@ std::optional<std::string> Preferences::State::Commit() {
                            ": the write-ahead log could not be copied into the file (" +
                            sqlite3_errmsg(db.get()) + "); the commits are kept in the log"));
   }
-  return std::nullopt;
+  return {};
 }
 
 Preferences::Preferences(std::filesystem::path file) : state_(std::make_unique<State>()) {
@@ -691,9 +691,9 @@ void Preferences::Save() {
   }
   if (!state.HasPending()) return;
   state.checkpointDue = true;
-  if (std::optional<std::string> failure = state.Commit()) {
-    state.unsaved = *failure;
-    throw PreferencesError(*failure);
+  if (Result<void> committed = state.Commit(); !committed) {
+    state.unsaved = committed.error();
+    throw PreferencesError(committed.error());
   }
   ++state.commits;
   state.loggedFailure.clear();
@@ -705,11 +705,11 @@ void Preferences::CommitPending() noexcept {
   // A store that could not be opened said so once, when it was opened.
   if (!state.HasPending() || !state.db) return;
   try {
-    if (std::optional<std::string> failure = state.Commit()) {
-      state.unsaved = *failure;
-      if (*failure != state.loggedFailure) {
-        Log::Error(*failure + "; the writes are kept and retried at the end of the next frame");
-        state.loggedFailure = std::move(*failure);
+    if (Result<void> committed = state.Commit(); !committed) {
+      state.unsaved = committed.error();
+      if (committed.error() != state.loggedFailure) {
+        Log::Error(committed.error() + "; the writes are kept and retried at the end of the next frame");
+        state.loggedFailure = committed.error();
       }
       return;
     }

@@ -12,7 +12,8 @@
 namespace engine {
 
 // A preferences store could not be written; the message names the file, the step and SQLite's
-// reason.
+// reason. Save() throws it instead of returning a Result because saving the progress record
+// lets a failing store reach the caller of what saves (SavefileManager::SaveGameData).
 class PreferencesError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

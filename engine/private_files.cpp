@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "engine/log.h"
@@ -52,23 +54,23 @@ void MakePrivateFolder(const std::filesystem::path& folder) {
   }
 }
 
-std::optional<std::string> CreatePrivateFile(const std::filesystem::path& file) {
+Result<void> CreatePrivateFile(const std::filesystem::path& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
     std::error_code ignored;
-    return Quoted(file) + " is a link (to " + Quoted(std::filesystem::read_symlink(file, ignored)) +
-           "); files in the data folder are never written through a link";
+    return Error{Quoted(file) + " is a link (to " + Quoted(std::filesystem::read_symlink(file, ignored)) +
+                 "); files in the data folder are never written through a link"};
   }
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::fchmod(fd, 0600);  // whatever the umask took away
     ::close(fd);
-    return std::nullopt;
+    return {};
   }
   // There already: narrowed. Not a regular file, or not ours to change: whoever opens it says
   // why in its own terms.
   Narrow(file);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace engine

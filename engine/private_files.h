@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "engine/result.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ void MakePrivateFolder(const std::filesystem::path& folder);
 // Creates `file` empty with mode 0600 when it does not exist, so that what SQLite later opens
 // there (and the log and index it keeps beside it, which take the file's mode) is private from
 // its first byte; an existing file is narrowed to 0600. Refuses a link, dangling or not, so
-// that nothing is ever written through one. What is wrong, or nothing.
-std::optional<std::string> CreatePrivateFile(const std::filesystem::path& file);
+// that nothing is ever written through one.
+Result<void> CreatePrivateFile(const std::filesystem::path& file);
 
 }  // namespace engine

@@ -43,10 +43,9 @@ class SceneReader;
 class ReaderContext final : public LoadContext {
  public:
   explicit ReaderContext(SceneReader& reader) : reader_(reader) {}
-  Object* ResolveObject(const FieldReader& value, std::string& error) override;
-  Component* ResolveComponent(const FieldReader& value, std::string& error) override;
-  Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                      std::string& error) override;
+  Result<Object*> ResolveObject(const FieldReader& value) override;
+  Result<Component*> ResolveComponent(const FieldReader& value) override;
+  Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&)) override;
   AssetCache& assets() override;
   bool LoadsAssetsOf(const std::type_info& assetType) const override;
 
@@ -62,12 +61,11 @@ class SceneReader {
   SceneReader(World* world, AssetCache& assets, const JsonDocument& document, AssetKinds loads)
       : world_(world), assets_(assets), document_(document), loads_(loads), context_(*this) {}
 
-  BuiltObjects Read(bool singleRoot);
+  Result<BuiltObjects> Read(bool singleRoot);
 
-  Object* ResolveObject(const FieldReader& value, std::string& error);
-  Component* ResolveComponent(const FieldReader& value, std::string& error);
-  Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                      std::string& error);
+  Result<Object*> ResolveObject(const FieldReader& value);
+  Result<Component*> ResolveComponent(const FieldReader& value);
+  Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&));
   AssetCache& assets() { return assets_; }
   bool LoadsAssetsOf(const std::type_info& assetType) const { return loads_ == nullptr || loads_(assetType); }
 
@@ -99,7 +97,8 @@ class SceneReader {
   bool ReadParent(const Json& entry, const std::string& path, bool& hasParent, Node*& parent);
   bool RegisterId(const Json& entry, const std::string& path, IdTarget target, IdTarget** registered = nullptr);
   bool ReadObjectSettings(const Json& entry, const std::string& path, Object* object);
-  const IdTarget* LookUpReference(const FieldReader& value, std::int64_t& id, std::string& error) const;
+  // The target of a reference, null for a null reference.
+  Result<const IdTarget*> LookUpReference(const FieldReader& value, std::int64_t& id) const;
 
   World* world_;
   AssetCache& assets_;
@@ -113,15 +112,13 @@ class SceneReader {
   std::vector<PendingFields> pending_;
 };
 
-Object* ReaderContext::ResolveObject(const FieldReader& value, std::string& error) {
-  return reader_.ResolveObject(value, error);
+Result<Object*> ReaderContext::ResolveObject(const FieldReader& value) { return reader_.ResolveObject(value); }
+Result<Component*> ReaderContext::ResolveComponent(const FieldReader& value) {
+  return reader_.ResolveComponent(value);
 }
-Component* ReaderContext::ResolveComponent(const FieldReader& value, std::string& error) {
-  return reader_.ResolveComponent(value, error);
-}
-Component* ReaderContext::ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                                   std::string& error) {
-  return reader_.ResolveComponentMatching(value, matches, error);
+Result<Component*> ReaderContext::ResolveComponentMatching(const FieldReader& value,
+                                                           bool (*matches)(const Component&)) {
+  return reader_.ResolveComponentMatching(value, matches);
 }
 AssetCache& ReaderContext::assets() { return reader_.assets(); }
 bool ReaderContext::LoadsAssetsOf(const std::type_info& assetType) const { return reader_.LoadsAssetsOf(assetType); }
@@ -133,13 +130,13 @@ bool SceneReader::Fail(const std::string& path, std::string problem) {
 
 bool SceneReader::CheckKeys(const Json& entry, const std::string& path,
                             Keys accepted) {
-  std::string error = document_.UnknownKeyError(entry, path, accepted);
-  if (error.empty()) return true;
-  if (error_.empty()) error_ = std::move(error);
+  Result<void> keys = document_.CheckKeys(entry, path, accepted);
+  if (keys) return true;
+  if (error_.empty()) error_ = keys.error();
   return false;
 }
 
-BuiltObjects SceneReader::Read(bool singleRoot) {
+Result<BuiltObjects> SceneReader::Read(bool singleRoot) {
   const Json& document = document_.root();
   bool ok = [&] {
     if (!document.is_object()) return Fail("$", "expected an object {\"objects\": [...]}, got " + KindOf(document));
@@ -160,9 +157,9 @@ BuiltObjects SceneReader::Read(bool singleRoot) {
   }();
   if (!ok) {
     objects_.clear();
-    return {{}, error_};
+    return Error{error_};
   }
-  return {std::move(objects_), {}};
+  return std::move(objects_);
 }
 
 bool SceneReader::ReadEntry(const Json& entry, const std::string& path, bool singleRoot, bool first) {
@@ -243,8 +240,9 @@ bool SceneReader::ReadObjectSettings(const Json& entry, const std::string& path,
   auto readPose = [&](const char* key, auto& out) {
     auto it = entry.find(key);
     if (it == entry.end()) return true;
-    std::string problem = FieldCodec<std::remove_cvref_t<decltype(out)>>::Read(out, FieldReader(&*it), context_);
-    if (problem.empty()) return true;
+    Result<void> read = FieldCodec<std::remove_cvref_t<decltype(out)>>::Read(out, FieldReader(&*it), context_);
+    if (read) return true;
+    std::string problem = read.error();
     std::string where = path + "." + key;
     FoldIndicesIntoPath(where, problem);
     return Fail(where, problem);
@@ -278,18 +276,19 @@ bool SceneReader::ReadPlainObject(const Json& entry, const std::string& path, No
 bool SceneReader::ReadTemplateInstance(const Json& entry, const std::string& path, Node* parent) {
   const Json& name = entry["template"];
   if (!name.is_string()) return Fail(path + ".template", "expected a template name (text), got " + KindOf(name));
-  std::string error;
-  std::shared_ptr<const Template> source = assets_.Load<Template>(name.get<std::string>(), error);
-  if (!source) return Fail(path + ".template", "cannot load template \"" + name.get<std::string>() + "\": " + error);
+  Result<std::shared_ptr<const Template>> source = assets_.Load<Template>(name.get<std::string>());
+  if (!source) {
+    return Fail(path + ".template", "cannot load template \"" + name.get<std::string>() + "\": " + source.error());
+  }
   Object* root = nullptr;
   if (!checking()) {
-    BuiltObjects built = source->Build(*world_);
-    if (!built.error.empty()) {
-      return Fail(path + ".template", "cannot build template \"" + name.get<std::string>() + "\": " + built.error);
+    Result<BuiltObjects> built = (*source)->Build(*world_);
+    if (!built) {
+      return Fail(path + ".template", "cannot build template \"" + name.get<std::string>() + "\": " + built.error());
     }
-    root = built.objects.front().get();
+    root = built->front().get();
     if (parent != nullptr) root->node().SetParent(parent, false);
-    for (auto& object : built.objects) objects_.push_back(std::move(object));
+    for (auto& object : *built) objects_.push_back(std::move(object));
   }
   if (!RegisterId(entry, path, IdTarget{false, root, nullptr, {}, {}, !checking()})) return false;
   return ReadObjectSettings(entry, path, root);
@@ -304,7 +303,7 @@ bool SceneReader::ReadComponent(const Json& entry, const std::string& path, Obje
   const TypeInfo* type = TypeRegistry::Find(typeName->get<std::string>());
   if (type == nullptr) {
     return Fail(path + ".type", "unknown component type \"" + typeName->get<std::string>() +
-                                    "\" (types are registered with ENGINE_REGISTER_COMPONENT)");
+                                    "\" (" + TypeRegistry::HOW_TYPES_ARE_REGISTERED + ")");
   }
   bool enabled = true;
   if (auto it = entry.find("enabled"); it != entry.end()) {
@@ -340,8 +339,8 @@ bool SceneReader::ReadFields(const PendingFields& pending) {
       return Fail(where, "unknown field \"" + it.key() + "\" of " + pending.type->name() +
                              (accepted.empty() ? " (it has no fields)" : " (accepted: " + accepted + ")"));
     }
-    std::string problem = field->read(*pending.component, FieldReader(&it.value()), context_);
-    if (!problem.empty()) {
+    if (Result<void> read = field->read(*pending.component, FieldReader(&it.value()), context_); !read) {
+      std::string problem = read.error();
       FoldIndicesIntoPath(where, problem);
       return Fail(where, problem);
     }
@@ -349,58 +348,56 @@ bool SceneReader::ReadFields(const PendingFields& pending) {
   return true;
 }
 
-const SceneReader::IdTarget* SceneReader::LookUpReference(const FieldReader& value, std::int64_t& id,
-                                                          std::string& error) const {
+Result<const SceneReader::IdTarget*> SceneReader::LookUpReference(const FieldReader& value,
+                                                                  std::int64_t& id) const {
   if (value.Kind() == "null") return nullptr;
   std::optional<FieldReader> ref = value.IsObject() ? value.Member("ref") : std::nullopt;
   std::optional<double> number = ref ? ref->Number() : std::nullopt;
   if (!number || std::floor(*number) != *number || std::fabs(*number) > 9.0e15) {
-    error = "expected a reference {\"ref\": id} or null, got " + value.Kind();
-    return nullptr;
+    return Error{"expected a reference {\"ref\": id} or null, got " + value.Kind()};
   }
   id = static_cast<std::int64_t>(*number);
   auto it = ids_.find(id);
-  if (it == ids_.end()) {
-    error = "no object or component with id " + std::to_string(id) + " in this file";
-    return nullptr;
-  }
+  if (it == ids_.end()) return Error{"no object or component with id " + std::to_string(id) + " in this file"};
   return &it->second;
 }
 
-Object* SceneReader::ResolveObject(const FieldReader& value, std::string& error) {
+Result<Object*> SceneReader::ResolveObject(const FieldReader& value) {
   std::int64_t id = 0;
-  const IdTarget* target = LookUpReference(value, id, error);
-  if (target == nullptr) return nullptr;
-  if (target->isComponent) {
-    error = "id " + std::to_string(id) + " is a component (at " + target->path + "); the field wants an object";
-    return nullptr;
+  Result<const IdTarget*> target = LookUpReference(value, id);
+  if (!target) return Error{target.error()};
+  if (*target == nullptr) return nullptr;
+  if ((*target)->isComponent) {
+    return Error{"id " + std::to_string(id) + " is a component (at " + (*target)->path + "); the field wants an object"};
   }
-  return target->object;
+  return (*target)->object;
 }
 
-Component* SceneReader::ResolveComponent(const FieldReader& value, std::string& error) {
+Result<Component*> SceneReader::ResolveComponent(const FieldReader& value) {
   std::int64_t id = 0;
-  const IdTarget* target = LookUpReference(value, id, error);
-  if (target == nullptr) return nullptr;
-  if (!target->isComponent) {
+  Result<const IdTarget*> target = LookUpReference(value, id);
+  if (!target) return Error{target.error()};
+  if (*target == nullptr) return nullptr;
+  if (!(*target)->isComponent) {
     // While only checking there is no object to pick a component from; the build checks it.
-    if (!checking()) error = "id " + std::to_string(id) + " is an object, not a component";
-    return nullptr;
+    if (checking()) return nullptr;
+    return Error{"id " + std::to_string(id) + " is an object, not a component"};
   }
-  return target->component;
+  return (*target)->component;
 }
 
-Component* SceneReader::ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                                 std::string& error) {
+Result<Component*> SceneReader::ResolveComponentMatching(const FieldReader& value,
+                                                         bool (*matches)(const Component&)) {
   std::int64_t id = 0;
-  const IdTarget* target = LookUpReference(value, id, error);
+  Result<const IdTarget*> found = LookUpReference(value, id);
+  if (!found) return Error{found.error()};
+  const IdTarget* target = *found;
   if (target == nullptr) return nullptr;
   if (target->isComponent) {
     if (matches(*target->component)) return target->component;
     const TypeInfo* type = target->component->type();
-    error = "the referenced component (a " + (type ? type->name() : std::string("?")) + " at " + target->path +
-            ") is not of the field's type";
-    return nullptr;
+    return Error{"the referenced component (a " + (type ? type->name() : std::string("?")) + " at " + target->path +
+                 ") is not of the field's type"};
   }
   // An object's id: its one component of the field's type.
   std::vector<Component*> candidates;
@@ -410,26 +407,25 @@ Component* SceneReader::ResolveComponentMatching(const FieldReader& value, bool 
   } else {
     for (const auto& c : target->object->components()) candidates.push_back(c.get());
   }
-  Component* found = nullptr;
+  Component* match = nullptr;
   int count = 0;
   for (Component* c : candidates) {
     if (!matches(*c)) continue;
-    if (found == nullptr) found = c;
+    if (match == nullptr) match = c;
     ++count;
   }
-  if (count == 1) return found;
-  error = "the object with id " + std::to_string(id) + " (at " + target->path + ") has " +
-          (count == 0 ? std::string("no component") : std::to_string(count) + " components") +
-          " of the field's type" + (count == 0 ? "" : "; refer to one by its own id");
-  return nullptr;
+  if (count == 1) return match;
+  return Error{"the object with id " + std::to_string(id) + " (at " + target->path + ") has " +
+               (count == 0 ? std::string("no component") : std::to_string(count) + " components") +
+               " of the field's type" + (count == 0 ? "" : "; refer to one by its own id")};
 }
 
 }  // namespace
 
 namespace detail {
 
-BuiltObjects ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot,
-                               AssetKinds loads) {
+Result<BuiltObjects> ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot,
+                                       AssetKinds loads) {
   SceneReader reader(world, assets, document, loads);
   return reader.Read(singleRoot);
 }
@@ -442,25 +438,23 @@ std::string FileLabel(const AssetCache& assets, const std::filesystem::path& fil
 
 }  // namespace detail
 
-Result<std::vector<std::unique_ptr<Object>>> BuildObjectsFromFile(World& world, const std::filesystem::path& file) {
+Result<BuiltObjects> BuildObjectsFromFile(World& world, const std::filesystem::path& file) {
   Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(world.assets(), file));
   if (!document) return Error{document.error()};
-  BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), *document, false);
-  if (!built.error.empty()) return Error{std::move(built.error)};
-  return std::move(built.objects);
+  return detail::ReadSceneDocument(&world, world.assets(), *document, false);
 }
 
 Result<void> LoadSceneAssets(AssetCache& assets, const std::filesystem::path& file, AssetKinds loads) {
   Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(assets, file));
   if (!document) return Error{document.error()};
-  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, *document, false, loads);
-  if (!checked.error.empty()) return Error{std::move(checked.error)};
+  Result<BuiltObjects> checked = detail::ReadSceneDocument(nullptr, assets, *document, false, loads);
+  if (!checked) return Error{checked.error()};
   return {};
 }
 
-BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {
+Result<BuiltObjects> BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {
   Result<JsonDocument> document = JsonDocument::Parse(std::string(jsonText), std::string(label));
-  if (!document) return {{}, document.error()};
+  if (!document) return Error{document.error()};
   return detail::ReadSceneDocument(&world, world.assets(), *document, false);
 }
 

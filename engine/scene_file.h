@@ -15,17 +15,15 @@ namespace engine {
 class World;
 class AssetCache;
 
-// Objects read from a scene or template file that have not entered the world yet. On
-// failure `objects` is empty and `error` names the file, the JSON path and the problem.
-struct BuiltObjects {
-  std::vector<std::unique_ptr<Object>> objects;  // file order; roots have no parent
-  std::string error;
-};
+// Objects read from a scene or template file that have not entered the world yet, in file
+// order; roots have no parent.
+using BuiltObjects = std::vector<std::unique_ptr<Object>>;
 
-// Reads a scene or template file (format: docs/scene-format.md): its objects in file order,
-// roots without a parent, or an error naming the file, the JSON path and the problem.
-Result<std::vector<std::unique_ptr<Object>>> BuildObjectsFromFile(World& world, const std::filesystem::path& file);
-BuiltObjects BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label);
+// Reads a scene or template file (format: docs/scene-format.md): its objects, or an error
+// naming the file, the JSON path and the problem (and then nothing of the file is made).
+Result<BuiltObjects> BuildObjectsFromFile(World& world, const std::filesystem::path& file);
+// The same for text that is not in a file; `label` names it in the error.
+Result<BuiltObjects> BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label);
 
 // Picks kinds of assets by their type (typeid(Mesh), ...).
 using AssetKinds = bool (*)(const std::type_info& assetType);
@@ -47,7 +45,7 @@ class Template {
  public:
   ~Template();
   const std::string& name() const { return name_; }
-  BuiltObjects Build(World& world) const;
+  Result<BuiltObjects> Build(World& world) const;
 
   // Loads assets/templates/NAME.json.
   static Result<std::shared_ptr<const Template>> LoadAsset(AssetCache& assets, std::string_view name);

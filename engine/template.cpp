@@ -18,14 +18,14 @@ struct Template::Data {
 
 Template::~Template() = default;
 
-BuiltObjects Template::Build(World& world) const {
+Result<BuiltObjects> Template::Build(World& world) const {
   if (data_->prototypeWorld != &world) {
-    BuiltObjects built = detail::ReadSceneDocument(&world, world.assets(), data_->document, true);
-    if (!built.error.empty() || &world.assets() != owner_) return built;
-    data_->prototype = std::move(built.objects);
+    Result<BuiltObjects> built = detail::ReadSceneDocument(&world, world.assets(), data_->document, true);
+    if (!built || &world.assets() != owner_) return built;
+    data_->prototype = std::move(built).value();
     data_->prototypeWorld = &world;
   }
-  return {CopyObjects(world, data_->prototype), {}};
+  return CopyObjects(world, data_->prototype);
 }
 
 Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, std::string_view name) {
@@ -49,8 +49,8 @@ Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, 
   if (!document) return Error{document.error()};
   auto data = std::make_unique<Data>(Data{std::move(document).value(), {}, nullptr});
   // Checked once here, so that copies made later cannot fail on the data.
-  BuiltObjects checked = detail::ReadSceneDocument(nullptr, assets, data->document, true);
-  if (!checked.error.empty()) return Error{checked.error};
+  Result<BuiltObjects> checked = detail::ReadSceneDocument(nullptr, assets, data->document, true);
+  if (!checked) return Error{checked.error()};
   std::shared_ptr<Template> result(new Template());
   result->name_ = std::string(name);
   result->owner_ = &assets;

@@ -6,7 +6,7 @@ namespace engine {
 
 int Time::BeginFrame(float realDeltaSeconds) {
   ++frameCount_;
-  unscaledDeltaTime_ = std::clamp(realDeltaSeconds, 0.0f, maximumDeltaTime_);
+  unscaledDeltaTime_ = std::clamp(realDeltaSeconds, 0.0f, MAXIMUM_DELTA_TIME);
   realtime_ += unscaledDeltaTime_;
   deltaTime_ = unscaledDeltaTime_ * timeScale_;
   time_ += deltaTime_;

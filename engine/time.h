@@ -24,15 +24,14 @@ class Time {
   float fixedDeltaTime() const { return fixedDeltaTime_; }
   void SetFixedDeltaTime(float step) { fixedDeltaTime_ = step > 1e-5f ? step : 1e-5f; }
 
-  // The longest real frame time a frame advances by; a stall never causes a burst of steps.
-  float maximumDeltaTime() const { return maximumDeltaTime_; }
-  void SetMaximumDeltaTime(float seconds) { maximumDeltaTime_ = seconds; }
-
   std::int64_t frameCount() const { return frameCount_; }
 
   // How far the clock has run past the last physics step, as a part of a step (0..1): where
   // the draw shows what the steps move, between their last two poses.
   float stepFraction() const;
+
+  // The longest real frame time a frame advances by; a stall never causes a burst of steps.
+  static constexpr float MAXIMUM_DELTA_TIME = 0.1f;
 
   // Called by the world at the start of a frame; returns the number of physics steps due.
   int BeginFrame(float realDeltaSeconds);
@@ -44,7 +43,6 @@ class Time {
   double realtime_ = 0;
   float timeScale_ = 1;
   float fixedDeltaTime_ = 0.02f;
-  float maximumDeltaTime_ = 0.1f;
   double physicsAccumulator_ = 0;
   std::int64_t frameCount_ = 0;
 };

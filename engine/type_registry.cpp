@@ -72,27 +72,27 @@ std::vector<std::string> FieldReader::MemberNames() const {
 
 std::string FieldReader::Kind() const { return json::KindOf(Json(value_)); }
 
-std::string ReadNumber(double& out, const FieldReader& value) {
+Result<void> ReadNumber(double& out, const FieldReader& value) {
   auto number = value.Number();
-  if (!number) return "expected a number, got " + value.Kind();
-  if (!std::isfinite(*number)) return "expected a finite number";
+  if (!number) return Error{"expected a number, got " + value.Kind()};
+  if (!std::isfinite(*number)) return Error{"expected a finite number"};
   out = *number;
   return {};
 }
 
-std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what) {
-  if (value.ListSize() != count) return std::string("expected ") + what + ", got " + value.Kind();
+Result<void> ReadFloats(float* out, int count, const FieldReader& value, const char* what) {
+  if (value.ListSize() != count) return Error{std::string("expected ") + what + ", got " + value.Kind()};
   for (int i = 0; i < count; ++i) {
     double number = 0;
-    if (std::string error = ReadNumber(number, value.Element(i)); !error.empty()) {
-      return "[" + std::to_string(i) + "]: " + error;
+    if (Result<void> read = ReadNumber(number, value.Element(i)); !read) {
+      return Error{"[" + std::to_string(i) + "]: " + read.error()};
     }
     // As for a single float field: a number beyond the float range would become infinity.
     constexpr double lowest = std::numeric_limits<float>::lowest();
     constexpr double highest = std::numeric_limits<float>::max();
     if (number < lowest || number > highest) {
-      return "[" + std::to_string(i) + "]: expected a number from " + NumberText(lowest) + " to " +
-             NumberText(highest) + ", got " + ExactNumberText(number);
+      return Error{"[" + std::to_string(i) + "]: expected a number from " + NumberText(lowest) + " to " +
+                   NumberText(highest) + ", got " + ExactNumberText(number)};
     }
     out[i] = static_cast<float>(number);
   }
@@ -154,7 +154,7 @@ std::string ComponentRefText(const Component* component) {
   return (type ? type->name() : std::string("component")) + " of " + QuotedText(component->name());
 }
 
-std::string FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadContext&) {
+Result<void> FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadContext&) {
   if (auto text = value.Text()) {
     unsigned r = 0, g = 0, b = 0, a = 255;
     int matched = 0;
@@ -165,28 +165,28 @@ std::string FieldCodec<Color>::Read(Color& out, const FieldReader& value, LoadCo
       out = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
       return {};
     }
-    return "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + *text + "\"";
+    return Error{"expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + *text + "\""};
   }
   int size = value.ListSize();
-  if (size != 3 && size != 4) return "expected a colour [r, g, b] or [r, g, b, a], got " + value.Kind();
+  if (size != 3 && size != 4) return Error{"expected a colour [r, g, b] or [r, g, b, a], got " + value.Kind()};
   float channels[4] = {1, 1, 1, 1};
-  if (std::string error = ReadFloats(channels, size, value, "a colour [r, g, b, a]"); !error.empty()) {
-    return error;
-  }
+  if (Result<void> read = ReadFloats(channels, size, value, "a colour [r, g, b, a]"); !read) return read;
   out = {channels[0], channels[1], channels[2], channels[3]};
   return {};
 }
 
-std::string FieldCodec<AnimationCurve>::Read(AnimationCurve& out, const FieldReader& value, LoadContext&) {
+Result<void> FieldCodec<AnimationCurve>::Read(AnimationCurve& out, const FieldReader& value, LoadContext&) {
   constexpr const char* KEY = "a key [time, value, inTangent, outTangent]";
   int size = value.ListSize();
-  if (size < 0) return "expected a list of curve keys [[time, value, inTangent, outTangent], ...], got " + value.Kind();
+  if (size < 0) {
+    return Error{"expected a list of curve keys [[time, value, inTangent, outTangent], ...], got " + value.Kind()};
+  }
   AnimationCurve curve;
   for (int i = 0; i < size; ++i) {
     float numbers[4];
-    std::string error = ReadFloats(numbers, 4, value.Element(i), KEY);
-    if (error.empty() && !std::isfinite(numbers[0])) error = "the key's time must be a finite number";
-    if (!error.empty()) return "[" + std::to_string(i) + "]: " + error;
+    Result<void> read = ReadFloats(numbers, 4, value.Element(i), KEY);
+    if (read && !std::isfinite(numbers[0])) read = Error{"the key's time must be a finite number"};
+    if (!read) return Error{"[" + std::to_string(i) + "]: " + read.error()};
     curve.AddKey({numbers[0], numbers[1], numbers[2], numbers[3]});
   }
   out = std::move(curve);
@@ -203,36 +203,29 @@ std::string FieldCodec<AnimationCurve>::Text(const AnimationCurve& value) {
   return out + "]";
 }
 
-Component* LoadContext::ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                                 std::string& error) {
-  std::string componentError;
-  Component* component = ResolveComponent(value, componentError);
-  if (componentError.empty()) {
-    if (component != nullptr && !matches(*component)) {
-      error = "the referenced component has another type than the field";
-      return nullptr;
+Result<Component*> LoadContext::ResolveComponentMatching(const FieldReader& value,
+                                                         bool (*matches)(const Component&)) {
+  Result<Component*> component = ResolveComponent(value);
+  if (component) {
+    if (*component != nullptr && !matches(**component)) {
+      return Error{"the referenced component has another type than the field"};
     }
     return component;
   }
   // Not a component: an object whose one component of the field's type is meant.
-  std::string objectError;
-  Object* object = ResolveObject(value, objectError);
-  if (!objectError.empty() || object == nullptr) {
-    error = componentError;
-    return nullptr;
-  }
+  Result<Object*> object = ResolveObject(value);
+  if (!object || *object == nullptr) return component;
   Component* found = nullptr;
   int count = 0;
-  for (const auto& c : object->components()) {
+  for (const auto& c : (*object)->components()) {
     if (c->isDestroying() || !matches(*c)) continue;
     if (found == nullptr) found = c.get();
     ++count;
   }
   if (count == 1) return found;
-  error = count == 0 ? "the referenced object has no component of the field's type"
-                     : "the referenced object has " + std::to_string(count) +
-                           " components of the field's type; refer to one by its own id";
-  return nullptr;
+  return Error{count == 0 ? "the referenced object has no component of the field's type"
+                          : "the referenced object has " + std::to_string(count) +
+                                " components of the field's type; refer to one by its own id"};
 }
 
 ComponentPtr TypeInfo::Create(World& world) const {

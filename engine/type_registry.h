@@ -19,6 +19,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/result.h"
 
 // Component types publish their data fields and the methods data may call. The scene loader
 // reads fields through these tables, template copies copy through them, and debugging code
@@ -50,17 +51,17 @@ class FieldReader {
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
-  // Objects and components of the same file or copied tree, by the reader's reference value.
-  virtual Object* ResolveObject(const FieldReader& value, std::string& error) = 0;
-  virtual Component* ResolveComponent(const FieldReader& value, std::string& error) = 0;
+  // Objects and components of the same file or copied tree, by the reader's reference value;
+  // a null reference resolves to null.
+  virtual Result<Object*> ResolveObject(const FieldReader& value) = 0;
+  virtual Result<Component*> ResolveComponent(const FieldReader& value) = 0;
   virtual AssetCache& assets() = 0;
   // Whether asset fields of this type are loaded; a read that only gathers some kinds of
   // assets leaves the others null.
   virtual bool LoadsAssetsOf(const std::type_info& /*assetType*/) const { return true; }
   // A component field's value: a component's id, or an object's id when that object has
   // exactly one component that `matches` (the field's type). Null stays null.
-  virtual Component* ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&),
-                                              std::string& error);
+  virtual Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&));
 };
 
 // Maps originals to copies while a tree is copied; anything outside the tree maps to itself.
@@ -77,7 +78,7 @@ struct FieldCodec;
 struct FieldInfo {
   std::string name;
   std::string typeName;
-  std::string (*read)(Component&, const FieldReader&, LoadContext&);
+  Result<void> (*read)(Component&, const FieldReader&, LoadContext&);
   void (*copy)(const Component& from, Component& to, const RefRemap&);
   // The current value as short text, for debugging views and logs.
   std::string (*text)(const Component&);
@@ -185,23 +186,18 @@ class TypeRegistry {
   static const TypeInfo* Find(std::type_index type);
   static std::vector<const TypeInfo*> All();
 
+  // Said wherever a type name or a component's type is not found: how a type becomes known.
+  static constexpr const char* HOW_TYPES_ARE_REGISTERED =
+      "types are registered by their layer's registration call, in <layer>/<layer>_types.cpp";
+
  private:
   static void Add(std::type_index type, std::unique_ptr<TypeInfo> info);
 };
 
-#define ENGINE_CONCAT_INNER(a, b) a##b
-#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-// Registers a component type of an executable (a test, a tool) under its unqualified name, in
-// the type's .cpp file. A layer's types are registered by its one call instead
-// (<layer>/<layer>_types.h): a static library drops a file nothing calls into.
-#define ENGINE_REGISTER_COMPONENT(Type)                                    \
-  static const bool ENGINE_CONCAT(engineRegistered_, __LINE__) [[maybe_unused]] = \
-      ::engine::TypeRegistry::Register<Type>(#Type)
-
 // ---- Codecs for the field types scene data may hold ----
 
-std::string ReadNumber(double& out, const FieldReader& value);
-std::string ReadFloats(float* out, int count, const FieldReader& value, const char* what);
+Result<void> ReadNumber(double& out, const FieldReader& value);
+Result<void> ReadFloats(float* out, int count, const FieldReader& value, const char* what);
 // Shortest text that reads back as the same float ("0.5", "12", "1e-07").
 std::string NumberText(double value);
 // Shortest text that reads back as the same double, for values a float may not hold.
@@ -214,9 +210,9 @@ std::string ComponentRefText(const Component* component);
 template <>
 struct FieldCodec<bool> {
   static std::string TypeName() { return "true or false"; }
-  static std::string Read(bool& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(bool& out, const FieldReader& value, LoadContext&) {
     auto b = value.Bool();
-    if (!b) return "expected true or false, got " + value.Kind();
+    if (!b) return Error{"expected true or false, got " + value.Kind()};
     out = *b;
     return {};
   }
@@ -227,23 +223,23 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static std::string TypeName() { return std::is_integral_v<T> ? "a whole number" : "a number"; }
-  static std::string Read(T& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(T& out, const FieldReader& value, LoadContext&) {
     double number = 0;
-    if (std::string error = ReadNumber(number, value); !error.empty()) return error;
+    if (Result<void> read = ReadNumber(number, value); !read) return read;
     // A value the field cannot hold is refused: converting it would be undefined.
     constexpr double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
     constexpr double highest = static_cast<double>(std::numeric_limits<T>::max());
     if constexpr (std::is_integral_v<T>) {
-      if (std::floor(number) != number) return "expected a whole number, got " + ExactNumberText(number);
+      if (std::floor(number) != number) return Error{"expected a whole number, got " + ExactNumberText(number)};
       // highest + 1 is exact in a double where highest itself may round up.
       if (number < lowest || number >= highest + 1.0) {
-        return "expected a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
-               std::to_string(std::numeric_limits<T>::max()) + ", got " + ExactNumberText(number);
+        return Error{"expected a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+                     std::to_string(std::numeric_limits<T>::max()) + ", got " + ExactNumberText(number)};
       }
     } else if constexpr (sizeof(T) < sizeof(double)) {
       if (number < lowest || number > highest) {
-        return "expected a number from " + NumberText(lowest) + " to " + NumberText(highest) + ", got " +
-               ExactNumberText(number);
+        return Error{"expected a number from " + NumberText(lowest) + " to " + NumberText(highest) + ", got " +
+                     ExactNumberText(number)};
       }
     }
     out = static_cast<T>(number);
@@ -263,11 +259,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static std::string TypeName() { return "a whole number (enumeration)"; }
-  static std::string Read(T& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(T& out, const FieldReader& value, LoadContext& context) {
     std::underlying_type_t<T> raw{};
-    std::string error = FieldCodec<std::underlying_type_t<T>>::Read(raw, value, context);
-    if (error.empty()) out = static_cast<T>(raw);
-    return error;
+    Result<void> read = FieldCodec<std::underlying_type_t<T>>::Read(raw, value, context);
+    if (read) out = static_cast<T>(raw);
+    return read;
   }
   static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
   static std::string Text(const T& value) { return std::to_string(static_cast<long long>(value)); }
@@ -276,9 +272,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <>
 struct FieldCodec<std::string> {
   static std::string TypeName() { return "text"; }
-  static std::string Read(std::string& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(std::string& out, const FieldReader& value, LoadContext&) {
     auto text = value.Text();
-    if (!text) return "expected text, got " + value.Kind();
+    if (!text) return Error{"expected text, got " + value.Kind()};
     out = *text;
     return {};
   }
@@ -289,7 +285,7 @@ struct FieldCodec<std::string> {
 template <>
 struct FieldCodec<Vec2> {
   static std::string TypeName() { return "a list of 2 numbers"; }
-  static std::string Read(Vec2& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Vec2& out, const FieldReader& value, LoadContext&) {
     return ReadFloats(&out.x, 2, value, "a list of 2 numbers [x, y]");
   }
   static void Copy(const Vec2& from, Vec2& to, const RefRemap&) { to = from; }
@@ -299,7 +295,7 @@ struct FieldCodec<Vec2> {
 template <>
 struct FieldCodec<Vec3> {
   static std::string TypeName() { return "a list of 3 numbers"; }
-  static std::string Read(Vec3& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Vec3& out, const FieldReader& value, LoadContext&) {
     return ReadFloats(&out.x, 3, value, "a list of 3 numbers [x, y, z]");
   }
   static void Copy(const Vec3& from, Vec3& to, const RefRemap&) { to = from; }
@@ -310,11 +306,11 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Quat> {
   static std::string TypeName() { return "a list of 3 angles in degrees"; }
-  static std::string Read(Quat& out, const FieldReader& value, LoadContext&) {
+  static Result<void> Read(Quat& out, const FieldReader& value, LoadContext&) {
     Vec3 degrees;
-    std::string error = ReadFloats(&degrees.x, 3, value, "a list of 3 angles in degrees [x, y, z]");
-    if (error.empty()) out = Quat::Euler(degrees);
-    return error;
+    Result<void> read = ReadFloats(&degrees.x, 3, value, "a list of 3 angles in degrees [x, y, z]");
+    if (read) out = Quat::Euler(degrees);
+    return read;
   }
   static void Copy(const Quat& from, Quat& to, const RefRemap&) { to = from; }
   static std::string Text(const Quat& value) {
@@ -329,7 +325,7 @@ struct FieldCodec<Quat> {
 template <>
 struct FieldCodec<Color> {
   static std::string TypeName() { return "a colour"; }
-  static std::string Read(Color& out, const FieldReader& value, LoadContext&);
+  static Result<void> Read(Color& out, const FieldReader& value, LoadContext&);
   static void Copy(const Color& from, Color& to, const RefRemap&) { to = from; }
   static std::string Text(const Color& value) { return FloatsText(&value.r, 4); }
 };
@@ -339,7 +335,7 @@ struct FieldCodec<Color> {
 template <>
 struct FieldCodec<AnimationCurve> {
   static std::string TypeName() { return "a list of curve keys"; }
-  static std::string Read(AnimationCurve& out, const FieldReader& value, LoadContext&);
+  static Result<void> Read(AnimationCurve& out, const FieldReader& value, LoadContext&);
   static void Copy(const AnimationCurve& from, AnimationCurve& to, const RefRemap&) { to = from; }
   static std::string Text(const AnimationCurve& value);
 };
@@ -347,11 +343,10 @@ struct FieldCodec<AnimationCurve> {
 template <>
 struct FieldCodec<Ref<Object>> {
   static std::string TypeName() { return "an object reference"; }
-  static std::string Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
-    std::string error;
-    Object* object = context.ResolveObject(value, error);
-    if (!error.empty()) return error;
-    out = Ref<Object>(object);
+  static Result<void> Read(Ref<Object>& out, const FieldReader& value, LoadContext& context) {
+    Result<Object*> object = context.ResolveObject(value);
+    if (!object) return Error{object.error()};
+    out = Ref<Object>(*object);
     return {};
   }
   static void Copy(const Ref<Object>& from, Ref<Object>& to, const RefRemap& remap) {
@@ -365,11 +360,10 @@ struct FieldCodec<Ref<Object>> {
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static std::string TypeName() { return "a component reference"; }
-  static std::string Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
-    std::string error;
-    Component* component = context.ResolveComponentMatching(value, &IsA, error);
-    if (!error.empty()) return error;
-    out = Ref<T>(dynamic_cast<T*>(component));
+  static Result<void> Read(Ref<T>& out, const FieldReader& value, LoadContext& context) {
+    Result<Component*> component = context.ResolveComponentMatching(value, &IsA);
+    if (!component) return Error{component.error()};
+    out = Ref<T>(dynamic_cast<T*>(*component));
     return {};
   }
   static bool IsA(const Component& c) {
@@ -389,20 +383,20 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class A>
 struct FieldCodec<std::shared_ptr<const A>> {
   static std::string TypeName() { return "an asset name"; }
-  static std::string Read(std::shared_ptr<const A>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(std::shared_ptr<const A>& out, const FieldReader& value, LoadContext& context) {
     if (value.Kind() == "null") {
       out = nullptr;
       return {};
     }
     auto name = value.Text();
-    if (!name) return "expected an asset name, got " + value.Kind();
+    if (!name) return Error{"expected an asset name, got " + value.Kind()};
     if (!context.LoadsAssetsOf(typeid(A))) {
       out = nullptr;
       return {};
     }
-    std::string error;
-    out = context.assets().template Load<A>(*name, error);
-    if (!out) return error.empty() ? "cannot load asset \"" + *name + "\"" : error;
+    Result<std::shared_ptr<const A>> asset = context.assets().template Load<A>(*name);
+    if (!asset) return Error{asset.error()};
+    out = std::move(asset).value();
     return {};
   }
   static void Copy(const std::shared_ptr<const A>& from, std::shared_ptr<const A>& to, const RefRemap&) {
@@ -421,13 +415,13 @@ struct FieldCodec<std::shared_ptr<const A>> {
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string TypeName() { return "a list of " + FieldCodec<E>::TypeName(); }
-  static std::string Read(std::vector<E>& out, const FieldReader& value, LoadContext& context) {
+  static Result<void> Read(std::vector<E>& out, const FieldReader& value, LoadContext& context) {
     int size = value.ListSize();
-    if (size < 0) return "expected " + TypeName() + ", got " + value.Kind();
+    if (size < 0) return Error{"expected " + TypeName() + ", got " + value.Kind()};
     std::vector<E> result(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
-      std::string error = FieldCodec<E>::Read(result[static_cast<std::size_t>(i)], value.Element(i), context);
-      if (!error.empty()) return "[" + std::to_string(i) + "]: " + error;
+      Result<void> read = FieldCodec<E>::Read(result[static_cast<std::size_t>(i)], value.Element(i), context);
+      if (!read) return Error{"[" + std::to_string(i) + "]: " + read.error()};
     }
     out = std::move(result);
     return {};

@@ -431,7 +431,7 @@ Result<std::vector<std::string>> World::ReadBuildList(const std::filesystem::pat
   if (!root.is_object()) {
     return Error{document->ErrorAt("$", "expected {\"scenes\": [\"SceneName\", ...]}, got " + json::KindOf(root))};
   }
-  if (std::string error = document->UnknownKeyError(root, "$", KEYS); !error.empty()) return Error{error};
+  if (Result<void> keys = document->CheckKeys(root, "$", KEYS); !keys) return Error{keys.error()};
   auto list = root.find("scenes");
   if (list == root.end()) return Error{document->ErrorAt("$", "missing \"scenes\" (a list of scene names)")};
   if (!list->is_array()) {
@@ -539,19 +539,21 @@ void World::RemoveSceneLoadedListener(int id) {
 // Templates and copies.
 
 std::shared_ptr<const Template> World::LoadTemplate(std::string_view name) {
-  std::string error;
-  std::shared_ptr<const Template> result = assets_->Load<Template>(name, error);
-  if (!result) Log::Error("LoadTemplate: " + error);
-  return result;
+  Result<std::shared_ptr<const Template>> loaded = assets_->Load<Template>(name);
+  if (!loaded) {
+    Log::Error("LoadTemplate: " + loaded.error());
+    return nullptr;
+  }
+  return std::move(loaded).value();
 }
 
 Object* World::Instantiate(const Template& source, Node* parent) {
-  BuiltObjects built = source.Build(*this);
-  if (!built.error.empty()) {
-    Log::Error("Instantiate: " + built.error);
+  Result<BuiltObjects> built = source.Build(*this);
+  if (!built) {
+    Log::Error("Instantiate: " + built.error());
     return nullptr;
   }
-  return Enter(std::move(built.objects), parent);
+  return Enter(std::move(built).value(), parent);
 }
 
 Object* World::Instantiate(const Object& original, Node* parent) {

@@ -47,13 +47,9 @@ engine::World& FuzzWorld() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   engine::World& world = FuzzWorld();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  engine::BuiltObjects built = engine::BuildObjectsFromText(world, text, LABEL);
-  if (!built.error.empty() && !built.objects.empty()) {
-    std::fprintf(stderr, "scene reader: objects AND an error: %s\n", built.error.c_str());
-    std::abort();
-  }
-  if (!built.error.empty() && !std::string_view(built.error).starts_with(LABEL)) {
-    std::fprintf(stderr, "scene reader: the error does not start with the file's name: %s\n", built.error.c_str());
+  const engine::Result<engine::BuiltObjects> built = engine::BuildObjectsFromText(world, text, LABEL);
+  if (!built && !std::string_view(built.error()).starts_with(LABEL)) {
+    std::fprintf(stderr, "scene reader: the error does not start with the file's name: %s\n", built.error().c_str());
     std::abort();
   }
   return 0;

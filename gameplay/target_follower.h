@@ -37,9 +37,6 @@ class TargetFollower : public MoxBehaviour {
 
   static void Describe(engine::TypeBuilder<TargetFollower>& t);
 
-  // The follow's velocity state, carried from step to step.
-  engine::Vec3 currentVelocity() const { return velocity; }
-
  protected:
   void OnCreate() override;
   void OnStart() override;
@@ -51,6 +48,7 @@ class TargetFollower : public MoxBehaviour {
   // A missing target is a fault of the scene; said once per field, not every step.
   void ReportMissingOnce(const char* field, bool& reported);
 
+  // The follow's velocity state, carried from step to step.
   engine::Vec3 velocity;
   bool followTargetReported = false;
   bool lookTargetReported = false;

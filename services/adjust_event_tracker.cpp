@@ -4,16 +4,16 @@
 #include <iterator>
 #include <optional>
 
-std::string engine::FieldCodec<AdjustEventTracker>::Read(AdjustEventTracker& out, const FieldReader& value,
-                                                         LoadContext& context) {
+engine::Result<void> engine::FieldCodec<AdjustEventTracker>::Read(AdjustEventTracker& out, const FieldReader& value,
+                                                                  LoadContext& context) {
   const char* members[] = {"uniqueIdentifier", "eventTokenForAndroid", "eventTokenForIOS"};
   if (!value.IsObject()) {
-    return "expected " + TypeName() + ", got " + value.Kind();
+    return Error{"expected " + TypeName() + ", got " + value.Kind()};
   }
   for (const std::string& name : value.MemberNames()) {
     if (std::find(std::begin(members), std::end(members), name) == std::end(members)) {
-      return "unknown member \"" + name + "\" (expected \"uniqueIdentifier\", \"eventTokenForAndroid\" or " +
-             "\"eventTokenForIOS\")";
+      return Error{"unknown member \"" + name + "\" (expected \"uniqueIdentifier\", \"eventTokenForAndroid\" or " +
+                   "\"eventTokenForIOS\")"};
     }
   }
   AdjustEventTracker result;
@@ -21,8 +21,9 @@ std::string engine::FieldCodec<AdjustEventTracker>::Read(AdjustEventTracker& out
   for (int i = 0; i < 3; ++i) {
     std::optional<FieldReader> member = value.Member(members[i]);
     if (!member) continue;
-    std::string error = FieldCodec<std::string>::Read(*targets[i], *member, context);
-    if (!error.empty()) return std::string(members[i]) + ": " + error;
+    if (Result<void> read = FieldCodec<std::string>::Read(*targets[i], *member, context); !read) {
+      return Error{std::string(members[i]) + ": " + read.error()};
+    }
   }
   out = std::move(result);
   return {};

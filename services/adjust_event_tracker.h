@@ -18,7 +18,7 @@ struct AdjustEventTracker {
 template <>
 struct engine::FieldCodec<AdjustEventTracker> {
   static std::string TypeName() { return "a pre-configured event {\"uniqueIdentifier\", \"eventTokenForAndroid\", \"eventTokenForIOS\"}"; }
-  static std::string Read(AdjustEventTracker& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(AdjustEventTracker& out, const FieldReader& value, LoadContext& context);
   static void Copy(const AdjustEventTracker& from, AdjustEventTracker& to, const RefRemap&) { to = from; }
   static std::string Text(const AdjustEventTracker& value) { return QuotedText(value.uniqueIdentifier); }
 };

@@ -208,8 +208,9 @@ void FacebookManager::StoreUserProfilePicture(const clients::GraphResult& result
   std::string error = failure ? "cannot create " + userFacebookInfoFolder + ": " + failure.message() : "";
   if (error.empty() && png.empty()) error = "the picture has no pixels";
   if (error.empty()) {
-    engine::WriteFileAtomically(ProfilePicturePath(),
-                                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error);
+    error = engine::WriteFileAtomically(ProfilePicturePath(),
+                                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))
+                .error();
   }
   if (!error.empty()) {
     // The earlier picture, if any, stays.
@@ -227,10 +228,10 @@ engine::Sprite FacebookManager::GetUserProfilePicture() const {
                              " (no profile picture has been stored yet)");
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  std::optional<engine::Image> image = engine::DecodePng(bytes, &error);
+  engine::Result<engine::Image> image = engine::DecodePng(bytes);
   if (!image) {
-    throw std::runtime_error("FacebookManager.GetUserProfilePicture: " + file.string() + " is not a PNG: " + error);
+    throw std::runtime_error("FacebookManager.GetUserProfilePicture: " + file.string() + " is not a PNG: " +
+                             image.error());
   }
   auto texture = std::make_shared<engine::Texture>();
   texture->name = userFacebookProfilePicture;

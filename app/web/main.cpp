@@ -70,9 +70,9 @@ int Fail(const std::string& text) {
 
 int main(int argc, char** argv) {
   emberchef::RegisterAppTypes();
-  const emberchef::ParsedOptions parsed = emberchef::ParseOptions(argc, argv);
-  if (!parsed.error.empty()) return Fail(parsed.error);
-  const emberchef::Options& options = parsed.options;
+  const engine::Result<emberchef::Options> parsed = emberchef::ParseOptions(argc, argv);
+  if (!parsed) return Fail(parsed.error());
+  const emberchef::Options& options = *parsed;
   if (options.seed) engine::Random::Seed(*options.seed);
 
   static Game game;  // as long as the page

@@ -174,9 +174,9 @@ bool NetworkedAttributionClient::SeenTransaction(const std::string& id) {
   while (transactions_.size() > REMEMBERED_TRANSACTIONS) transactions_.pop_front();
   std::string stored;
   for (const std::string& kept : transactions_) stored += kept + "\n";
-  std::string error;
-  if (!engine::WriteFileAtomically(settings_.dataFolder / "attribution-transactions", stored, &error)) {
-    RedactedLog::Warning(std::string(NAME) + ": " + error + "; repeated transactions are caught in this run only");
+  if (engine::Result<void> kept = engine::WriteFileAtomically(settings_.dataFolder / "attribution-transactions", stored);
+      !kept) {
+    RedactedLog::Warning(std::string(NAME) + ": " + kept.error() + "; repeated transactions are caught in this run only");
   }
   return false;
 }

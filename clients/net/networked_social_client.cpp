@@ -260,9 +260,8 @@ void NetworkedSocialClient::StoreLogin(const Login& login) {
                {"user_id", login.userId},
                {"permissions", login.permissions},
                {"expires_at_ms", login.expiresAtMs}};
-  std::string error;
-  if (!engine::WriteFileAtomically(loginFile(), json.dump(), &error)) {
-    RedactedLog::Warning(std::string(NAME) + ": " + error + "; the login lasts for this run only");
+  if (engine::Result<void> kept = engine::WriteFileAtomically(loginFile(), json.dump()); !kept) {
+    RedactedLog::Warning(std::string(NAME) + ": " + kept.error() + "; the login lasts for this run only");
   }
 }
 

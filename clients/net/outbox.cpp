@@ -274,8 +274,8 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
     return rc == SQLITE_OK;
   };
   // Private from its first byte (the log and index beside it take its mode), never through a link.
-  if (std::optional<std::string> link = engine::CreatePrivateFile(file_)) {
-    reason = *link;
+  if (engine::Result<void> made = engine::CreatePrivateFile(file_); !made) {
+    reason = made.error();
     rc = SQLITE_CANTOPEN;
     return false;
   }
@@ -396,11 +396,10 @@ void Outbox::ReplaceDamaged(const std::string& damage, const SalvagedEvents& kep
   std::filesystem::path fresh = file_;
   fresh += ".salvage";
   bool carried = WriteSalvage(fresh, kept);
-  std::string moveError;
-  const std::optional<std::filesystem::path> aside = engine::MoveDamagedFileAside(file_, moveError);
+  const engine::Result<std::filesystem::path> aside = engine::MoveDamagedFileAside(file_);
   if (!aside) {
     RemoveWithSideFiles(fresh);
-    return KeepInMemory(damage + " and cannot be moved aside (" + moveError + ")", &kept);
+    return KeepInMemory(damage + " and cannot be moved aside (" + aside.error() + ")", &kept);
   }
   if (carried) {
     std::error_code error;

@@ -20,7 +20,7 @@ PersistentId LoadOrMakePersistentId(const std::filesystem::path& file, std::stri
     result.replacedInvalid = !stored->empty();
   }
   result.id = std::string(prefix) + NewUuidV4();
-  engine::WriteFileAtomically(file, result.id + "\n", &result.notKept);
+  result.notKept = engine::WriteFileAtomically(file, result.id + "\n").error();
   return result;
 }
 

@@ -91,9 +91,9 @@ class ControllerReader {
     return false;
   }
   bool CheckKeys(const Json& entry, const std::string& path, Keys accepted) {
-    std::string error = document_.UnknownKeyError(entry, path, std::span(accepted.begin(), accepted.size()));
-    if (error.empty()) return true;
-    if (error_.empty()) error_ = std::move(error);
+    Result<void> keys = document_.CheckKeys(entry, path, std::span(accepted.begin(), accepted.size()));
+    if (keys) return true;
+    if (error_.empty()) error_ = keys.error();
     return false;
   }
   bool ReadText(const Json& entry, const std::string& path, const char* key, std::string& out, bool required);

@@ -40,7 +40,7 @@ Result<void> CollisionMatrix::Read(const JsonDocument& document) {
     return Error{document.ErrorAt("$", "expected an object like {\"ignore\": [[8, 12], ...]}, got " + json::KindOf(json))};
   }
   constexpr std::string_view KEYS[] = {"ignore"};
-  if (std::string error = document.UnknownKeyError(json, "$", KEYS); !error.empty()) return Error{error};
+  if (Result<void> keys = document.CheckKeys(json, "$", KEYS); !keys) return keys;
   auto ignore = json.find("ignore");
   if (ignore == json.end()) return {};
   if (!ignore->is_array()) {

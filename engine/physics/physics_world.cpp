@@ -190,9 +190,9 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), bullet_(std::make_uniq
   }
 }
 
-std::string PhysicsWorld::ReloadCollisionMatrix(const std::filesystem::path& file) {
+Result<void> PhysicsWorld::ReloadCollisionMatrix(const std::filesystem::path& file) {
   CollisionMatrix fresh;
-  if (Result<void> loaded = fresh.LoadFile(file); !loaded) return loaded.error();
+  if (Result<void> loaded = fresh.LoadFile(file); !loaded) return loaded;
   matrix_ = fresh;
   return {};
 }

@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/physics/collision_matrix.h"
 #include "engine/ref.h"
+#include "engine/result.h"
 
 namespace engine {
 
@@ -65,8 +66,8 @@ class PhysicsWorld {
 
   bool LayersCollide(int a, int b) const { return matrix_.Collide(a, b); }
   // Reads the collision matrix again from a physics.json file; on a problem the matrix in use
-  // stays and the message (file, where, what) is returned. Pairs met from then on follow it.
-  std::string ReloadCollisionMatrix(const std::filesystem::path& file);
+  // stays and the error says file, where and what. Pairs met from then on follow it.
+  Result<void> ReloadCollisionMatrix(const std::filesystem::path& file);
   // Layers outside 0-31 are refused with an error.
   void SetLayerCollision(int a, int b, bool collide);
 

@@ -40,9 +40,9 @@ const Material& MeshRenderer::sharedMaterial() const {
   if (!shared_) {
     AssetCache& assets = world().assets();
     const std::string key = SharedMaterialKey(color_, texture_.get(), transparent_);
-    std::string unused;
-    shared_ = assets.Load<Material>(key, unused);
-    if (!shared_) {
+    if (Result<std::shared_ptr<const Material>> found = assets.Load<Material>(key)) {
+      shared_ = std::move(found).value();
+    } else {
       auto made = std::make_shared<Material>();
       made->SetColor(color_);
       made->SetTexture(texture_);

@@ -40,9 +40,8 @@ Result<std::shared_ptr<const Texture>> Texture::LoadAsset(AssetCache& assets, st
   if (name == "checker") return Checker();
   Result<std::filesystem::path> file = ResolveAssetPath(assets.root(), name);
   if (!file) return Error{"texture: " + file.error() + " (or one made in code: white, checker)"};
-  std::string problem;
-  std::optional<Image> image = ReadPngFile(*file, &problem);
-  if (!image) return Error{"texture \"" + std::string(name) + "\": " + problem};
+  Result<Image> image = ReadPngFile(*file);
+  if (!image) return Error{"texture \"" + std::string(name) + "\": " + image.error()};
   auto texture = std::make_shared<Texture>();
   texture->name = std::string(name);
   texture->width = image->width;

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-std::string ReadEnumByName(int& out, const FieldReader& value, std::span<const char* const> names) {
+Result<void> ReadEnumByName(int& out, const FieldReader& value, std::span<const char* const> names) {
   std::string accepted = "expected ";
   for (std::size_t i = 0; i < names.size(); ++i) accepted += (i > 0 ? ", \"" : "\"") + std::string(names[i]) + "\"";
   accepted += " or a number from 0 to " + std::to_string(names.size() - 1);
@@ -15,7 +15,7 @@ std::string ReadEnumByName(int& out, const FieldReader& value, std::span<const c
         return {};
       }
     }
-    return accepted + ", got \"" + *text + "\"";
+    return Error{accepted + ", got \"" + *text + "\""};
   }
   if (auto number = value.Number()) {
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -26,9 +26,9 @@ std::string ReadEnumByName(int& out, const FieldReader& value, std::span<const c
     }
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", *number);
-    return accepted + ", got " + shown;
+    return Error{accepted + ", got " + shown};
   }
-  return accepted + ", got " + value.Kind();
+  return Error{accepted + ", got " + value.Kind()};
 }
 
 }  // namespace engine

@@ -8,6 +8,6 @@
 namespace engine {
 
 // Reads an enumeration written either as one of `names` or as its index; the error lists both.
-std::string ReadEnumByName(int& out, const FieldReader& value, std::span<const char* const> names);
+Result<void> ReadEnumByName(int& out, const FieldReader& value, std::span<const char* const> names);
 
 }  // namespace engine

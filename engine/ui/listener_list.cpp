@@ -5,17 +5,17 @@
 namespace engine {
 
 void ListenerList::Invoke(std::string_view owner) const {
-  std::string reason;
   // Index loop: a listener may add to this list; the new calls run too, in order.
   for (std::size_t i = 0; i < calls_.size(); ++i) {
-    if (!calls_[i].Invoke(&reason)) ReportMissingReceiver(owner, i, reason);
+    if (Result<void> called = calls_[i].Invoke(); !called) ReportMissingReceiver(owner, i, called.error());
   }
 }
 
 void ListenerList::CheckReceivers(std::string_view owner) const {
-  std::string reason;
   for (std::size_t i = 0; i < calls_.size(); ++i) {
-    if (calls_[i].FindReceiver(&reason) == nullptr) ReportMissingReceiver(owner, i, reason);
+    if (Result<Component*> receiver = calls_[i].FindReceiver(); !receiver) {
+      ReportMissingReceiver(owner, i, receiver.error());
+    }
   }
 }
 
@@ -24,10 +24,9 @@ void ListenerList::ReportMissingReceiver(std::string_view owner, std::size_t ind
              "\": " + reason);
 }
 
-std::string FieldCodec<ListenerList>::Read(ListenerList& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<ListenerList>::Read(ListenerList& out, const FieldReader& value, LoadContext& context) {
   std::vector<MethodCall> calls;
-  std::string error = FieldCodec<std::vector<MethodCall>>::Read(calls, value, context);
-  if (!error.empty()) return error;
+  if (Result<void> read = FieldCodec<std::vector<MethodCall>>::Read(calls, value, context); !read) return read;
   out = ListenerList();
   for (MethodCall& call : calls) out.Add(std::move(call));
   return {};

@@ -33,7 +33,7 @@ class ListenerList {
 template <>
 struct FieldCodec<ListenerList> {
   static std::string TypeName() { return FieldCodec<std::vector<MethodCall>>::TypeName(); }
-  static std::string Read(ListenerList& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(ListenerList& out, const FieldReader& value, LoadContext& context);
   static void Copy(const ListenerList& from, ListenerList& to, const RefRemap& remap);
   static std::string Text(const ListenerList& value);
 };

@@ -13,11 +13,8 @@ std::string TypeNameOf(const Component& component) {
 }
 }  // namespace
 
-Component* MethodCall::FindReceiver(std::string* whyNot) const {
-  auto fail = [whyNot](std::string reason) -> Component* {
-    if (whyNot != nullptr) *whyNot = std::move(reason);
-    return nullptr;
-  };
+Result<Component*> MethodCall::FindReceiver() const {
+  auto fail = [](std::string reason) -> Result<Component*> { return Error{std::move(reason)}; };
   if (Component* component = targetComponent.get()) {
     if (component->isDestroying()) return fail("the target component was destroyed");
     if (Publishes(*component, method)) return component;
@@ -35,36 +32,39 @@ Component* MethodCall::FindReceiver(std::string* whyNot) const {
   return fail("no target is set");
 }
 
-bool MethodCall::Invoke(std::string* whyNot) const {
-  Component* receiver = FindReceiver(whyNot);
-  return receiver != nullptr && receiver->CallMethod(method);
+Result<void> MethodCall::Invoke() const {
+  Result<Component*> receiver = FindReceiver();
+  if (!receiver) return Error{receiver.error()};
+  (*receiver)->CallMethod(method);  // found because it publishes the method
+  return {};
 }
 
-std::string FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<MethodCall>::Read(MethodCall& out, const FieldReader& value, LoadContext& context) {
   const std::string accepted = "expected {\"target\": <component or object reference>, \"method\": \"Name\"}";
-  if (!value.IsObject()) return accepted + ", got " + value.Kind();
+  if (!value.IsObject()) return Error{accepted + ", got " + value.Kind()};
   std::optional<FieldReader> target = value.Member("target");
   std::optional<FieldReader> method = value.Member("method");
-  if (!target) return accepted + "; \"target\" is missing";
-  if (!method) return accepted + "; \"method\" is missing";
+  if (!target) return Error{accepted + "; \"target\" is missing"};
+  if (!method) return Error{accepted + "; \"method\" is missing"};
   std::optional<std::string> methodName = method->Text();
-  if (!methodName || methodName->empty()) return "method: expected a method name (text), got " + method->Kind();
+  if (!methodName || methodName->empty()) {
+    return Error{"method: expected a method name (text), got " + method->Kind()};
+  }
 
   MethodCall result;
   result.method = *methodName;
-  std::string componentError;
-  Component* component = context.ResolveComponent(*target, componentError);
-  if (component != nullptr) {
-    result.targetComponent = Ref<Component>(component);
+  Result<Component*> component = context.ResolveComponent(*target);
+  if (component && *component != nullptr) {
+    result.targetComponent = Ref<Component>(*component);
   } else {
     // Not a component: an object whose components are searched when the call is made.
-    std::string objectError;
-    Object* object = context.ResolveObject(*target, objectError);
-    if (!objectError.empty()) {
-      bool same = componentError.empty() || componentError == objectError;
-      return "target: " + (same ? objectError : componentError + "; as an object: " + objectError);
+    Result<Object*> object = context.ResolveObject(*target);
+    if (!object) {
+      const std::string& componentError = component.error();
+      bool same = componentError.empty() || componentError == object.error();
+      return Error{"target: " + (same ? object.error() : componentError + "; as an object: " + object.error())};
     }
-    result.targetObject = Ref<Object>(object);
+    result.targetObject = Ref<Object>(*object);
   }
   out = std::move(result);
   return {};

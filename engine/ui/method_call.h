@@ -5,6 +5,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/result.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -16,18 +17,18 @@ struct MethodCall {
   Ref<Object> targetObject;  // used when no component is named
   std::string method;
 
-  // The component that would receive the call now; null, with the reason in *whyNot, when
-  // the target is gone or publishes no such method.
-  Component* FindReceiver(std::string* whyNot = nullptr) const;
-  // Calls the method; false (and the reason) when there is no receiver.
-  bool Invoke(std::string* whyNot = nullptr) const;
+  // The component that would receive the call now (never null), or why there is none: the
+  // target is gone or publishes no such method.
+  Result<Component*> FindReceiver() const;
+  // Calls the method, or says why there is no receiver.
+  Result<void> Invoke() const;
 };
 
 // Written as {"target": <component or object reference>, "method": "Name"}.
 template <>
 struct FieldCodec<MethodCall> {
   static std::string TypeName() { return "a method call {\"target\": reference, \"method\": \"Name\"}"; }
-  static std::string Read(MethodCall& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(MethodCall& out, const FieldReader& value, LoadContext& context);
   static void Copy(const MethodCall& from, MethodCall& to, const RefRemap& remap);
 };
 

@@ -14,10 +14,11 @@ Rect Sprite::TextureRect() const {
   return Rect::FromMinSize({0, 0}, {static_cast<float>(texture->width), static_cast<float>(texture->height)});
 }
 
-std::string FieldCodec<Sprite>::Read(Sprite& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<Sprite>::Read(Sprite& out, const FieldReader& value, LoadContext& context) {
   Sprite sprite;
-  std::string error = FieldCodec<std::shared_ptr<const Texture>>::Read(sprite.texture, value, context);
-  if (!error.empty()) return error;
+  if (Result<void> read = FieldCodec<std::shared_ptr<const Texture>>::Read(sprite.texture, value, context); !read) {
+    return read;
+  }
   out = std::move(sprite);
   return {};
 }

@@ -31,7 +31,7 @@ struct Sprite {
 template <>
 struct FieldCodec<Sprite> {
   static std::string TypeName() { return "a texture name"; }
-  static std::string Read(Sprite& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(Sprite& out, const FieldReader& value, LoadContext& context);
   static void Copy(const Sprite& from, Sprite& to, const RefRemap&) { to = from; }
 };
 

@@ -7,9 +7,8 @@
 namespace engine {
 
 void UiButton::OnCreate() {
-  std::string reason;
   for (std::size_t i = 0; i < onClick_.size(); ++i) {
-    if (onClick_[i].FindReceiver(&reason) == nullptr) ReportMissingReceiver(i, reason);
+    if (Result<Component*> receiver = onClick_[i].FindReceiver(); !receiver) ReportMissingReceiver(i, receiver.error());
   }
 }
 
@@ -41,9 +40,8 @@ void UiButton::RemoveAllListeners() {
 
 void UiButton::Click() {
   if (!interactable_ || !isActiveAndEnabled()) return;
-  std::string reason;
   for (std::size_t i = 0; i < onClick_.size(); ++i) {
-    if (!onClick_[i].Invoke(&reason)) ReportMissingReceiver(i, reason);
+    if (Result<void> called = onClick_[i].Invoke(); !called) ReportMissingReceiver(i, called.error());
   }
   ++clickDepth_;
   for (std::size_t i = 0; i < listeners_.size(); ++i) {

@@ -4,12 +4,12 @@
 
 namespace engine {
 
-std::string FieldCodec<FillMethod>::Read(FillMethod& out, const FieldReader& value, LoadContext&) {
+Result<void> FieldCodec<FillMethod>::Read(FillMethod& out, const FieldReader& value, LoadContext&) {
   static constexpr const char* NAMES[] = {"horizontal", "vertical"};
   int index = 0;
-  std::string error = ReadEnumByName(index, value, NAMES);
-  if (error.empty()) out = static_cast<FillMethod>(index);
-  return error;
+  Result<void> read = ReadEnumByName(index, value, NAMES);
+  if (read) out = static_cast<FillMethod>(index);
+  return read;
 }
 
 Rect UiImage::FilledRect() const {

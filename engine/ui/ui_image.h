@@ -17,7 +17,7 @@ enum class FillMethod { Horizontal = 0, Vertical = 1 };
 template <>
 struct FieldCodec<FillMethod> {
   static std::string TypeName() { return "a fill method"; }
-  static std::string Read(FillMethod& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(FillMethod& out, const FieldReader& value, LoadContext& context);
   static void Copy(const FillMethod& from, FillMethod& to, const RefRemap&) { to = from; }
 };
 

@@ -4,12 +4,12 @@
 
 namespace engine {
 
-std::string FieldCodec<TextAlignment>::Read(TextAlignment& out, const FieldReader& value, LoadContext&) {
+Result<void> FieldCodec<TextAlignment>::Read(TextAlignment& out, const FieldReader& value, LoadContext&) {
   static constexpr const char* NAMES[] = {"left", "center", "right"};
   int index = 0;
-  std::string error = ReadEnumByName(index, value, NAMES);
-  if (error.empty()) out = static_cast<TextAlignment>(index);
-  return error;
+  Result<void> read = ReadEnumByName(index, value, NAMES);
+  if (read) out = static_cast<TextAlignment>(index);
+  return read;
 }
 
 }  // namespace engine

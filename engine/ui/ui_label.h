@@ -15,7 +15,7 @@ enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 template <>
 struct FieldCodec<TextAlignment> {
   static std::string TypeName() { return "a text alignment"; }
-  static std::string Read(TextAlignment& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(TextAlignment& out, const FieldReader& value, LoadContext& context);
   static void Copy(const TextAlignment& from, TextAlignment& to, const RefRemap&) { to = from; }
 };
 

@@ -39,20 +39,19 @@ Layout LayoutAt(const Object& object, float pixels, Vec2 screenSize) {
 }
 }  // namespace
 
-std::string FieldCodec<UiAnchor>::Read(UiAnchor& out, const FieldReader& value, LoadContext& context) {
+Result<void> FieldCodec<UiAnchor>::Read(UiAnchor& out, const FieldReader& value, LoadContext& context) {
   const char* accepted = "an anchor point [x, y] or corners [[minX, minY], [maxX, maxY]]";
   if (value.ListSize() == 2 && value.Element(0).ListSize() >= 0) {
     UiAnchor result;
-    std::string error = FieldCodec<Vec2>::Read(result.min, value.Element(0), context);
-    if (!error.empty()) return "[0]: " + error + " (" + accepted + ")";
-    error = FieldCodec<Vec2>::Read(result.max, value.Element(1), context);
-    if (!error.empty()) return "[1]: " + error + " (" + accepted + ")";
+    Result<void> read = FieldCodec<Vec2>::Read(result.min, value.Element(0), context);
+    if (!read) return Error{"[0]: " + read.error() + " (" + accepted + ")"};
+    read = FieldCodec<Vec2>::Read(result.max, value.Element(1), context);
+    if (!read) return Error{"[1]: " + read.error() + " (" + accepted + ")"};
     out = result;
     return {};
   }
   Vec2 point;
-  std::string error = ReadFloats(&point.x, 2, value, accepted);
-  if (!error.empty()) return error;
+  if (Result<void> read = ReadFloats(&point.x, 2, value, accepted); !read) return read;
   out = UiAnchor::Point(point);
   return {};
 }

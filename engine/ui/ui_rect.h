@@ -24,7 +24,7 @@ struct UiAnchor {
 template <>
 struct FieldCodec<UiAnchor> {
   static std::string TypeName() { return "an anchor"; }
-  static std::string Read(UiAnchor& out, const FieldReader& value, LoadContext& context);
+  static Result<void> Read(UiAnchor& out, const FieldReader& value, LoadContext& context);
   static void Copy(const UiAnchor& from, UiAnchor& to, const RefRemap&) { to = from; }
 };
 

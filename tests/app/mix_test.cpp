@@ -89,10 +89,9 @@ TEST(Mix, AWholeLevelIsFullAndNeverOverFullScale) {
 TEST(Mix, CookingSoundsEndBeforeTheNextItemAndMusicLoopsAreEightBars) {
   engine::AssetCache assets(EMBER_ASSETS_DIR);
   const auto seconds = [&](const std::string& name) {
-    std::string error;
-    auto clip = assets.Load<engine::AudioClip>("sounds/" + name + ".wav", error);
-    if (!clip) ADD_FAILURE() << error;
-    return clip ? static_cast<double>(clip->frameCount()) / clip->sampleRate : 0.0;
+    auto clip = assets.Load<engine::AudioClip>("sounds/" + name + ".wav");
+    if (!clip) ADD_FAILURE() << clip.error();
+    return clip ? static_cast<double>((*clip)->frameCount()) / (*clip)->sampleRate : 0.0;
   };
   for (const char* cook : {"cook_chicken", "cook_steak", "cook_popcorn"}) EXPECT_LT(seconds(cook), 0.4) << cook;
   // Eight bars of four beats at each level's tempo.

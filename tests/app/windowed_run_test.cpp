@@ -56,9 +56,8 @@ TEST_F(WindowedRun, SavesTheLastFrameAsAPngAndTheSameCommandGivesTheSamePicture)
   ASSERT_EQ(first.exitCode, 0) << first.output;
   EXPECT_NE(first.output.find("emberchef: frame 40 (540 x 960) saved to " + File("first.png")), std::string::npos)
       << first.output;
-  std::string error;
-  const auto image = engine::ReadPngFile(File("first.png"), &error);
-  ASSERT_TRUE(image) << error;
+  const auto image = engine::ReadPngFile(File("first.png"));
+  ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image->width, 540);
   EXPECT_EQ(image->height, 960);
 

@@ -19,17 +19,39 @@ struct Other {
   }
 };
 
+// An asset kind whose loader fails the first time, then makes nothing, then succeeds.
+struct Flaky {
+  static inline int attempts = 0;
+  static engine::Result<std::shared_ptr<const Flaky>> LoadAsset(engine::AssetCache&, std::string_view name) {
+    switch (attempts++) {
+      case 0: return engine::Error{"flaky \"" + std::string(name) + "\": not yet"};
+      case 1: return std::shared_ptr<const Flaky>();
+      default: return std::shared_ptr<const Flaky>(std::make_shared<Flaky>());
+    }
+  }
+};
+
+TEST(AssetCache, AFailedOrEmptyLoadIsAnErrorAndIsTriedAgain) {
+  engine::AssetCache cache(".");
+  EXPECT_EQ(cache.Load<Flaky>("b").error(), "flaky \"b\": not yet");
+  EXPECT_EQ(cache.Load<Flaky>("b").error(), "cannot load asset \"b\"");
+  const engine::Result<std::shared_ptr<const Flaky>> loaded = cache.Load<Flaky>("b");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_NE(*loaded, nullptr);
+  EXPECT_EQ(*cache.Load<Flaky>("b"), *loaded);  // cached once it loaded
+  EXPECT_EQ(Flaky::attempts, 3);
+}
+
 TEST(AssetCache, ForgetMakesTheNextLoadOfThatKindReadAgain) {
   engine::AssetCache cache(".");
-  std::string error;
-  const auto first = cache.Load<Counted>("a", error);
-  const auto other = cache.Load<Other>("a", error);
-  EXPECT_EQ(cache.Load<Counted>("a", error), first);  // cached
+  const auto first = *cache.Load<Counted>("a");
+  const auto other = *cache.Load<Other>("a");
+  EXPECT_EQ(*cache.Load<Counted>("a"), first);  // cached
   cache.Forget<Counted>();
-  const auto again = cache.Load<Counted>("a", error);
+  const auto again = *cache.Load<Counted>("a");
   EXPECT_NE(again, first);
   EXPECT_EQ(again->load, first->load + 1);
-  EXPECT_EQ(cache.Load<Other>("a", error), other);  // other kinds stay cached
+  EXPECT_EQ(*cache.Load<Other>("a"), other);  // other kinds stay cached
 }
 
 }  // namespace

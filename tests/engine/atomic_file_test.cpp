@@ -23,10 +23,9 @@ TEST(AtomicFile, ReplacesTheContentPrivatelyAndReplacesALinkInsteadOfFollowingIt
   std::ofstream(target) << "theirs";
   fs::create_symlink(target, file);
   const mode_t old = ::umask(0);
-  std::string error;
-  const bool written = WriteFileAtomically(file, "mine", &error);
+  const Result<void> written = WriteFileAtomically(file, "mine");
   ::umask(old);
-  ASSERT_TRUE(written) << error;
+  ASSERT_TRUE(written) << written.error();
   EXPECT_FALSE(fs::is_symlink(file));
   EXPECT_EQ(*ReadWholeFile(file), "mine");
   EXPECT_EQ(*ReadWholeFile(target), "theirs");
@@ -47,9 +46,8 @@ TEST(AtomicFile, AFullDiskKeepsTheOldContentAndLeavesNoPartialFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string error;
-    const bool written = WriteFileAtomically(file, std::string(64 * 1024, 'x'), &error);
-    ::_exit(!written && error.find("cannot write") != std::string::npos ? 0 : 1);
+    const Result<void> written = WriteFileAtomically(file, std::string(64 * 1024, 'x'));
+    ::_exit(!written && written.error().find("cannot write") != std::string::npos ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -249,20 +249,19 @@ TEST_F(AudioTest, ClipAssetsComeFromFilesOrBuiltInTones) {
   std::ofstream(root_ / "assets" / "sounds" / "beep.wav", std::ios::binary)
       .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
 
-  std::string error;
-  auto file = world_.assets().Load<AudioClip>("sounds/beep.wav", error);
-  ASSERT_NE(file, nullptr) << error;
-  EXPECT_EQ(file->sampleRate, 22050);
-  EXPECT_EQ(file->frameCount(), 2205u);
+  Result<std::shared_ptr<const AudioClip>> file = world_.assets().Load<AudioClip>("sounds/beep.wav");
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ((*file)->sampleRate, 22050);
+  EXPECT_EQ((*file)->frameCount(), 2205u);
 
   for (const char* name : {"win", "lose", "sizzle", "pop", "chime", "click", "boom"}) {
     SCOPED_TRACE(name);
-    auto tone = world_.assets().Load<AudioClip>(std::string(BUILTIN_TONE_PREFIX) + name, error);
-    ASSERT_NE(tone, nullptr) << error;
-    EXPECT_GT(tone->length(), 0.0f);
+    Result<std::shared_ptr<const AudioClip>> tone = world_.assets().Load<AudioClip>(std::string(BUILTIN_TONE_PREFIX) + name);
+    ASSERT_TRUE(tone) << tone.error();
+    EXPECT_GT((*tone)->length(), 0.0f);
     EXPECT_NE(BuiltinToneNames().find(name), std::string::npos);
   }
-  EXPECT_EQ(world_.assets().Load<AudioClip>("tone:win", error), world_.assets().Load<AudioClip>("tone:win", error));
+  EXPECT_EQ(*world_.assets().Load<AudioClip>("tone:win"), *world_.assets().Load<AudioClip>("tone:win"));
 }
 
 TEST_F(AudioTest, BadClipNamesSayWhatIsWrongAndWhatIsAccepted) {
@@ -277,9 +276,9 @@ TEST_F(AudioTest, BadClipNamesSayWhatIsWrongAndWhatIsAccepted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_EQ(world_.assets().Load<AudioClip>(c.name, error), nullptr);
-    for (const char* text : c.said) EXPECT_NE(error.find(text), std::string::npos) << error;
+    Result<std::shared_ptr<const AudioClip>> clip = world_.assets().Load<AudioClip>(c.name);
+    EXPECT_FALSE(clip);
+    for (const char* text : c.said) EXPECT_NE(clip.error().find(text), std::string::npos) << clip.error();
   }
 }
 

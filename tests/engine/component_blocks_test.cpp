@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "support/register_once.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -60,11 +61,12 @@ struct Registered : Component {
   void OnFrame() override { ++value; }
   static void Describe(TypeBuilder<Registered>& b) { b.Field<&Registered::value>("value"); }
 };
-ENGINE_REGISTER_COMPONENT(Registered);
-
 class ComponentBlocksTest : public ::testing::Test {
  protected:
-  ComponentBlocksTest() { calls = &recorded_; }
+  ComponentBlocksTest() {
+    test_support::RegisterOnce<Registered>("Registered");
+    calls = &recorded_;
+  }
   ~ComponentBlocksTest() override { calls = nullptr; }
   WorldSettings Settings() {
     WorldSettings s;

@@ -32,9 +32,8 @@ TEST(DamagedFile, TakesTheLowestFreeNumberAndMovesTheSideFilesWithIt) {
   WriteBytes(Named(file, "-wal"), "its log");
   WriteBytes(Named(file, "-shm"), "its index");
 
-  std::string error;
-  const std::optional<fs::path> aside = MoveDamagedFileAside(file, error);
-  ASSERT_TRUE(aside) << error;
+  const Result<fs::path> aside = MoveDamagedFileAside(file);
+  ASSERT_TRUE(aside) << aside.error();
   EXPECT_EQ(*aside, Named(file, ".damaged-3"));
   EXPECT_EQ(ReadBytes(*aside), "damaged");
   EXPECT_EQ(ReadBytes(Named(*aside, "-wal")), "its log");
@@ -53,9 +52,9 @@ TEST(DamagedFile, PastTheLimitRefusesAndOverwritesNothing) {
   for (int n = 1; n <= LIMIT; ++n) WriteBytes(Named(file, ".damaged-" + std::to_string(n)), std::to_string(n));
   WriteBytes(file, "damaged today");
 
-  std::string error;
-  EXPECT_FALSE(MoveDamagedFileAside(file, error, LIMIT));
-  EXPECT_EQ(error, "there are already 3 damaged copies beside it");
+  const Result<fs::path> aside = MoveDamagedFileAside(file, LIMIT);
+  EXPECT_FALSE(aside);
+  EXPECT_EQ(aside.error(), "there are already 3 damaged copies beside it");
   EXPECT_EQ(ReadBytes(file), "damaged today");
   for (int n = 1; n <= LIMIT; ++n) EXPECT_EQ(ReadBytes(Named(file, ".damaged-" + std::to_string(n))), std::to_string(n));
   EXPECT_FALSE(fs::exists(Named(file, ".damaged-4")));

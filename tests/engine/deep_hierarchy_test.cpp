@@ -9,6 +9,7 @@
 #include "engine/scene_file.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "support/register_once.h"
 #include "support/temp_folder.h"
 
 namespace engine {
@@ -17,11 +18,11 @@ namespace {
 constexpr int DEPTH = 100000;
 
 struct DeepMarker : Component {};
-ENGINE_REGISTER_COMPONENT(DeepMarker);
-
 class DeepHierarchyTest : public ::testing::Test {
  protected:
-  DeepHierarchyTest() : world_(Settings(dataDir_.path())) {}
+  DeepHierarchyTest() : world_(Settings(dataDir_.path())) {
+    test_support::RegisterOnce<DeepMarker>("DeepMarker");
+  }
   static WorldSettings Settings(const std::filesystem::path& dataDir) {
     WorldSettings s;
     s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/empty";
@@ -112,10 +113,10 @@ TEST_F(DeepHierarchyTest, SceneTextOfADeepChainLoadsAndEnters) {
     text += ",\n{\"id\": " + std::to_string(i + 1) + ", \"parent\": " + std::to_string(i) + "}";
   }
   text += "]}";
-  BuiltObjects built = BuildObjectsFromText(world_, text, "deep.json");
-  ASSERT_EQ(built.error, "");
-  ASSERT_EQ(built.objects.size(), static_cast<std::size_t>(DEPTH));
-  Object* root = world_.Enter(std::move(built.objects), nullptr);
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, text, "deep.json");
+  ASSERT_EQ(built.error(), "");
+  ASSERT_EQ(built->size(), static_cast<std::size_t>(DEPTH));
+  Object* root = world_.Enter(std::move(built).value(), nullptr);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(world_.objects().size(), static_cast<std::size_t>(DEPTH));
   EXPECT_TRUE(world_.objects().back()->activeInHierarchy());

@@ -16,13 +16,9 @@ inline std::string ReadField(Component& component, const char* field, const nloh
   class Reading : public LoadContext {
    public:
     explicit Reading(AssetCache& cache) : cache_(cache) {}
-    Object* ResolveObject(const FieldReader&, std::string& error) override {
-      error = "no objects here";
-      return nullptr;
-    }
-    Component* ResolveComponent(const FieldReader&, std::string& error) override {
-      error = "no components here";
-      return nullptr;
+    Result<Object*> ResolveObject(const FieldReader&) override { return Error{"no objects here"}; }
+    Result<Component*> ResolveComponent(const FieldReader&) override {
+      return Error{"no components here"};
     }
     AssetCache& assets() override { return cache_; }
 
@@ -32,7 +28,7 @@ inline std::string ReadField(Component& component, const char* field, const nloh
   const FieldInfo* info = component.type() ? component.type()->FindField(field) : nullptr;
   if (info == nullptr) return std::string("no field ") + field;
   Reading context(assets);
-  return info->read(component, FieldReader(&value), context);
+  return info->read(component, FieldReader(&value), context).error();
 }
 
 }  // namespace engine::test_support

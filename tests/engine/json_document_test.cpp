@@ -77,8 +77,8 @@ std::string Load(const AssetCase& c, const std::filesystem::path& root, const st
   }
   AssetCache assets(root);
   std::string error;
-  if (kind == "template") assets.Load<Template>(name, error);
-  if (kind == "animator") assets.Load<AnimatorController>(name, error);
+  if (kind == "template") error = assets.Load<Template>(name).error();
+  if (kind == "animator") error = assets.Load<AnimatorController>(name).error();
   if (kind == "physics") error = CollisionMatrix().LoadFile(root / c.file).error();
   if (kind == "build") error = World::ReadBuildList(root / c.file).error();
   return error;

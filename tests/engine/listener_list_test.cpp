@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
+#include "support/register_once.h"
 #include "support/temp_folder.h"
 
 namespace engine {
@@ -25,33 +26,33 @@ struct ListenerTarget : Component {
     t.Method<&ListenerTarget::First>("First").Method<&ListenerTarget::Second>("Second");
   }
 };
-ENGINE_REGISTER_COMPONENT(ListenerTarget);
-
 struct ListenerOwner : Component {
   ListenerList onDone;
   static void Describe(TypeBuilder<ListenerOwner>& t) { t.Field<&ListenerOwner::onDone>("onDone"); }
 };
-ENGINE_REGISTER_COMPONENT(ListenerOwner);
-
 class ListenerListTest : public ::testing::Test {
  protected:
-  ListenerListTest() : world(Settings()) { Heard().clear(); }
+  ListenerListTest() : world(Settings()) {
+    test_support::RegisterOnce<ListenerTarget>("ListenerTarget");
+    test_support::RegisterOnce<ListenerOwner>("ListenerOwner");
+    Heard().clear();
+  }
   WorldSettings Settings() {
     WorldSettings s;
     s.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/empty";
     s.dataDir = data.path();
     return s;
   }
-  BuiltObjects Build(const std::string& objects) {
+  Result<BuiltObjects> Build(const std::string& objects) {
     return BuildObjectsFromText(world, "{\"objects\": " + objects + "}", "listeners.json");
   }
   ListenerOwner& EnterOwner(const std::string& onDone) {
-    BuiltObjects built = Build(R"([
+    Result<BuiltObjects> built = Build(R"([
       {"id": 1, "name": "A", "components": [{"type": "ListenerTarget", "id": 10}]},
       {"id": 2, "name": "B", "components": [{"type": "ListenerTarget"}]},
       {"id": 3, "name": "Owner", "components": [{"type": "ListenerOwner", "fields": {"onDone": )" + onDone + "}}]}]");
-    EXPECT_EQ(built.error, "");
-    world.Enter(std::move(built.objects), nullptr);
+    EXPECT_EQ(built.error(), "");
+    world.Enter(std::move(built).value(), nullptr);
     return *world.FindObject("Owner")->GetComponent<ListenerOwner>();
   }
 
@@ -108,7 +109,7 @@ TEST_F(ListenerListTest, MalformedListsAreRefusedWithTheirPath) {
     std::string error =
         Build(std::string(R"([{"id": 1, "name": "O", "components": [{"type": "ListenerOwner", "fields": {"onDone": )") +
               c.onDone + "}}]}]")
-            .error;
+            .error();
     EXPECT_NE(error.find("listeners.json"), std::string::npos) << error;
     EXPECT_NE(error.find("onDone"), std::string::npos) << error;
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
@@ -116,12 +117,12 @@ TEST_F(ListenerListTest, MalformedListsAreRefusedWithTheirPath) {
 }
 
 TEST_F(ListenerListTest, ACopiedTreeCallsItsOwnCopies) {
-  BuiltObjects built = Build(R"([
+  Result<BuiltObjects> built = Build(R"([
     {"id": 1, "name": "Root", "components": [{"type": "ListenerOwner", "fields": {"onDone": [
       {"target": {"ref": 2}, "method": "First"}]}}]},
     {"id": 2, "name": "Child", "parent": 1, "components": [{"type": "ListenerTarget"}]}])");
-  ASSERT_EQ(built.error, "");
-  Object* root = world.Enter(std::move(built.objects), nullptr);
+  ASSERT_EQ(built.error(), "");
+  Object* root = world.Enter(std::move(built).value(), nullptr);
   ASSERT_NE(root, nullptr);
   Object* copy = world.Instantiate(*root);
   copy->SetName("Copy");

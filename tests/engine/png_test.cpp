@@ -35,9 +35,8 @@ TEST(Png, EncodeThenDecodeGivesTheSamePixels) {
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_EQ(bytes[1], 'P');
 
-  std::string error;
-  const std::optional<Image> decoded = DecodePng(bytes, &error);
-  ASSERT_TRUE(decoded) << error;
+  const Result<Image> decoded = DecodePng(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
   ExpectSameImage(*decoded, image);
 }
 
@@ -47,14 +46,15 @@ TEST(Png, FileRoundTrip) {
   const fs::path folder = pattern;
   const fs::path file = folder / "shot.png";
 
-  std::string error;
-  ASSERT_TRUE(WritePngFile(file, TestImage(), &error)) << error;
-  const std::optional<Image> read = ReadPngFile(file, &error);
-  ASSERT_TRUE(read) << error;
+  const Result<void> written = WritePngFile(file, TestImage());
+  ASSERT_TRUE(written) << written.error();
+  const Result<Image> read = ReadPngFile(file);
+  ASSERT_TRUE(read) << read.error();
   ExpectSameImage(*read, TestImage());
 
-  EXPECT_FALSE(ReadPngFile(folder / "missing.png", &error));
-  EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+  const Result<Image> missing = ReadPngFile(folder / "missing.png");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("missing.png"), std::string::npos) << missing.error();
   fs::remove_all(folder);
 }
 
@@ -76,10 +76,9 @@ TEST(Png, BadBytesGiveAnErrorInsteadOfAnImage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_FALSE(DecodePng(c.bytes, &error));
-    EXPECT_NE(error.find(c.expectedError), std::string::npos) << error;
-    EXPECT_FALSE(DecodePng(c.bytes));  // and without asking why
+    const Result<Image> decoded = DecodePng(c.bytes);
+    EXPECT_FALSE(decoded);
+    EXPECT_NE(decoded.error().find(c.expectedError), std::string::npos) << decoded.error();
   }
 }
 
@@ -87,9 +86,9 @@ TEST(Png, ImageWhosePixelsDoNotMatchItsSizeIsNotWritten) {
   Image image = TestImage();
   image.rgba.pop_back();
   EXPECT_TRUE(EncodePng(image).empty());
-  std::string error;
-  EXPECT_FALSE(WritePngFile(fs::temp_directory_path() / "never-written.png", image, &error));
-  EXPECT_NE(error.find("needs 24 RGBA bytes but has 23"), std::string::npos) << error;
+  const Result<void> written = WritePngFile(fs::temp_directory_path() / "never-written.png", image);
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.error().find("needs 24 RGBA bytes but has 23"), std::string::npos) << written.error();
   EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "never-written.png"));
 }
 

@@ -126,13 +126,14 @@ TEST(PrimitiveMesh, EveryPrimitiveIsWellFormedOutwardFacingAndOfItsSize) {
 }
 
 TEST_F(RenderDataTest, MeshAssetsAreThePrimitivesByName) {
-  std::string error;
-  std::shared_ptr<const Mesh> box = world_.assets().Load<Mesh>("box", error);
-  ASSERT_NE(box, nullptr) << error;
-  EXPECT_EQ(box->triangleCount(), 12);
-  EXPECT_EQ(world_.assets().Load<Mesh>("box", error), box) << "loaded once per world";
+  Result<std::shared_ptr<const Mesh>> box = world_.assets().Load<Mesh>("box");
+  ASSERT_TRUE(box) << box.error();
+  EXPECT_EQ((*box)->triangleCount(), 12);
+  EXPECT_EQ(*world_.assets().Load<Mesh>("box"), *box) << "loaded once per world";
 
-  EXPECT_EQ(world_.assets().Load<Mesh>("pyramid", error), nullptr);
+  Result<std::shared_ptr<const Mesh>> pyramid = world_.assets().Load<Mesh>("pyramid");
+  EXPECT_FALSE(pyramid);
+  const std::string& error = pyramid.error();
   for (const char* said : {"\"pyramid\"", "box", "sphere", "cylinder", "capsule", "plane", "cone"}) {
     EXPECT_NE(error.find(said), std::string::npos) << error;
   }
@@ -142,22 +143,24 @@ TEST_F(RenderDataTest, MeshAssetsAreThePrimitivesByName) {
 
 TEST_F(RenderDataTest, TexturesComeFromPngFilesOrAreMadeInCode) {
   Image image{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
-  std::string error;
-  ASSERT_TRUE(WritePngFile(root_ / "assets" / "textures" / "two.png", image, &error)) << error;
-  std::shared_ptr<const Texture> file = world_.assets().Load<Texture>("textures/two.png", error);
-  ASSERT_NE(file, nullptr) << error;
+  const Result<void> written = WritePngFile(root_ / "assets" / "textures" / "two.png", image);
+  ASSERT_TRUE(written) << written.error();
+  Result<std::shared_ptr<const Texture>> loaded = world_.assets().Load<Texture>("textures/two.png");
+  ASSERT_TRUE(loaded) << loaded.error();
+  const std::shared_ptr<const Texture>& file = *loaded;
   EXPECT_EQ(file->width, 2);
   EXPECT_EQ(file->height, 1);
   EXPECT_EQ(file->rgba, image.rgba);
 
-  std::shared_ptr<const Texture> checker = world_.assets().Load<Texture>("checker", error);
-  ASSERT_NE(checker, nullptr);
+  Result<std::shared_ptr<const Texture>> made = world_.assets().Load<Texture>("checker");
+  ASSERT_TRUE(made) << made.error();
+  const std::shared_ptr<const Texture>& checker = *made;
   ASSERT_EQ(checker->rgba.size(), static_cast<std::size_t>(checker->width * checker->height * 4));
   // Neighbouring squares differ; the same square does not.
   const auto level = [&](int x, int y) { return checker->rgba[static_cast<std::size_t>((y * checker->width + x) * 4)]; };
   EXPECT_NE(level(0, 0), level(checker->width / 8, 0));
   EXPECT_EQ(level(0, 0), level(checker->width / 8, checker->height / 8));
-  ASSERT_NE(world_.assets().Load<Texture>("white", error), nullptr);
+  ASSERT_TRUE(world_.assets().Load<Texture>("white"));
 }
 
 TEST_F(RenderDataTest, BadTextureNamesSayWhatIsWrong) {
@@ -170,9 +173,9 @@ TEST_F(RenderDataTest, BadTextureNamesSayWhatIsWrong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_EQ(world_.assets().Load<Texture>(c.name, error), nullptr);
-    for (const char* text : c.said) EXPECT_NE(error.find(text), std::string::npos) << error;
+    Result<std::shared_ptr<const Texture>> texture = world_.assets().Load<Texture>(c.name);
+    EXPECT_FALSE(texture);
+    for (const char* text : c.said) EXPECT_NE(texture.error().find(text), std::string::npos) << texture.error();
   }
 }
 

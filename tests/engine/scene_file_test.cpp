@@ -10,6 +10,7 @@
 #include "engine/type_registry.h"
 #include "engine/world.h"
 #include "scene_fixture_test.h"
+#include "support/register_once.h"
 
 namespace engine {
 namespace {
@@ -43,15 +44,17 @@ struct SceneProbe : Component {
         .Field<&SceneProbe::anything>("anything");
   }
 };
-ENGINE_REGISTER_COMPONENT(SceneProbe);
-
 struct SceneMarker : Component {};
-ENGINE_REGISTER_COMPONENT(SceneMarker);
-
-class SceneFileTest : public SceneFixtureTest {};
+class SceneFileTest : public SceneFixtureTest {
+ protected:
+  SceneFileTest() {
+    test_support::RegisterOnce<SceneProbe>("SceneProbe");
+    test_support::RegisterOnce<SceneMarker>("SceneMarker");
+  }
+};
 
 TEST_F(SceneFileTest, ReadsObjectsHierarchyAndEveryFieldKind) {
-  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, R"({"objects": [
     {"id": 1, "name": "Root", "tag": "Player", "layer": 8, "position": [1, 2, 3], "rotation": [0, 90, 0],
      "scale": [2, 2, 2], "components": [
       {"type": "SceneProbe", "id": 11, "fields": {
@@ -62,11 +65,11 @@ TEST_F(SceneFileTest, ReadsObjectsHierarchyAndEveryFieldKind) {
       {"type": "SceneProbe", "fields": {"target": null, "buddy": {"ref": 11}}}]},
     {"id": 3, "name": "Second child", "parent": 1}
   ]})", "scenes/Test.json");
-  ASSERT_EQ(built.error, "");
-  ASSERT_EQ(built.objects.size(), 3u);
-  Object& root = *built.objects[0];
-  Object& first = *built.objects[1];
-  Object& second = *built.objects[2];
+  ASSERT_EQ(built.error(), "");
+  ASSERT_EQ(built->size(), 3u);
+  Object& root = *(*built)[0];
+  Object& first = *(*built)[1];
+  Object& second = *(*built)[2];
   EXPECT_EQ(root.name(), "Root");
   EXPECT_EQ(root.tag(), "Player");
   EXPECT_EQ(root.layer(), 8);
@@ -98,19 +101,19 @@ TEST_F(SceneFileTest, ReadsObjectsHierarchyAndEveryFieldKind) {
   EXPECT_EQ(probe->created, 0);  // nothing is created before the batch enters
   EXPECT_TRUE(world_.objects().empty());
 
-  world_.Enter(std::move(built.objects), nullptr);
+  world_.Enter(std::move(built).value(), nullptr);
   EXPECT_EQ(probe->created, 1);
   EXPECT_EQ(second.node().position(), (Vec3{1, 2, 3}));
 }
 
 TEST_F(SceneFileTest, TemplateInstanceInASceneTakesItsOverrides) {
-  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, R"({"objects": [
     {"id": 1, "name": "Shelf", "position": [10, 0, 0]},
     {"template": "Lantern", "id": 5, "parent": 1, "name": "Left lantern", "position": [-1, 0, 0]},
     {"name": "Watcher", "components": [{"type": "SceneProbe", "fields": {"target": {"ref": 5}}}]}
   ]})", "scenes/Shop.json");
-  ASSERT_EQ(built.error, "");
-  Object* shelf = world_.Enter(std::move(built.objects), nullptr);
+  ASSERT_EQ(built.error(), "");
+  Object* shelf = world_.Enter(std::move(built).value(), nullptr);
   Object* lantern = shelf->FindChild("Left lantern");
   ASSERT_NE(lantern, nullptr);
   EXPECT_EQ(lantern->tag(), "Light");  // from the template
@@ -134,9 +137,9 @@ class SceneFileErrorTest : public SceneFileTest, public ::testing::WithParamInte
 // One bad file per problem the reader names; nothing of the file may be left.
 TEST_P(SceneFileErrorTest, FailsWithOneMessageAndBuildsNothing) {
   const BadFile& bad = GetParam();
-  BuiltObjects built = BuildObjectsFromText(world_, bad.text, "scenes/Bad.json");
-  EXPECT_TRUE(built.objects.empty());
-  EXPECT_EQ(built.error, bad.message);
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, bad.text, "scenes/Bad.json");
+  EXPECT_FALSE(built.ok());
+  EXPECT_EQ(built.error(), bad.message);
   EXPECT_TRUE(world_.objects().empty());
 }
 
@@ -177,7 +180,7 @@ const BadFile BAD_FILES[] = {
      "scenes/Bad.json: line 1, column 30: $.objects[0].components[0]: missing \"type\" (the component type name)"},
     {"unknown component type", R"({"objects": [{"components": [{"type": "BoxColider"}]}]})",
      "scenes/Bad.json: line 1, column 39: $.objects[0].components[0].type: unknown component type \"BoxColider\" (types are registered "
-     "with ENGINE_REGISTER_COMPONENT)"},
+     "by their layer's registration call, in <layer>/<layer>_types.cpp)"},
     {"unknown component key", R"({"objects": [{"components": [{"type": "SceneMarker", "on": true}]}]})",
      "scenes/Bad.json: line 1, column 54: $.objects[0].components[0]: unknown key \"on\" (accepted: type, id, enabled, fields)"},
     {"enabled not a flag", R"({"objects": [{"components": [{"type": "SceneMarker", "enabled": 1}]}]})",
@@ -260,13 +263,13 @@ TEST_F(SceneFileTest, FileErrorsNameTheFileInsideTheAssetsFolder) {
 
 // Debugging views walk the same tables: every published field with its type and value.
 TEST_F(SceneFileTest, FieldTablesShowEveryPublishedFieldAndItsValue) {
-  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, R"({"objects": [
     {"id": 1, "name": "Probe", "components": [{"type": "SceneProbe", "fields": {
       "speed": 0.1, "count": -3, "label": "a \"b\"", "offset": [1, 2.5, -3], "turn": [0, 90, 0],
       "tint": "#ff0000", "steps": [1, 2], "target": {"ref": 1}, "buddy": {"ref": 1}}}]}
   ]})", "scenes/Walk.json");
-  ASSERT_EQ(built.error, "");
-  const Component& probe = *built.objects[0]->GetComponent<SceneProbe>();
+  ASSERT_EQ(built.error(), "");
+  const Component& probe = *(*built)[0]->GetComponent<SceneProbe>();
   const TypeInfo* type = TypeRegistry::Find("SceneProbe");
   ASSERT_EQ(type, probe.type());
   std::vector<std::string> shown;

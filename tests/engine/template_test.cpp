@@ -9,6 +9,7 @@
 #include "engine/type_registry.h"
 #include "engine/world.h"
 #include "scene_fixture_test.h"
+#include "support/register_once.h"
 
 namespace engine {
 namespace {
@@ -27,11 +28,12 @@ struct TemplateProbe : Component {
         "partner");
   }
 };
-ENGINE_REGISTER_COMPONENT(TemplateProbe);
-
 struct Unregistered : Component {};
 
-class TemplateTest : public SceneFixtureTest {};
+class TemplateTest : public SceneFixtureTest {
+ protected:
+  TemplateTest() { test_support::RegisterOnce<TemplateProbe>("TemplateProbe"); }
+};
 
 TEST_F(TemplateTest, CopiesPointInsideTheirOwnTree) {
   std::shared_ptr<const Template> pickup = world_.LoadTemplate("Pickup");

@@ -16,13 +16,11 @@ using engine::FieldCodec;
 // Curves refer to nothing, so no reference ever needs resolving.
 class NoReferences : public engine::LoadContext {
  public:
-  engine::Object* ResolveObject(const engine::FieldReader&, std::string& error) override {
-    error = "no objects here";
-    return nullptr;
+  engine::Result<engine::Object*> ResolveObject(const engine::FieldReader&) override {
+    return engine::Error{"no objects here"};
   }
-  engine::Component* ResolveComponent(const engine::FieldReader&, std::string& error) override {
-    error = "no components here";
-    return nullptr;
+  engine::Result<engine::Component*> ResolveComponent(const engine::FieldReader&) override {
+    return engine::Error{"no components here"};
   }
   engine::AssetCache& assets() override { return cache; }
   engine::AssetCache cache{"."};
@@ -31,7 +29,7 @@ class NoReferences : public engine::LoadContext {
 std::string ReadCurve(AnimationCurve& out, const char* json) {
   nlohmann::json value = nlohmann::json::parse(json);
   NoReferences context;
-  return FieldCodec<AnimationCurve>::Read(out, engine::FieldReader(&value), context);
+  return FieldCodec<AnimationCurve>::Read(out, engine::FieldReader(&value), context).error();
 }
 
 TEST(AnimationCurveCodec, ReadsKeysAsTimeValueAndTangents) {

@@ -18,6 +18,7 @@
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
+#include "support/register_once.h"
 
 namespace engine {
 namespace {
@@ -28,11 +29,9 @@ struct UiTestReceiver : Component {
   void NextLevel() { ++calls; }
   static void Describe(TypeBuilder<UiTestReceiver>& t) { t.Method<&UiTestReceiver::NextLevel>("NextLevel"); }
 };
-ENGINE_REGISTER_COMPONENT(UiTestReceiver);
-
 class UiTest : public ::testing::Test {
  protected:
-  UiTest() : world_(Settings()) {}
+  UiTest() : world_(Settings()) { test_support::RegisterOnce<UiTestReceiver>("UiTestReceiver"); }
   ~UiTest() override { std::filesystem::remove_all(dataDir_); }
 
   WorldSettings Settings() {
@@ -456,13 +455,13 @@ TEST_F(UiTest, FieldsReadFromSceneData) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.fields);
-    BuiltObjects built = BuildObjectsFromText(world_, SceneWith(c.type, c.fields), "ui.json");
+    Result<BuiltObjects> built = BuildObjectsFromText(world_, SceneWith(c.type, c.fields), "ui.json");
     if (!c.error.empty()) {
-      EXPECT_NE(built.error.find(c.error), std::string::npos) << built.error;
+      EXPECT_NE(built.error().find(c.error), std::string::npos) << built.error();
       continue;
     }
-    ASSERT_EQ(built.error, "");
-    Object* root = world_.Enter(std::move(built.objects), nullptr);
+    ASSERT_EQ(built.error(), "");
+    Object* root = world_.Enter(std::move(built).value(), nullptr);
     Object* element = world_.FindObject("Element");
     ASSERT_NE(element, nullptr);
     c.check(*element);
@@ -474,10 +473,10 @@ TEST_F(UiTest, FieldsReadFromSceneData) {
 
 TEST_F(UiTest, LoadedButtonReportsAMethodNoComponentPublishes) {
   LogCapture log;
-  BuiltObjects built = BuildObjectsFromText(
+  Result<BuiltObjects> built = BuildObjectsFromText(
       world_, SceneWith("UiButton", R"({"onClick": [{"target": {"ref": 1}, "method": "NextLevl"}]})"), "ui.json");
-  ASSERT_EQ(built.error, "");
-  world_.Enter(std::move(built.objects), nullptr);
+  ASSERT_EQ(built.error(), "");
+  world_.Enter(std::move(built).value(), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error,
                            "UiButton \"Element\": onClick[0] cannot call method \"NextLevl\": no component on "
                            "\"GameManager\" publishes method \"NextLevl\""));

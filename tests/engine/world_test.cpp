@@ -13,6 +13,7 @@
 #include "engine/scene_file.h"
 #include "engine/tween/tween_system.h"
 #include "engine/type_registry.h"
+#include "support/register_once.h"
 
 namespace engine {
 namespace {
@@ -37,9 +38,13 @@ struct Recorder : Component {
   void OnDestroy() override { Add("destroy"); }
 };
 
+void RegisterProbeTypes();
+
 class WorldTest : public ::testing::Test {
  protected:
-  WorldTest() : dataDir_(std::filesystem::temp_directory_path() / ("ember-world-" + std::to_string(::getpid()))) {}
+  WorldTest() : dataDir_(std::filesystem::temp_directory_path() / ("ember-world-" + std::to_string(::getpid()))) {
+    RegisterProbeTypes();
+  }
   ~WorldTest() override { std::filesystem::remove_all(dataDir_); }
   WorldSettings Settings() {
     WorldSettings s;
@@ -221,8 +226,6 @@ struct PhaseProbe : Component {
   void OnDestroy() override { Add("destroy"); }
   static void Describe(TypeBuilder<PhaseProbe>& t) { t.Method<&PhaseProbe::Mark>("Mark"); }
 };
-ENGINE_REGISTER_COMPONENT(PhaseProbe);
-
 struct StartProbe : Component {
   void OnStart() override { phaseCalls->push_back("start of a later component"); }
 };
@@ -499,10 +502,6 @@ struct HookLate : HookRecorder {
   int ExecutionOrder() const override { return 5; }
   static void Describe(TypeBuilder<HookLate>& t) { t.Field<&HookRecorder::label>("label"); }
 };
-ENGINE_REGISTER_COMPONENT(HookPlain);
-ENGINE_REGISTER_COMPONENT(HookEarly);
-ENGINE_REGISTER_COMPONENT(HookLate);
-
 // What every start-up hook call saw: the world, and how many objects it had then.
 std::vector<std::pair<const World*, std::size_t>> startupCalls;
 void RecordStartup(World& world) { startupCalls.emplace_back(&world, world.objects().size()); }
@@ -697,7 +696,16 @@ struct CallsItsBase : Component {
     ++steps;
   }
 };
-ENGINE_REGISTER_COMPONENT(CallsItsBase);
+
+// The probe types that scene data names or whose hooks are looked up, registered by the
+// fixture before each test.
+void RegisterProbeTypes() {
+  test_support::RegisterOnce<PhaseProbe>("PhaseProbe");
+  test_support::RegisterOnce<HookPlain>("HookPlain");
+  test_support::RegisterOnce<HookEarly>("HookEarly");
+  test_support::RegisterOnce<HookLate>("HookLate");
+  test_support::RegisterOnce<CallsItsBase>("CallsItsBase");
+}
 
 TEST_F(WorldTest, ComponentCallingItsBaseHookKeepsReceivingItInEveryWorld) {
   World first(Settings());
@@ -715,10 +723,10 @@ TEST_F(WorldTest, ComponentCallingItsBaseHookKeepsReceivingItInEveryWorld) {
   // A second world, and one made from a scene file's type name, are not affected either.
   World second(Settings());
   CallsItsBase& other = second.CreateObject("other").AddComponent<CallsItsBase>();
-  BuiltObjects built = BuildObjectsFromText(second, R"({"objects": [{"components": [{"type": "CallsItsBase"}]}]})",
+  Result<BuiltObjects> built = BuildObjectsFromText(second, R"({"objects": [{"components": [{"type": "CallsItsBase"}]}]})",
                                             "scenes/Base.json");
-  ASSERT_EQ(built.error, "");
-  auto* fromData = second.Enter(std::move(built.objects), nullptr)->GetComponent<CallsItsBase>();
+  ASSERT_EQ(built.error(), "");
+  auto* fromData = second.Enter(std::move(built).value(), nullptr)->GetComponent<CallsItsBase>();
   for (int i = 0; i < 3; ++i) second.Frame(0.02f);
   EXPECT_EQ(other.frames, 3);
   EXPECT_EQ(fromData->frames, 3);

@@ -39,10 +39,10 @@ class ChefTable {
     engine::Object& stage = world->CreateObject("Stage");
     stage.SetActive(false);
     engine::Object& chef = world->CreateObject("Chef", &stage.node());
-    std::string error;
-    auto chefController = world->assets().Load<engine::AnimatorController>("Chef", error);
+    auto chefController = world->assets().Load<engine::AnimatorController>("Chef");
+    EXPECT_TRUE(chefController) << chefController.error();
     chefAnim = &chef.AddComponent<engine::Animator>();
-    chefAnim->SetController(chefController);
+    if (chefController) chefAnim->SetController(*chefController);
     sequence = &chef.AddComponent<FinishingManager>();
     sequence->chefAnim = chefAnim;
     sequence->chefMouthPoint = &world->CreateObject("Mouth", &chef.node());

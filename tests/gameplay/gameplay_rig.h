@@ -39,11 +39,10 @@ class GameplayWorld : public SpineWorld {
 // the animator to the state of the same name, so a test reads which trigger fired from
 // currentStateName() after a frame.
 inline engine::Animator& AddProbeAnimator(engine::Object& object) {
-  std::string error;
-  auto controller = object.world().assets().Load<engine::AnimatorController>("Probe", error);
-  if (!controller) throw std::runtime_error(error);
+  auto controller = object.world().assets().Load<engine::AnimatorController>("Probe");
+  if (!controller) throw std::runtime_error(controller.error());
   auto& animator = object.AddComponent<engine::Animator>();
-  animator.SetController(std::move(controller));
+  animator.SetController(std::move(controller).value());
   return animator;
 }
 

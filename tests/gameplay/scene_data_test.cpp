@@ -452,14 +452,14 @@ TEST_P(LevelSceneTest, ScreensHideThroughTheirAnimatorsAndEndButtonsReachTheMana
   std::set<std::string> methods;
   for (const engine::UiButton* button : AllComponents<engine::UiButton>(*world)) {
     for (const engine::MethodCall& call : button->onClick()) {
-      std::string whyNot;
       // The end screens' buttons call the manager; the service buttons their controls, which
       // reach the managers of the boot scene; pause and resume the level's pause control.
-      const engine::Component* receiver = call.FindReceiver(&whyNot);
+      const engine::Result<engine::Component*> found = call.FindReceiver();
+      const engine::Component* receiver = found ? *found : nullptr;
       const bool control = dynamic_cast<const FacebookAccountControl*>(receiver) != nullptr ||
                            dynamic_cast<const FacebookShareControl*>(receiver) != nullptr ||
                            dynamic_cast<const PauseControl*>(receiver) != nullptr;
-      EXPECT_TRUE(receiver == manager || control) << PathOf(button->object()) << ": " << whyNot;
+      EXPECT_TRUE(receiver == manager || control) << PathOf(button->object()) << ": " << found.error();
       methods.insert(call.method);
     }
   }

@@ -230,8 +230,8 @@ TEST_F(FacebookManagerTest, TwoPicturesLeaveOneFileWithTheNewerAndTheImageShowsI
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   EXPECT_EQ(files, std::vector<std::filesystem::path>{folder / "userFacebookProfilePicture.png"});
-  std::optional<engine::Image> stored = engine::ReadPngFile(files.at(0), nullptr);
-  ASSERT_TRUE(stored);
+  engine::Result<engine::Image> stored = engine::ReadPngFile(files.at(0));
+  ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(stored->width, 64);
   EXPECT_EQ(stored->rgba[0], 200);
 

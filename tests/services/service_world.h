@@ -15,6 +15,7 @@
 #include "services/facebook_analytics_manager.h"
 #include "services/facebook_manager.h"
 #include "support/recording_service_clients.h"
+#include "support/register_once.h"
 #include "support/temp_folder.h"
 
 namespace services_testing {
@@ -43,6 +44,7 @@ inline void ResetServiceInstances() {
 class ServiceWorld {
  public:
   ServiceWorld() {
+    test_support::RegisterOnce<ListenerProbe>("ListenerProbe");
     ResetServiceInstances();
     attribution = test_support::RecordingAttributionClient::Install();
     social = test_support::RecordingSocialClient::Install();
@@ -60,15 +62,15 @@ class ServiceWorld {
 
   // Builds objects from {"objects": [...]} text and lets them enter, as a scene load does.
   engine::Object* Enter(const std::string& objectsJson) {
-    engine::BuiltObjects built =
+    engine::Result<engine::BuiltObjects> built =
         engine::BuildObjectsFromText(*world, "{\"objects\": " + objectsJson + "}", "test scene");
-    EXPECT_EQ(built.error, "");
-    if (!built.error.empty()) return nullptr;
-    return world->Enter(std::move(built.objects), nullptr);
+    EXPECT_EQ(built.error(), "");
+    if (!built.error().empty()) return nullptr;
+    return world->Enter(std::move(built).value(), nullptr);
   }
   // The error a scene text is refused with ("" when it loads).
   std::string RefusalOf(const std::string& objectsJson) {
-    return engine::BuildObjectsFromText(*world, "{\"objects\": " + objectsJson + "}", "test scene").error;
+    return engine::BuildObjectsFromText(*world, "{\"objects\": " + objectsJson + "}", "test scene").error();
   }
 
   test_support::TempFolder data{"emberchef-services"};

@@ -43,10 +43,9 @@ std::shared_ptr<const engine::AnimatorController> TriggerProbe() {
 
 std::shared_ptr<const engine::AnimatorController> GameFade() {
   engine::AssetCache assets(EMBER_ASSETS_DIR);
-  std::string error;
-  auto controller = assets.Load<engine::AnimatorController>("SceneFade", error);
-  EXPECT_TRUE(controller) << error;
-  return controller;
+  auto controller = assets.Load<engine::AnimatorController>("SceneFade");
+  EXPECT_TRUE(controller) << controller.error();
+  return controller ? *controller : nullptr;
 }
 
 class SceneManagerTest : public ::testing::Test {

@@ -102,27 +102,28 @@ struct DesktopPlatform::Sdl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
-  // A window with its OpenGL ES 3.0 context, current; false with SDL's reason.
-  bool Create(const std::string& title, int width, int height, int samples, std::string& error) {
+  // A window with its OpenGL ES 3.0 context, current, or SDL's reason.
+  Result<void> Create(const std::string& title, int width, int height, int samples) {
     SetContextAttributes(samples);
     window = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) context = sdl().SDL_GL_CreateContext(window);
     if (context == nullptr) {
-      error = sdl().SDL_GetError();
+      Error error{sdl().SDL_GetError()};
       CloseWindow();
-      return false;
+      return error;
     }
     sdl().SDL_GL_MakeCurrent(window, context);
     // The driver's functions are the same for every context of the process: found once.
     static bool found = false;
-    if (!found && !LoadGlFunctions(sdl().SDL_GL_GetProcAddress, error)) {
-      error = "the GL driver has no " + error;
-      CloseWindow();
-      return false;
+    if (!found) {
+      if (Result<void> functions = LoadGlFunctions(sdl().SDL_GL_GetProcAddress); !functions) {
+        CloseWindow();
+        return functions;
+      }
     }
     found = true;
-    return true;
+    return {};
   }
 
   void CloseWindow() {
@@ -150,7 +151,7 @@ DesktopPlatform::~DesktopPlatform() {
 }
 
 Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
-  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"DesktopPlatform: " + error};
+  if (Result<void> library = LoadSdlLibrary(); !library) return Error{"DesktopPlatform: " + library.error()};
   sdl().SDL_SetMainReady();
   // The first finger and the left button are one pointer; SDL must not echo one as the other.
   sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -182,18 +183,17 @@ Result<void> DesktopPlatform::Init(const PlatformSettings& settings) {
 
   KeepFreedMemoryForReuse();
   KeepGlDriverLoaded();
-  std::string contextError;
   // Plain first: that tells whether the GPU is a real one. On the CPU anti-aliasing would cost
   // about a third of every frame, so only a real GPU gets a second, multisampled window.
-  bool opened = sdl_->Create(settings.title, width, height, 0, contextError);
+  Result<void> opened = sdl_->Create(settings.title, width, height, 0);
   if (opened && settings.multisample > 0 && !IsSoftwareRasterizer()) {
     sdl_->CloseWindow();
-    std::string multisampleError;
-    opened = sdl_->Create(settings.title, width, height, settings.multisample, multisampleError) ||
-             sdl_->Create(settings.title, width, height, 0, contextError);
+    if (!sdl_->Create(settings.title, width, height, settings.multisample)) {
+      opened = sdl_->Create(settings.title, width, height, 0);
+    }
   }
   if (!opened) {
-    return Error{"DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + contextError};
+    return Error{"DesktopPlatform: no OpenGL ES 3.0 window on \"" + videoDriver_ + "\": " + opened.error()};
   }
   if (!settings.vsync || sdl().SDL_GL_SetSwapInterval(1) != 0) sdl().SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode{};

@@ -16,7 +16,7 @@ constexpr Uint16 BUFFER_FRAMES = 1024;
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
 Result<void> SdlAudioDevice::OutputAvailable() {
-  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"SDL audio: " + error};
+  if (Result<void> library = LoadSdlLibrary(); !library) return Error{"SDL audio: " + library.error()};
   if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{std::string("SDL audio: ") + sdl().SDL_GetError()};
   // -1 means the driver cannot list its outputs; it may still open one.
   const int outputs = sdl().SDL_GetNumAudioDevices(0);
@@ -32,7 +32,7 @@ Result<void> SdlAudioDevice::Open(int sampleRate, int channels, MixCallback mix)
     return Error{"SdlAudioDevice: cannot open at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) +
                  " channel(s) (accepted: both 1 or more)"};
   }
-  if (std::string error; LoadSdlLibrary(error) == nullptr) return Error{"SdlAudioDevice: " + error};
+  if (Result<void> library = LoadSdlLibrary(); !library) return Error{"SdlAudioDevice: " + library.error()};
   if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return Error{std::string("SdlAudioDevice: SDL audio: ") + sdl().SDL_GetError()};
   }

@@ -32,11 +32,11 @@ void Open() {
 
 }  // namespace
 
-const SdlLibrary* LoadSdlLibrary(std::string& error) {
+Result<void> LoadSdlLibrary() {
   static std::once_flag once;
   std::call_once(once, Open);
-  if (loaded == nullptr) error = loadError;
-  return loaded;
+  if (loaded == nullptr) return Error{loadError};
+  return {};
 }
 
 const SdlLibrary& sdl() { return library; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/result.h"
+
 namespace engine {
 
 // SDL2's versioned name, as its runtime package installs it.
@@ -57,9 +59,9 @@ struct SdlLibrary {
 #undef EMBER_SDL_POINTER
 };
 
-// Opens SDL once per process (any later call returns the same); null when it cannot, with the
-// reason in `error` (the library's name and the loader's words, or the function it lacks).
-const SdlLibrary* LoadSdlLibrary(std::string& error);
+// Opens SDL once per process (any later call answers the same), or says why it cannot (the
+// library's name and the loader's words, or the function it lacks).
+Result<void> LoadSdlLibrary();
 // The library; only once LoadSdlLibrary has succeeded.
 const SdlLibrary& sdl();
 

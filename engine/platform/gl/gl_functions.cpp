@@ -6,18 +6,17 @@ namespace engine {
 
 GlFunctions glFunctions;
 
-bool LoadGlFunctions(void* (*find)(const char*), std::string& missing) {
+Result<void> LoadGlFunctions(void* (*find)(const char*)) {
   GlFunctions loaded;
-#define EMBER_GL_FIND(type, name)                \
-  loaded.name = reinterpret_cast<type>(find(#name)); \
-  if (loaded.name == nullptr) {                      \
-    missing = #name;                                 \
-    return false;                                    \
+#define EMBER_GL_FIND(type, name)                          \
+  loaded.name = reinterpret_cast<type>(find(#name));       \
+  if (loaded.name == nullptr) {                            \
+    return Error{"the GL driver has no " #name};           \
   }
   EMBER_GL_FUNCTIONS(EMBER_GL_FIND)
 #undef EMBER_GL_FIND
   glFunctions = loaded;
-  return true;
+  return {};
 }
 
 }  // namespace engine

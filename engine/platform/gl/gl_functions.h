@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "engine/result.h"
+
 // Every GL function the renderer calls; one it starts to call is added here.
 #define EMBER_GL_FUNCTIONS(X) \
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture) \
@@ -77,9 +79,9 @@ struct GlFunctions {
 };
 extern GlFunctions glFunctions;
 
-// With a context current: fills glFunctions from `find` (SDL_GL_GetProcAddress). On failure
-// `missing` names the first function the driver lacks.
-bool LoadGlFunctions(void* (*find)(const char*), std::string& missing);
+// With a context current: fills glFunctions from `find` (SDL_GL_GetProcAddress), or names the
+// first function the driver lacks.
+Result<void> LoadGlFunctions(void* (*find)(const char*));
 
 }  // namespace engine
 

@@ -21,16 +21,16 @@ std::string InfoLog(GLuint object, bool isProgram) {
   return text.data();
 }
 
-GLuint Compile(GLenum stage, const char* source, std::string& error) {
+Result<GLuint> Compile(GLenum stage, const char* source) {
   GLuint shader = glCreateShader(stage);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok != GL_TRUE) {
-    error = (stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + InfoLog(shader, false);
+    Error error{(stage == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + InfoLog(shader, false)};
     glDeleteShader(shader);
-    return 0;
+    return error;
   }
   return shader;
 }
@@ -51,19 +51,19 @@ GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
 }
 
 Result<void> GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource) {
-  std::string problem;
-  GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, problem);
-  GLuint fragment = vertex != 0 ? Compile(GL_FRAGMENT_SHADER, fragmentSource, problem) : 0;
-  if (vertex == 0 || fragment == 0) {
-    if (vertex != 0) glDeleteShader(vertex);
-    return Error{std::string("shader program \"") + name + "\": " + problem};
+  Result<GLuint> vertex = Compile(GL_VERTEX_SHADER, vertexSource);
+  if (!vertex) return Error{std::string("shader program \"") + name + "\": " + vertex.error()};
+  Result<GLuint> fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!fragment) {
+    glDeleteShader(*vertex);
+    return Error{std::string("shader program \"") + name + "\": " + fragment.error()};
   }
   GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
+  glAttachShader(program, *vertex);
+  glAttachShader(program, *fragment);
   glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
+  glDeleteShader(*vertex);
+  glDeleteShader(*fragment);
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {

@@ -13,9 +13,9 @@ AssetCache FixtureAssets() { return AssetCache(std::string(EMBER_TEST_FIXTURES) 
 
 TEST(AnimatorController, LoadsAFileWithNamesResolvedToIndices) {
   AssetCache assets = FixtureAssets();
-  std::string error;
-  auto controller = assets.Load<AnimatorController>("Switch", error);
-  ASSERT_TRUE(controller) << error;
+  Result<std::shared_ptr<const AnimatorController>> loaded = assets.Load<AnimatorController>("Switch");
+  ASSERT_TRUE(loaded) << loaded.error();
+  const std::shared_ptr<const AnimatorController>& controller = *loaded;
   EXPECT_EQ(controller->name(), "Switch");
   ASSERT_EQ(controller->parameters().size(), 4u);
   EXPECT_EQ(controller->parameters()[2].type, AnimatorParameterType::Int);
@@ -30,16 +30,14 @@ TEST(AnimatorController, LoadsAFileWithNamesResolvedToIndices) {
   const AnimatorState& kicked = controller->states()[2];
   EXPECT_FLOAT_EQ(controller->clips()[static_cast<std::size_t>(kicked.clip)].length, 0.5f);
   EXPECT_EQ(controller->trackCount(), 2);
-  EXPECT_EQ(assets.Load<AnimatorController>("Switch", error), controller);  // cached
+  EXPECT_EQ(*assets.Load<AnimatorController>("Switch"), controller);  // cached
 }
 
 TEST(AnimatorController, FileErrorsNameTheFile) {
   AssetCache assets = FixtureAssets();
-  std::string error;
-  EXPECT_FALSE(assets.Load<AnimatorController>("Missing", error));
+  std::string error = assets.Load<AnimatorController>("Missing").error();
   EXPECT_NE(error.find("animators/Missing.json: cannot read the file"), std::string::npos) << error;
-  error.clear();
-  EXPECT_FALSE(assets.Load<AnimatorController>("../Switch", error));
+  error = assets.Load<AnimatorController>("../Switch").error();
   EXPECT_NE(error.find("\"../Switch\": not a valid name"), std::string::npos) << error;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/scene_file.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
+#include "support/register_once.h"
 
 namespace engine {
 namespace {
@@ -35,8 +36,6 @@ class AnimatorTestProbe : public Component {
     type.Method<&AnimatorTestProbe::Fire>("Fire").Method<&AnimatorTestProbe::BiteComplete>("BiteComplete");
   }
 };
-ENGINE_REGISTER_COMPONENT(AnimatorTestProbe);
-
 class TintProbe : public Component, public ColorTarget {
  public:
   Color color = Color::White();
@@ -53,6 +52,7 @@ int LinesContaining(const LogCapture& log, std::string_view text) {
 class AnimatorTest : public ::testing::Test {
  protected:
   AnimatorTest() : dataDir_(NewFolder()) {
+    test_support::RegisterOnce<AnimatorTestProbe>("AnimatorTestProbe");
     WorldSettings settings;
     settings.assetsDir = std::string(EMBER_TEST_FIXTURES) + "/animation";
     settings.dataDir = dataDir_;
@@ -67,10 +67,9 @@ class AnimatorTest : public ::testing::Test {
   World& world() { return *world_; }
 
   std::shared_ptr<const AnimatorController> Load(std::string_view name) {
-    std::string error;
-    auto controller = world_->assets().Load<AnimatorController>(name, error);
-    EXPECT_TRUE(controller) << error;
-    return controller;
+    Result<std::shared_ptr<const AnimatorController>> controller = world_->assets().Load<AnimatorController>(name);
+    EXPECT_TRUE(controller) << controller.error();
+    return controller ? *controller : nullptr;
   }
   static std::shared_ptr<const AnimatorController> FromText(const std::string& json) {
     auto parsed = AnimatorController::Parse(json, "Inline", "Inline");
@@ -190,11 +189,11 @@ TEST_F(AnimatorTest, ClipEventCallsTheNamedMethodOnceDuringWorldFrames) {
 }
 
 TEST_F(AnimatorTest, SceneFieldNamesTheControllerAsset) {
-  BuiltObjects built = BuildObjectsFromText(world(), R"({"objects": [{"name": "chef", "components": [
+  Result<BuiltObjects> built = BuildObjectsFromText(world(), R"({"objects": [{"name": "chef", "components": [
       {"type": "AnimatorTestProbe"}, {"type": "Animator", "fields": {"controller": "Chef"}}]}]})",
                                             "scenes/Kitchen.json");
-  ASSERT_EQ(built.error, "");
-  Object& chef = *world().Enter(std::move(built.objects), nullptr);
+  ASSERT_EQ(built.error(), "");
+  Object& chef = *world().Enter(std::move(built).value(), nullptr);
   Animator* animator = chef.GetComponent<Animator>();
   ASSERT_NE(animator, nullptr);
   EXPECT_EQ(animator->currentStateName(), "Idle");
@@ -202,10 +201,10 @@ TEST_F(AnimatorTest, SceneFieldNamesTheControllerAsset) {
   Advance(0.25f, 4);
   EXPECT_EQ(chef.GetComponent<AnimatorTestProbe>()->bites, 1);
 
-  BuiltObjects bad = BuildObjectsFromText(world(), R"({"objects": [{"name": "x", "components": [
+  Result<BuiltObjects> bad = BuildObjectsFromText(world(), R"({"objects": [{"name": "x", "components": [
       {"type": "Animator", "fields": {"controller": "Chefs"}}]}]})",
                                           "scenes/Bad.json");
-  EXPECT_NE(bad.error.find("animators/Chefs.json: cannot read the file"), std::string::npos) << bad.error;
+  EXPECT_NE(bad.error().find("animators/Chefs.json: cannot read the file"), std::string::npos) << bad.error();
 }
 
 TEST_F(AnimatorTest, EventsFireOncePerPass) {

@@ -104,11 +104,11 @@ TEST_F(PhysicsMatrixFileTest, ReloadTakesAChangedFileAndKeepsTheMatrixOverABroke
   std::ofstream(file) << R"({"ignore": [[8, 9]]})";
   World world(Settings(dir_ / "assets"));
   std::ofstream(file, std::ios::trunc) << R"({"ignore": [[3, 4]]})";
-  EXPECT_EQ(world.physics().ReloadCollisionMatrix(file), "");
+  EXPECT_EQ(world.physics().ReloadCollisionMatrix(file).error(), "");
   EXPECT_TRUE(world.physics().LayersCollide(8, 9));
   EXPECT_FALSE(world.physics().LayersCollide(4, 3));
   std::ofstream(file, std::ios::trunc) << R"({"ignore": [[5, 99]]})";
-  EXPECT_NE(world.physics().ReloadCollisionMatrix(file).find("$.ignore[0]"), std::string::npos);
+  EXPECT_NE(world.physics().ReloadCollisionMatrix(file).error().find("$.ignore[0]"), std::string::npos);
   EXPECT_FALSE(world.physics().LayersCollide(3, 4));
   EXPECT_TRUE(world.physics().LayersCollide(5, 6));
 }

@@ -635,7 +635,7 @@ TEST_F(PhysicsWorldTest, ComponentsCreatedWithABatchFindItsCollidersInRayCasts) 
 }
 
 TEST_F(PhysicsWorldTest, SceneFilesSetColliderAndBodyFields) {
-  BuiltObjects built = BuildObjectsFromText(world_, R"({"objects": [
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, R"({"objects": [
     {"name": "lighter", "layer": 8, "components": [
       {"type": "CapsuleCollider", "fields": {"center": [0, 1, 0], "radius": 0.25, "height": 1.5, "direction": 2, "isTrigger": true}},
       {"type": "RigidBody", "fields": {"mass": 2, "drag": 0.5, "useGravity": false, "isKinematic": true}}]},
@@ -643,8 +643,8 @@ TEST_F(PhysicsWorldTest, SceneFilesSetColliderAndBodyFields) {
       {"type": "BoxCollider", "fields": {"center": [1, 0, 0], "size": [2, 3, 4]}},
       {"type": "SphereCollider", "fields": {"radius": 0.75, "isTrigger": true}}]}
   ]})", "scenes/Physics.json");
-  ASSERT_EQ(built.error, "");
-  Object* lighter = world_.Enter(std::move(built.objects), nullptr);
+  ASSERT_EQ(built.error(), "");
+  Object* lighter = world_.Enter(std::move(built).value(), nullptr);
   auto* capsule = lighter->GetComponent<CapsuleCollider>();
   auto* body = lighter->GetComponent<RigidBody>();
   ASSERT_TRUE(capsule && body);
@@ -737,9 +737,9 @@ TEST_F(PhysicsWorldTest, SceneFileObjectPlacedFarAwayLoadsAndSimulatesSafely) {
   text += R"({"name": "tile", "position": [1e13, 1e13, 1e13], "components": [{"type": "BoxCollider"}]},
              {"name": "edge", "position": [0, 0, 3e38], "components": [{"type": "BoxCollider"}]}]})";
   LogCapture log;
-  BuiltObjects built = BuildObjectsFromText(world_, text, "far.json");
-  ASSERT_EQ(built.error, "");
-  world_.Enter(std::move(built.objects), nullptr);
+  Result<BuiltObjects> built = BuildObjectsFromText(world_, text, "far.json");
+  ASSERT_EQ(built.error(), "");
+  world_.Enter(std::move(built).value(), nullptr);
   for (int i = 0; i < 5; ++i) Step();
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "the collider of \"tile\""));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "the collider of \"edge\""));

@@ -168,8 +168,9 @@ TEST_F(GlRendererTest, ATransparentSurfaceShowsWhatLiesBehindIt) {
 
 TEST_F(GlRendererTest, TheBaseMapOffsetScrollsTheTexture) {
   MeshRenderer& ground = Find<MeshRenderer>("Ground");
-  std::string error;
-  ground.material().SetTexture(world().assets().Load<Texture>("checker", error));
+  Result<std::shared_ptr<const Texture>> checker = world().assets().Load<Texture>("checker");
+  ASSERT_TRUE(checker) << checker.error();
+  ground.material().SetTexture(*checker);
   ground.SetColor({1, 1, 1, 1});
   // Open ground in front of the camera, away from the objects and their shadows.
   const Rect patch{OnScreen({-1.5f, 0, -3.5f}), OnScreen({1.5f, 0, -2.0f})};

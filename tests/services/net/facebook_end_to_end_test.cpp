@@ -86,9 +86,9 @@ class FacebookEndToEndTest : public ::testing::Test {
                               R"(", "clientToken": ")" + CLIENT_TOKEN + R"(", "graphAddress": ")" + server.url("") +
                               R"(", "shareDialogAddress": ")" + server.url("/dialog/share") + R"("}}]},
       {"id": 3, "name": "Events", "components": [{"type": "FacebookAnalyticsManager"}]}]})";
-    engine::BuiltObjects built = engine::BuildObjectsFromText(*world, scene, "boot.json");
-    ASSERT_EQ(built.error, "");
-    world->Enter(std::move(built.objects), nullptr);
+    engine::Result<engine::BuiltObjects> built = engine::BuildObjectsFromText(*world, scene, "boot.json");
+    ASSERT_EQ(built.error(), "");
+    world->Enter(std::move(built).value(), nullptr);
     ASSERT_TRUE(RunUntil([] { return clients::SocialClient::Instance().IsInitialized(); }));
   }
 
@@ -162,7 +162,7 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
   EXPECT_TRUE(RunUntil([&] { return Manager().GetUserName() == "Ada Cook"; }));
   EXPECT_EQ(Manager().GetUserAccessToken(), "10001");
   EXPECT_EQ(Label(0), "Ada Cook");
-  EXPECT_EQ(engine::ReadPngFile(picture, nullptr)->rgba[0], 10);
+  EXPECT_EQ(engine::ReadPngFile(picture)->rgba[0], 10);
   // The login is kept for the owner only.
   struct stat info {};
   ASSERT_EQ(::stat(client->loginFile().c_str(), &info), 0);
@@ -175,7 +175,7 @@ TEST_F(FacebookEndToEndTest, AnApprovedDeviceLoginStoresTheProfileAndALaterRunRe
   }
   StartRun();
   EXPECT_TRUE(client->IsLoggedIn());
-  ASSERT_TRUE(RunUntil([&] { return engine::ReadPngFile(picture, nullptr)->rgba[0] == 200; }));
+  ASSERT_TRUE(RunUntil([&] { return engine::ReadPngFile(picture)->rgba[0] == 200; }));
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(picture.parent_path())) files.push_back(entry.path());
   EXPECT_EQ(files, std::vector<std::filesystem::path>{picture});
