@@ -2,9 +2,10 @@
 // start and over its whole run? The aim is a 95th percentile under 14 ms (60 frames a second
 // with room for the rest of the frame) at 540 x 960 on llvmpipe.
 //
-// The real game in the window backend on SDL's offscreen driver: booted into Level1, then the
-// level asked for is loaded as the game loads it. Each frame is timed from its events to the
-// end of its drawing (Step, then glFinish so the rasterizer's threads are done with it).
+// The real game in the window backend on SDL's offscreen driver: booted into Level1 (the boot
+// scene drawn, as the game draws it), then the level asked for is loaded as the game loads it.
+// Each frame is timed from its events to the end of its drawing (Step, then glFinish so the
+// rasterizer's threads are done with it).
 // "start" is the start screen's last second and the first two seconds of play; "run" is every
 // frame from the first touch to the end screen: the lighter's run, the flame lit near food and
 // put out near bombs, and the chef scene tapped as fast as frames allow.
@@ -98,28 +99,46 @@ class DrawnGame {
   engine::World& world() { return *world_; }
   engine::GlRenderer& renderer() { return platform_->renderer(); }
 
-  // Runs undrawn frames until the level's start screen waits for its first touch with the
-  // fade gone.
-  bool ToStartScreen(int buildIndex) {
+  // Runs frames until the level's start screen waits for its first touch with the fade gone:
+  // the boot scene's drawn and timed, as the game draws them (its splash readies the levels'
+  // drawing meanwhile), the level's undrawn.
+  // The measured level's first frame after its load (its components start in it) is drawn too.
+  bool ToStartScreen(int buildIndex, int measured) {
+    for (int i = 0; i < BOOT_FRAME_LIMIT && !AtStartScreen(buildIndex); ++i) {
+      const int scene = world_->activeScene().buildIndex;
+      const bool boot = scene == 0;
+      const bool firstAfterLoad = scene == measured && afterLoadMs_ < 0;
+      platform_->SetDrawing(boot || firstAfterLoad);
+      if (boot) {
+        bootFrames_.push_back(FinishedFrame());
+      } else if (firstAfterLoad) {
+        afterLoadMs_ = FinishedFrame();
+      } else {
+        platform_->Step(FRAME);
+      }
+    }
     platform_->SetDrawing(false);
-    for (int i = 0; i < BOOT_FRAME_LIMIT && !AtStartScreen(buildIndex); ++i) platform_->Step(FRAME);
     // The fade's last frames: the screen as the player first sees it.
     for (int i = 0; i < 60; ++i) platform_->Step(FRAME);
     platform_->SetDrawing(true);
     return AtStartScreen(buildIndex);
   }
+  // The measured level's first drawn frame, right after its load, in the fade (ms).
+  double afterLoadMs() const { return afterLoadMs_; }
+  // The boot scene's drawn frames (ms), its first (the process's first drawn frame) included;
+  // the last is the one at whose end the first level is loaded.
+  const std::vector<double>& bootFrames() const { return bootFrames_; }
+  // Whether the renderer was still readying when the first level loaded.
+  bool preparingAtLevel() const { return preparingAtLevel_; }
 
   // One drawn frame; its milliseconds from the events to the end of the drawing.
   double TimedFrame() {
-    const auto start = std::chrono::steady_clock::now();
-    platform_->Step(FRAME);
-    platform_->renderer().Finish();
-    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    const double ms = FinishedFrame();
     const auto& stats = platform_->renderer().lastFrame();
     maxMeshes_ = std::max(maxMeshes_, stats.meshes);
     maxTriangles_ = std::max(maxTriangles_, stats.triangles);
     maxDraws_ = std::max(maxDraws_, stats.drawCalls);
-    return spent.count();
+    return ms;
   }
   int maxMeshes() const { return maxMeshes_; }
   int maxTriangles() const { return maxTriangles_; }
@@ -128,6 +147,19 @@ class DrawnGame {
   GameManager* manager() { return world_->FindComponent<GameManager>(); }
 
  private:
+  // A frame and the rasterizer's work on it (so that none is left queued for the next).
+  double FinishedFrame() {
+    const auto start = std::chrono::steady_clock::now();
+    platform_->Step(FRAME);
+    platform_->renderer().Finish();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (world_->activeScene().buildIndex != 0 && !bootEnded_) {
+      bootEnded_ = true;
+      preparingAtLevel_ = platform_->renderer().preparing();
+    }
+    return spent.count();
+  }
+
   bool AtStartScreen(int buildIndex) {
     GameManager* m = manager();
     return world_->activeScene().buildIndex == buildIndex && m != nullptr &&
@@ -139,6 +171,10 @@ class DrawnGame {
   std::unique_ptr<engine::DesktopPlatform> platform_;
   std::string error_;
   int maxMeshes_ = 0, maxTriangles_ = 0, maxDraws_ = 0;
+  std::vector<double> bootFrames_;
+  bool bootEnded_ = false;
+  bool preparingAtLevel_ = false;
+  double afterLoadMs_ = -1;
 };
 
 // A player as the built-in one plays: the flame lit while food or a sensor is about to meet the
@@ -237,13 +273,13 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
       state.SkipWithError(game.error().c_str());
       return;
     }
-    if (!game.ToStartScreen(1)) {
+    if (!game.ToStartScreen(1, buildIndex)) {
       state.SkipWithError("the game did not reach Level1's start screen");
       return;
     }
     if (buildIndex != 1) {
       game.world().LoadScene(buildIndex);
-      if (!game.ToStartScreen(buildIndex)) {
+      if (!game.ToStartScreen(buildIndex, buildIndex)) {
         state.SkipWithError("the level asked for did not reach its start screen");
         return;
       }
@@ -271,6 +307,21 @@ void BM_LevelDrawnFrames(benchmark::State& state) {
     // The level's first drawn frame: what the renderer had not met before (meshes, textures,
     // the driver's shader variants) is made in it.
     state.counters["first_ms"] = start.empty() ? 0.0 : start.front();
+    // The splash while it readies the levels: its frames after its own first one, and whether
+    // the readying was done by the time the first level loaded.
+    const std::vector<double>& boot = game.bootFrames();
+    state.counters["boot_first_ms"] = boot.empty() ? 0.0 : boot.front();
+    const Percentiles splash = Summarise(boot.size() > 1 ? std::vector<double>(boot.begin() + 1, boot.end()) : boot);
+    state.counters["boot_p50_ms"] = splash.median;
+    state.counters["boot_worst_ms"] = splash.worst;
+    state.counters["boot_over_pct"] = splash.overBudget * 100.0;
+    state.counters["boot_frames"] = static_cast<double>(boot.size());
+    state.counters["readied_before_level"] = game.preparingAtLevel() ? 0 : 1;
+    // Level1's load, at the end of the boot scene's last frame; the measured level's first
+    // drawn frame, under the fade right after its load, which starts its components (the
+    // level's first frame in the game; "first" is its first at the start screen).
+    state.counters["load_frame_ms"] = boot.empty() ? 0.0 : boot.back();
+    state.counters["after_load_ms"] = game.afterLoadMs();
     state.counters["meshes"] = game.maxMeshes();
     state.counters["triangles"] = game.maxTriangles();
     state.counters["draws"] = game.maxDraws();

@@ -5,10 +5,14 @@
 // plain HTTP on 127.0.0.1.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
@@ -23,6 +27,8 @@
 #include "engine/world.h"
 #include "level_session.h"
 #include "../tests/support/temp_folder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -164,9 +170,14 @@ class Service {
         if (maxMs > minMs) wait = std::uniform_int_distribution<int>(minMs, maxMs)(random_);
       }
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-      while ((hang_ || std::chrono::steady_clock::now() < until) && !closing_) std::this_thread::sleep_for(1ms);
+      std::unique_lock lock(mutex_);
+      // Asleep until then (or until it closes): a held request costs the machine nothing.
+      if (hang_) {
+        closed_.wait(lock, [&] { return closing_.load(); });
+      } else {
+        closed_.wait_until(lock, until, [&] { return closing_.load(); });
+      }
       std::stringstream ids(request.get_header_value("Idempotency-Key"));
-      std::lock_guard lock(mutex_);
       for (std::string id; std::getline(ids, id, ',');) ++seen_[id];
       response.set_content("{}", "application/json");
     });
@@ -175,7 +186,11 @@ class Service {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~Service() {
-    closing_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    closed_.notify_all();
     server_.stop();
     thread_.join();
   }
@@ -198,6 +213,7 @@ class Service {
   bool hang_;
   std::atomic<bool> closing_{false};
   std::mutex mutex_;
+  std::condition_variable closed_;
   std::mt19937 random_{12345};
   std::map<std::string, int> seen_;
 };
@@ -273,10 +289,14 @@ void BM_ExitWithEveryServiceHung(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     test_support::TempFolder folder("ember-bench-exit");
+    // Held beyond the worker's exit, as the clients hold theirs: closing an outbox (its last
+    // checkpoint, a sync) belongs to the clients' release after it.
+    std::vector<std::shared_ptr<clients::net::Outbox>> outboxes;
     DeliveryWorker worker;
     int n = 0;
     for (Service* service : {&a, &b, &c}) {
       auto outbox = std::make_shared<clients::net::Outbox>(folder.path() / ("c" + std::to_string(n) + ".db"), "Bench");
+      outboxes.push_back(outbox);
       for (int i = 0; i < 10; ++i) outbox->Append("{}");
       worker.Add(BenchSettings("hung" + std::to_string(n++), outbox), std::make_shared<BenchChannel>(service->url()), nullptr);
     }
@@ -292,10 +312,13 @@ void BM_ExitWithEveryServiceHung(benchmark::State& state) {
 }
 BENCHMARK(BM_ExitWithEveryServiceHung)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events over
-// 2 s (batches of 10) and exits; the share of events the service got more than once (by id).
+// Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events and
+// exits; the share of events the service got more than once (by id). Arg 0: over 2 s in
+// batches of 10 with no batch delay, so a request is in flight at nearly every exit (the worst
+// case). Arg 1: over 5 s as the game's analytics batch them (up to 100, the oldest waiting 3 s).
 // Aim: under 1 %.
 void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
+  const bool asTheGame = state.range(0) == 1;
   for (auto _ : state) {
     Service slow(200, 800);
     test_support::TempFolder folder("ember-bench-repeats");
@@ -303,12 +326,13 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
     for (int run = 0; run < 10; ++run) {
       DeliveryWorker worker;
       ChannelSettings settings = BenchSettings("slow", outbox);
-      settings.batchLimit = 10;
+      settings.batchLimit = asTheGame ? 100 : 10;
+      if (asTheGame) settings.batchDelay = 3s;
       worker.Add(settings, std::make_shared<BenchChannel>(slow.url()), nullptr);
       for (int i = 0; i < 40; ++i) {
         outbox->Append(R"({"category":"progression"})");
         worker.Wake();
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(asTheGame ? 125ms : 50ms);
       }
       worker.Shutdown();
     }
@@ -326,8 +350,77 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
     state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
   }
 }
-BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The killed process of the benchmark below: its channel queues an event every 50 ms while the
+// worker sends them, until it is killed (or 10 s pass).
+constexpr const char* KILL_TARGET = "EMBER_BENCH_KILL_TARGET";
+int QueueUntilKilled(const std::string& target) {
+  const std::string file = target.substr(0, target.find(' '));
+  const std::string url = target.substr(target.find(' ') + 1);
+  auto outbox = std::make_shared<clients::net::Outbox>(file, "Bench");
+  DeliveryWorker worker;
+  ChannelSettings settings = BenchSettings("slow", outbox);
+  settings.batchLimit = 10;
+  worker.Add(settings, std::make_shared<BenchChannel>(url), nullptr);
+  for (int i = 0; i < 200; ++i) {
+    outbox->Append(R"({"category":"progression"})");
+    worker.Wake();
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+// The same ten runs against the 200-800 ms service, each ended by SIGKILL after 2 s instead of
+// a clean exit (a process of its own, this binary started again); then one more run sends what
+// is left. The share of events the service got more than once.
+void BM_RepeatsAfterKillsAgainstASlowService(benchmark::State& state) {
+  for (auto _ : state) {
+    Service slow(200, 800);
+    test_support::TempFolder folder("ember-bench-kills");
+    const std::string file = (folder.path() / "slow.db").string();
+    for (int run = 0; run < 10; ++run) {
+      std::vector<std::string> variables;
+      for (char** v = environ; *v != nullptr; ++v) variables.emplace_back(*v);
+      variables.push_back(std::string(KILL_TARGET) + "=" + file + " " + slow.url());
+      std::vector<char*> envp;
+      for (std::string& v : variables) envp.push_back(v.data());
+      envp.push_back(nullptr);
+      std::string self = "/proc/self/exe";
+      char* argv[] = {self.data(), nullptr};
+      pid_t child = 0;
+      if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        state.SkipWithError("could not start the killed process");
+        return;
+      }
+      std::this_thread::sleep_for(2s);
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+    auto outbox = std::make_shared<clients::net::Outbox>(file, "Bench");
+    {
+      DeliveryWorker worker;
+      worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+      worker.Shutdown();
+    }
+    const auto [total, repeats] = slow.Counts();
+    state.counters["events"] = total - repeats;
+    state.counters["repeats"] = repeats;
+    state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+  }
+}
+BENCHMARK(BM_RepeatsAfterKillsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* target = std::getenv(KILL_TARGET)) return QueueUntilKilled(target);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

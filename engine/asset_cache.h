@@ -53,6 +53,16 @@ class AssetCache {
     return names;
   }
 
+  // Every cached asset of type A, in name order.
+  template <class A>
+  std::vector<std::shared_ptr<const A>> All() const {
+    std::vector<std::shared_ptr<const A>> found;
+    for (const auto& [key, asset] : assets_) {
+      if (key.first == std::type_index(typeid(A))) found.push_back(std::static_pointer_cast<const A>(asset));
+    }
+    return found;
+  }
+
   // Drops every cached asset of one kind, so that the next load reads its file again (what
   // is already made from the old one keeps it).
   template <class A>

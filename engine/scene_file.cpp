@@ -47,6 +47,7 @@ class ReaderContext final : public LoadContext {
   Result<Component*> ResolveComponent(const FieldReader& value) override;
   Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&)) override;
   AssetCache& assets() override;
+  bool LoadsAssetsOf(const std::type_info& assetType) const override;
 
  private:
   SceneReader& reader_;
@@ -57,8 +58,8 @@ class ReaderContext final : public LoadContext {
 // stops the read; the caller gets either every object or none.
 class SceneReader {
  public:
-  SceneReader(World* world, AssetCache& assets, const JsonDocument& document)
-      : world_(world), assets_(assets), document_(document), context_(*this) {}
+  SceneReader(World* world, AssetCache& assets, const JsonDocument& document, AssetKinds loads)
+      : world_(world), assets_(assets), document_(document), loads_(loads), context_(*this) {}
 
   Result<BuiltObjects> Read(bool singleRoot);
 
@@ -66,6 +67,7 @@ class SceneReader {
   Result<Component*> ResolveComponent(const FieldReader& value);
   Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&));
   AssetCache& assets() { return assets_; }
+  bool LoadsAssetsOf(const std::type_info& assetType) const { return loads_ == nullptr || loads_(assetType); }
 
  private:
   struct IdTarget {
@@ -101,6 +103,7 @@ class SceneReader {
   World* world_;
   AssetCache& assets_;
   const JsonDocument& document_;
+  AssetKinds loads_;
   ReaderContext context_;
   std::string error_;
   std::unordered_map<std::int64_t, IdTarget> ids_;
@@ -118,6 +121,7 @@ Result<Component*> ReaderContext::ResolveComponentMatching(const FieldReader& va
   return reader_.ResolveComponentMatching(value, matches);
 }
 AssetCache& ReaderContext::assets() { return reader_.assets(); }
+bool ReaderContext::LoadsAssetsOf(const std::type_info& assetType) const { return reader_.LoadsAssetsOf(assetType); }
 
 bool SceneReader::Fail(const std::string& path, std::string problem) {
   if (error_.empty()) error_ = document_.ErrorAt(path, problem);
@@ -420,8 +424,9 @@ Result<Component*> SceneReader::ResolveComponentMatching(const FieldReader& valu
 
 namespace detail {
 
-Result<BuiltObjects> ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot) {
-  SceneReader reader(world, assets, document);
+Result<BuiltObjects> ReadSceneDocument(World* world, AssetCache& assets, const JsonDocument& document, bool singleRoot,
+                                       AssetKinds loads) {
+  SceneReader reader(world, assets, document, loads);
   return reader.Read(singleRoot);
 }
 
@@ -437,6 +442,14 @@ Result<BuiltObjects> BuildObjectsFromFile(World& world, const std::filesystem::p
   Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(world.assets(), file));
   if (!document) return Error{document.error()};
   return detail::ReadSceneDocument(&world, world.assets(), *document, false);
+}
+
+Result<void> LoadSceneAssets(AssetCache& assets, const std::filesystem::path& file, AssetKinds loads) {
+  Result<JsonDocument> document = JsonDocument::Load(file, detail::FileLabel(assets, file));
+  if (!document) return Error{document.error()};
+  Result<BuiltObjects> checked = detail::ReadSceneDocument(nullptr, assets, *document, false, loads);
+  if (!checked) return Error{checked.error()};
+  return {};
 }
 
 Result<BuiltObjects> BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/object.h"
@@ -23,6 +24,14 @@ using BuiltObjects = std::vector<std::unique_ptr<Object>>;
 Result<BuiltObjects> BuildObjectsFromFile(World& world, const std::filesystem::path& file);
 // The same for text that is not in a file; `label` names it in the error.
 Result<BuiltObjects> BuildObjectsFromText(World& world, std::string_view jsonText, std::string_view label);
+
+// Picks kinds of assets by their type (typeid(Mesh), ...).
+using AssetKinds = bool (*)(const std::type_info& assetType);
+// Reads a scene file without making anything, so that the assets of the kinds `loads` picks
+// that it names, itself or through its templates, are in `assets` for when it is loaded. The
+// templates it uses are loaded whole (their own assets of every kind). An error names the
+// file, the JSON path and the problem.
+Result<void> LoadSceneAssets(AssetCache& assets, const std::filesystem::path& file, AssetKinds loads);
 
 // Copies a live object's tree through the component field tables; references inside the
 // tree point to the copies, references outside keep their targets.

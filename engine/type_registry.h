@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,9 @@ class LoadContext {
   virtual Result<Object*> ResolveObject(const FieldReader& value) = 0;
   virtual Result<Component*> ResolveComponent(const FieldReader& value) = 0;
   virtual AssetCache& assets() = 0;
+  // Whether asset fields of this type are loaded; a read that only gathers some kinds of
+  // assets leaves the others null.
+  virtual bool LoadsAssetsOf(const std::type_info& /*assetType*/) const { return true; }
   // A component field's value: a component's id, or an object's id when that object has
   // exactly one component that `matches` (the field's type). Null stays null.
   virtual Result<Component*> ResolveComponentMatching(const FieldReader& value, bool (*matches)(const Component&));
@@ -386,6 +390,10 @@ struct FieldCodec<std::shared_ptr<const A>> {
     }
     auto name = value.Text();
     if (!name) return Error{"expected an asset name, got " + value.Kind()};
+    if (!context.LoadsAssetsOf(typeid(A))) {
+      out = nullptr;
+      return {};
+    }
     Result<std::shared_ptr<const A>> asset = context.assets().template Load<A>(*name);
     if (!asset) return Error{asset.error()};
     out = std::move(asset).value();

@@ -12,6 +12,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/preferences.h"
 #include "engine/private_files.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
 #include "engine/scene_file.h"
 #include "engine/tween/tween_system.h"
 #include "engine/ui/ui_system.h"
@@ -468,6 +470,27 @@ bool World::LoadScene(int buildIndex, LoadSceneMode mode) {
     return false;
   }
   pendingLoads_.push_back({buildScenes_[static_cast<std::size_t>(buildIndex)], buildIndex, mode});
+  return true;
+}
+
+bool World::PrepareSceneDrawing(int buildIndex) {
+  if (renderer_ == nullptr) return false;
+  if (buildIndex < 0 || buildIndex >= sceneCount()) {
+    Log::Error("PrepareSceneDrawing: build index " + std::to_string(buildIndex) + " is not in the build (0 to " +
+               std::to_string(sceneCount() - 1) + ")");
+    return false;
+  }
+  const std::filesystem::path file =
+      settings_.assetsDir / "scenes" / (buildScenes_[static_cast<std::size_t>(buildIndex)] + ".json");
+  // Sounds and the rest wait for the scene's own load: only what is drawn is read ahead.
+  const Result<void> read = LoadSceneAssets(*assets_, file, [](const std::type_info& kind) {
+    return kind == typeid(Mesh) || kind == typeid(Texture) || kind == typeid(Template);
+  });
+  if (!read) {
+    Log::Error("PrepareSceneDrawing: " + read.error());
+    return false;
+  }
+  renderer_->Prepare(*assets_);
   return true;
 }
 

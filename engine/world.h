@@ -55,6 +55,13 @@ class FrameRenderer {
  public:
   virtual ~FrameRenderer() = default;
   virtual void Render(World& world) = 0;
+  // Readies what drawing the meshes and textures in `assets` needs (their GPU copies, the
+  // driver's work on its first draw of each kind of surface), a little in each of the next
+  // frames, so that the first frame showing them costs what any other does. By default there
+  // is nothing to ready.
+  virtual void Prepare(const AssetCache& /*assets*/) {}
+  // Whether readying asked for is still under way.
+  virtual bool preparing() const { return false; }
 };
 
 // One running game: objects, the frame loop, scenes, time, input and the systems.
@@ -90,6 +97,8 @@ class World {
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 size) { screenSize_ = size; }
   void SetRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  // Whether frames are drawn now (a renderer is set).
+  bool drawing() const { return renderer_ != nullptr; }
 
   // Objects. A created object enters the world at once (its components are created as they
   // are added).
@@ -132,6 +141,12 @@ class World {
   // current scene stays. Returns whether the load was accepted.
   bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
   bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+  // With a renderer: reads the meshes and textures the scene at `buildIndex` draws, its own
+  // and its templates', into the asset cache (loading nothing else it names) and has the
+  // renderer ready them over the next frames (FrameRenderer::Prepare). Without one (headless,
+  // or drawing off) it does nothing. False, with the reason in the log, when the index is not
+  // in the build or the file cannot be read; false too without a renderer (see drawing()).
+  bool PrepareSceneDrawing(int buildIndex);
   // Raised after a loaded scene's objects were created and enabled.
   int AddSceneLoadedListener(std::function<void(const SceneInfo&)> listener);
   void RemoveSceneLoadedListener(int id);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/world.h"
 
 void BootSplash::Describe(engine::TypeBuilder<BootSplash>& t) {
   t.Field<&BootSplash::manager>("manager")
@@ -29,4 +30,8 @@ void BootSplash::OnFrame() {
   const BootManager* boot = manager.get();
   engine::UiImage* bar = progressBar.get();
   if (boot != nullptr && bar != nullptr) bar->SetFillAmount(boot->handOverProgress());
+  // Headless, or in a frame that is not drawn, there is nothing to ready (yet).
+  if (nextLevelToPrepare_ < world().sceneCount() && world().drawing()) {
+    world().PrepareSceneDrawing(nextLevelToPrepare_++);
+  }
 }

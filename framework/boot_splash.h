@@ -8,7 +8,9 @@
 #include "framework/mox_behaviour.h"
 
 // The boot scene's splash: the game's title and its lighter, burning, from the first frame,
-// and a bar that fills over the boot manager's wait before the first level.
+// and a bar that fills over the boot manager's wait before the first level. While it shows,
+// the levels' drawing is readied, one level a drawn frame, so that no level's first frame
+// waits for its uploads and the driver's first-use work.
 class BootSplash : public MoxBehaviour {
  public:
   // Scene data.
@@ -24,4 +26,7 @@ class BootSplash : public MoxBehaviour {
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
+
+ private:
+  int nextLevelToPrepare_ = 1;  // build index; the boot scene is 0
 };

@@ -82,10 +82,20 @@ struct DeliveryWorker::State {
     std::unique_ptr<HttpTransfer> transfer;
     std::vector<OutboxEvent> events;
     std::chrono::steady_clock::time_point sentAt;
-    // The longest of the last requests' times (answered or not): at exit a request starts only
-    // when it can end within the bound. Negative: nothing measured yet.
+    // The longest of the last requests' times (answered or not, and how long a request cut off
+    // at an exit had run): at exit a request starts only when it can end within the bound. Kept
+    // in the outbox for the next start. Negative: nothing known yet.
     std::chrono::milliseconds recentLongest{-1};
     std::vector<std::chrono::milliseconds> recent;
+    // Adds one request's time; stores the longest when it changed.
+    void Took(std::chrono::milliseconds took) {
+      recent.push_back(took);
+      if (recent.size() > 4) recent.erase(recent.begin());
+      const std::chrono::milliseconds longest = *std::max_element(recent.begin(), recent.end());
+      if (longest == recentLongest) return;
+      recentLongest = longest;
+      settings.outbox->SetServiceTimeMs(longest.count());
+    }
   };
 
   explicit State(std::string library) : networkLibrary(std::move(library)) {}
@@ -168,6 +178,12 @@ int DeliveryWorker::Add(ChannelSettings settings, std::shared_ptr<Channel> chann
   // A backoff stored under a clock that has since jumped back waits no longer than the policy allows.
   const std::int64_t latest = NowUnixMs() + settings.retry.maxDelay.count();
   entry->retry.nextAttemptMs = std::min(entry->retry.nextAttemptMs, latest);
+  // What the service took in the runs before counts as one of its recent times, so that an
+  // exit before this run's first answer does not start a request the service cannot answer in time.
+  if (const std::int64_t stored = settings.outbox->serviceTimeMs(); stored >= 0) {
+    entry->recent.push_back(milliseconds(stored));
+    entry->recentLongest = milliseconds(stored);
+  }
   entry->transport = std::make_shared<HttpTransport>(settings.transport);
   if (settings.batchLimit == 0) settings.batchLimit = 1;
   entry->settings = std::move(settings);
@@ -221,7 +237,8 @@ void DeliveryWorker::SetApplicationPaused(bool paused) {
 
 bool DeliveryWorker::Shutdown(milliseconds bound) {
   const auto start = std::chrono::steady_clock::now();
-  // A little of the bound is kept for cutting off and joining the thread.
+  // A little of the bound is kept for cutting off and joining the thread (under a millisecond
+  // on an idle machine; the rest is for a thread preempted on a busy one).
   const milliseconds margin = std::min(bound / 10, milliseconds(50));
   std::unique_lock lock(state_->mutex);
   if (!state_->thread.joinable()) {
@@ -437,7 +454,10 @@ int DeliveryWorker::State::Collect() {
 
 void DeliveryWorker::State::CutOffInFlight() {
   // Cut off by the exit: nothing is known of these, nothing changes; the events stay queued.
+  // The service took at least this long, which the next start's exit goes by.
+  const auto now = std::chrono::steady_clock::now();
   for (auto& [easy, entry] : inFlight) {
+    entry->Took(std::chrono::duration_cast<milliseconds>(now - entry->sentAt));
     curl->curl_multi_remove_handle(multi, easy);
     entry->transfer.reset();
     entry->events.clear();
@@ -450,10 +470,7 @@ void DeliveryWorker::State::Finished(Entry& entry, const HttpResponse& response)
   const std::vector<OutboxEvent> events = std::move(entry.events);
   entry.events.clear();
   // What this service takes, for the exit's choice of what may still start.
-  const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - entry.sentAt);
-  entry.recent.push_back(took);
-  if (entry.recent.size() > 4) entry.recent.erase(entry.recent.begin());
-  entry.recentLongest = *std::max_element(entry.recent.begin(), entry.recent.end());
+  entry.Took(std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - entry.sentAt));
 
   DeliveryReport report;
   report.eventIds.reserve(events.size());

@@ -117,15 +117,15 @@ void HttpTransport::Abort() {
 
 bool HttpTransport::aborted() const { return state_->aborted; }
 
-std::string HttpTransport::CheckUrl(std::string_view url) {
+engine::Result<void> HttpTransport::CheckUrl(std::string_view url) {
   const CurlLibrary* curl = LoadCurlLibrary();
-  if (curl == nullptr) return "the network library \"" + std::string(CURL_LIBRARY) + "\" is not available";
+  if (curl == nullptr) return engine::Error{"the network library \"" + std::string(CURL_LIBRARY) + "\" is not available"};
   const UrlParts parts = ParseUrl(*curl, url);
-  if (!parts.error.empty()) return parts.error + " (expected https://host/path)";
+  if (!parts.error.empty()) return engine::Error{parts.error + " (expected https://host/path)"};
   if (EqualNoCase(parts.scheme, "https")) return {};
   if (EqualNoCase(parts.scheme, "http") && IsLoopback(parts.host)) return {};
-  return "scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
-         "\" (https is; plain http only for 127.0.0.1, localhost and ::1)";
+  return engine::Error{"scheme \"" + parts.scheme + "\" is not accepted for host \"" + parts.host +
+                       "\" (https is; plain http only for 127.0.0.1, localhost and ::1)"};
 }
 
 std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request) const {
@@ -140,8 +140,8 @@ std::unique_ptr<HttpTransfer> HttpTransport::Prepare(const HttpRequest& request)
     return transfer;
   }
   const CurlLibrary& curl = *state_->curl;
-  if (std::string why = CheckUrl(request.url); !why.empty()) {
-    response.error = where + ": refused: " + why;
+  if (engine::Result<void> usable = CheckUrl(request.url); !usable) {
+    response.error = where + ": refused: " + usable.error();
     response.refused = true;
     return transfer;
   }

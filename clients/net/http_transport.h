@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace clients::net {
 
 struct CurlLibrary;
@@ -108,9 +110,9 @@ class HttpTransport {
   void Abort();
   bool aborted() const;
 
-  // Why a URL is refused before anything is sent, or empty when it may be used (libcurl reads
-  // it, so this loads the network library).
-  static std::string CheckUrl(std::string_view url);
+  // Whether a URL may be used; why it is refused before anything is sent (libcurl reads it, so
+  // this loads the network library).
+  static engine::Result<void> CheckUrl(std::string_view url);
 
  private:
   struct State;

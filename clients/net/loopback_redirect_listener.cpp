@@ -51,7 +51,7 @@ std::optional<std::string> ReadTarget(int connection) {
 }
 }  // namespace
 
-std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::Open(std::string* error) {
+engine::Result<std::unique_ptr<LoopbackRedirectListener>> LoopbackRedirectListener::Open() {
   std::unique_ptr<LoopbackRedirectListener> listener(new LoopbackRedirectListener());
   listener->socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -62,8 +62,7 @@ std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::Open(std::st
   if (listener->socket_ < 0 || ::bind(listener->socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener->socket_, 4) != 0 ||
       ::getsockname(listener->socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (error != nullptr) *error = std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno);
-    return nullptr;
+    return engine::Error{std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno)};
   }
   listener->path_ = "/return/" + NewUuidV4();
   listener->address_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + listener->path_;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/result.h"
+
 namespace clients::net {
 
 // Where a browser is sent back to once a dialog of the service is done: a one-shot HTTP
@@ -14,8 +16,8 @@ namespace clients::net {
 // page telling the person to go back to the game.
 class LoopbackRedirectListener {
  public:
-  // Nothing, with the reason in *error, when no socket can be bound.
-  static std::unique_ptr<LoopbackRedirectListener> Open(std::string* error);
+  // The reason when no socket can be bound.
+  static engine::Result<std::unique_ptr<LoopbackRedirectListener>> Open();
   ~LoopbackRedirectListener();
   LoopbackRedirectListener(const LoopbackRedirectListener&) = delete;
   LoopbackRedirectListener& operator=(const LoopbackRedirectListener&) = delete;

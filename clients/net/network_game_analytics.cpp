@@ -114,8 +114,8 @@ void NetworkGameAnalytics::Initialize(const Settings& settings) {
   std::string problem;
   if (settings.collectorUrl.empty()) {
     problem = "no collector address is set";
-  } else if (std::string why = HttpTransport::CheckUrl(settings.collectorUrl); !why.empty()) {
-    problem = "the collector address is refused: " + why;
+  } else if (engine::Result<void> usable = HttpTransport::CheckUrl(settings.collectorUrl); !usable) {
+    problem = "the collector address is refused: " + usable.error();
   } else if (!IsSafeKey(settings.gameKey)) {
     problem = "the game key must be 1 to 128 letters, digits, '-' or '_'";
   } else if (settings.secretKey.empty()) {

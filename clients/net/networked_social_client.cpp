@@ -143,7 +143,8 @@ NetworkedSocialClient::~NetworkedSocialClient() {
     stop_ = true;
     queue_.clear();
   }
-  // The running job's request, sleep or wait for the browser ends at once.
+  // The running job's request or wait for the browser ends at once; queued jobs (a device
+  // login's next poll among them) are dropped.
   transport_->Abort();
   jobsChanged_.notify_all();
   if (jobThread_.joinable()) jobThread_.join();
@@ -153,10 +154,10 @@ void NetworkedSocialClient::AttachTo(engine::World& world) { PumpEachFrame(world
 
 void NetworkedSocialClient::OnPlatformEvents(engine::World&) { inbox_->Drain(); }
 
-void NetworkedSocialClient::Run(std::function<void()> job) {
+void NetworkedSocialClient::Run(std::function<void()> job, std::chrono::milliseconds wait) {
   std::lock_guard lock(jobsMutex_);
   if (stop_) return;
-  queue_.push_back(std::move(job));
+  queue_.push_back({std::chrono::steady_clock::now() + wait, std::move(job)});
   if (!jobThread_.joinable()) jobThread_ = std::thread([this] { RunJobs(); });
   jobsChanged_.notify_all();
 }
@@ -164,20 +165,26 @@ void NetworkedSocialClient::Run(std::function<void()> job) {
 void NetworkedSocialClient::RunJobs() {
   pthread_setname_np(pthread_self(), JOB_THREAD_NAME);
   std::unique_lock lock(jobsMutex_);
-  for (;;) {
-    jobsChanged_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-    if (stop_) return;
-    std::function<void()> job = std::move(queue_.front());
-    queue_.pop_front();
+  while (!stop_) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = std::find_if(queue_.begin(), queue_.end(), [&](const Job& job) { return job.due <= now; });
+    if (due == queue_.end()) {
+      // Until the first job is due, a new job comes or the client shuts down.
+      std::optional<std::chrono::steady_clock::time_point> next;
+      for (const Job& job : queue_) next = next ? std::min(*next, job.due) : job.due;
+      if (next) {
+        jobsChanged_.wait_until(lock, *next);
+      } else {
+        jobsChanged_.wait(lock);
+      }
+      continue;
+    }
+    std::function<void()> job = std::move(due->run);
+    queue_.erase(due);
     lock.unlock();
     job();
     lock.lock();
   }
-}
-
-bool NetworkedSocialClient::Sleep(std::chrono::milliseconds wait) {
-  std::unique_lock lock(jobsMutex_);
-  return !jobsChanged_.wait_for(lock, wait, [this] { return stop_.load(); });
 }
 
 HttpResponse NetworkedSocialClient::Send(HttpRequest request) { return transport_->Send(request); }
@@ -288,19 +295,21 @@ void NetworkedSocialClient::LogInWithReadPermissions(const std::vector<std::stri
   Run([this, job = CurrentJobSettings(), scope, callback] { DeviceLogin(job, scope, callback); });
 }
 
+void NetworkedSocialClient::FinishDeviceLogin(const std::function<void(const LoginResult&)>& callback,
+                                              std::optional<Login> login, LoginResult result) {
+  Post([this, callback, login = std::move(login), result] {
+    prompt_.reset();
+    if (login) {
+      RegisterSecret(login->accessToken);
+      login_ = *login;
+      StoreLogin(*login);
+    }
+    callback(result);
+  });
+}
+
 void NetworkedSocialClient::DeviceLogin(const JobSettings& job, std::string scope,
                                         std::function<void(const LoginResult&)> callback) {
-  auto finish = [this, callback](std::optional<Login> login, LoginResult result) {
-    Post([this, callback, login = std::move(login), result] {
-      prompt_.reset();
-      if (login) {
-        RegisterSecret(login->accessToken);
-        login_ = *login;
-        StoreLogin(*login);
-      }
-      callback(result);
-    });
-  };
   HttpRequest ask;
   ask.url = job.graphAddress + "/device/login";
   ask.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
@@ -311,63 +320,76 @@ void NetworkedSocialClient::DeviceLogin(const JobSettings& job, std::string scop
   const std::string userCode = answer.value("user_code", "");
   const std::string address = answer.value("verification_uri", "");
   if (asked.status != 200 || code.empty() || userCode.empty() || address.empty()) {
-    finish(std::nullopt, {false, "the device login could not start: " + Failure(asked, answer)});
+    FinishDeviceLogin(callback, std::nullopt, {false, "the device login could not start: " + Failure(asked, answer)});
     return;
   }
   RegisterSecret(code);
   Post([this, prompt = DeviceLoginPrompt{userCode, address}] {
     if (prompt_) prompt_ = prompt;
   });
+  auto poll = std::make_shared<DevicePoll>();
+  poll->job = job;
+  poll->code = code;
   const std::int64_t expiresIn = std::clamp<std::int64_t>(answer.value("expires_in", std::int64_t{420}), 0, 3600);
-  std::int64_t intervalMs = std::clamp<std::int64_t>(answer.value("interval", std::int64_t{5}), 0, 60) * 1000;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(expiresIn);
-  for (int poll = 0; poll < POLL_LIMIT; ++poll) {
-    if (!Sleep(std::chrono::milliseconds(intervalMs))) return;  // shutting down: nobody waits
-    if (std::chrono::steady_clock::now() > end) break;
-    HttpRequest status;
-    status.url = job.graphAddress + "/device/login_status";
-    status.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    status.body = FormEncode({{"access_token", job.AppAccessToken()}, {"code", code}});
-    HttpResponse polled = Send(status);
-    Json result = ParseObject(polled.body);
-    if (polled.status == 200 && result.contains("access_token") && result["access_token"].is_string()) {
-      Login login;
-      login.accessToken = result["access_token"].get<std::string>();
-      RegisterSecret(login.accessToken);
-      const std::int64_t lifetime = result.value("expires_in", std::int64_t{0});
-      if (lifetime > 0) login.expiresAtMs = NowUnixMs() + lifetime * 1000;
-      HttpRequest me;
-      me.method = "GET";
-      me.url = job.graphAddress + "/me?fields=id,permissions";
-      me.headers = {{"Authorization", "Bearer " + login.accessToken}};
-      HttpResponse who = Send(me);
-      Json person = ParseObject(who.body);
-      login.userId = person.contains("id") ? TextOf(person["id"]) : "";
-      if (person.contains("permissions") && person["permissions"].contains("data")) {
-        for (const Json& granted : person["permissions"]["data"]) {
-          if (granted.is_object() && granted.value("status", "") == "granted") {
-            login.permissions.push_back(granted.value("permission", ""));
-          }
-        }
-      }
-      if (who.status != 200 || login.userId.empty()) {
-        finish(std::nullopt, {false, "the login was approved but the user is unknown: " + Failure(who, person)});
-        return;
-      }
-      finish(std::move(login), {});
-      return;
-    }
-    std::optional<ServiceError> error = ErrorOf(result);
-    if (!polled.answered() || (error && error->subcode == PENDING_SUBCODE)) continue;
-    if (error && error->subcode == SLOW_DOWN_SUBCODE) {
-      intervalMs += 5000;
-      continue;
-    }
-    if (error && error->subcode == EXPIRED_CODE_SUBCODE) break;
-    finish(std::nullopt, {true, "the login was declined: " + Failure(polled, result)});
+  poll->end = std::chrono::steady_clock::now() + std::chrono::seconds(expiresIn);
+  poll->intervalMs = std::clamp<std::int64_t>(answer.value("interval", std::int64_t{5}), 0, 60) * 1000;
+  poll->callback = std::move(callback);
+  // At shutdown a queued poll is dropped: nobody waits for the login any more.
+  Run([this, poll] { PollDeviceLogin(poll); }, std::chrono::milliseconds(poll->intervalMs));
+}
+
+void NetworkedSocialClient::PollDeviceLogin(std::shared_ptr<DevicePoll> poll) {
+  const JobSettings& job = poll->job;
+  if (std::chrono::steady_clock::now() > poll->end || ++poll->polls > POLL_LIMIT) {
+    FinishDeviceLogin(poll->callback, std::nullopt, {true, std::string("the login code expired before it was entered")});
     return;
   }
-  finish(std::nullopt, {true, std::string("the login code expired before it was entered")});
+  HttpRequest status;
+  status.url = job.graphAddress + "/device/login_status";
+  status.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  status.body = FormEncode({{"access_token", job.AppAccessToken()}, {"code", poll->code}});
+  HttpResponse polled = Send(status);
+  Json result = ParseObject(polled.body);
+  if (polled.status == 200 && result.contains("access_token") && result["access_token"].is_string()) {
+    Login login;
+    login.accessToken = result["access_token"].get<std::string>();
+    RegisterSecret(login.accessToken);
+    const std::int64_t lifetime = result.value("expires_in", std::int64_t{0});
+    if (lifetime > 0) login.expiresAtMs = NowUnixMs() + lifetime * 1000;
+    HttpRequest me;
+    me.method = "GET";
+    me.url = job.graphAddress + "/me?fields=id,permissions";
+    me.headers = {{"Authorization", "Bearer " + login.accessToken}};
+    HttpResponse who = Send(me);
+    Json person = ParseObject(who.body);
+    login.userId = person.contains("id") ? TextOf(person["id"]) : "";
+    if (person.contains("permissions") && person["permissions"].contains("data")) {
+      for (const Json& granted : person["permissions"]["data"]) {
+        if (granted.is_object() && granted.value("status", "") == "granted") {
+          login.permissions.push_back(granted.value("permission", ""));
+        }
+      }
+    }
+    if (who.status != 200 || login.userId.empty()) {
+      FinishDeviceLogin(poll->callback, std::nullopt,
+                        {false, "the login was approved but the user is unknown: " + Failure(who, person)});
+      return;
+    }
+    FinishDeviceLogin(poll->callback, std::move(login), {});
+    return;
+  }
+  std::optional<ServiceError> error = ErrorOf(result);
+  const bool slowDown = error && error->subcode == SLOW_DOWN_SUBCODE;
+  if (!polled.answered() || (error && error->subcode == PENDING_SUBCODE) || slowDown) {
+    if (slowDown) poll->intervalMs += 5000;
+    Run([this, poll] { PollDeviceLogin(poll); }, std::chrono::milliseconds(poll->intervalMs));
+    return;
+  }
+  if (error && error->subcode == EXPIRED_CODE_SUBCODE) {
+    FinishDeviceLogin(poll->callback, std::nullopt, {true, std::string("the login code expired before it was entered")});
+    return;
+  }
+  FinishDeviceLogin(poll->callback, std::nullopt, {true, "the login was declined: " + Failure(polled, result)});
 }
 
 void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
@@ -395,9 +417,12 @@ void NetworkedSocialClient::API(const std::string& query, HttpMethod method,
       result.error = "the answer is larger than " + std::to_string(request.maxResponseBytes) + " bytes (status " +
                      std::to_string(response.status) + "); not read";
     } else if (response.status == 200 && type.rfind("image/", 0) == 0) {
-      std::string why;
-      result.texture = DecodePicture(response.body, &why);
-      if (!result.texture) result.error = why;
+      engine::Result<engine::Image> picture = DecodePicture(response.body);
+      if (picture) {
+        result.texture = std::move(picture).value();
+      } else {
+        result.error = picture.error();
+      }
     } else {
       Json answer = ParseObject(response.body);
       std::optional<ServiceError> error = ErrorOf(answer);
@@ -423,12 +448,12 @@ void NetworkedSocialClient::ShareLink(const std::string& contentURL, const std::
   }
   Run([this, job = CurrentJobSettings(), contentURL, callback] {
     auto finish = [this, callback](ShareResult result) { Post([callback, result] { callback(result); }); };
-    std::string error;
-    std::unique_ptr<LoopbackRedirectListener> listener = LoopbackRedirectListener::Open(&error);
-    if (!listener) {
-      finish({false, error, {}});
+    engine::Result<std::unique_ptr<LoopbackRedirectListener>> opened = LoopbackRedirectListener::Open();
+    if (!opened) {
+      finish({false, opened.error(), {}});
       return;
     }
+    std::unique_ptr<LoopbackRedirectListener> listener = std::move(opened).value();
     const std::string dialog = job.shareDialogAddress + "?" +
                                FormEncode({{"app_id", job.appId},
                                            {"display", "page"},

@@ -50,9 +50,11 @@ struct NetworkedSocialSettings {
 // the service's redirect) decoded. A share opens the service's share dialog in the browser with
 // a redirect back to a one-shot listener on 127.0.0.1. App events go through a durable outbox
 // with a persistent anonymous id and wait for initialisation (each request carries its events'
-// ids in an Idempotency-Key header). Login, Graph requests and shares are jobs, run in order on
-// one job thread of the client's own. Every callback runs on the main
-// thread in the platform-events phase. The token is never written to a log.
+// ids in an Idempotency-Key header). Login, Graph requests and shares are jobs, run one at a
+// time in order on one job thread of the client's own; each poll of a device login is a job of
+// its own, queued again for after its interval, so Graph requests and shares go between the
+// polls. Every callback runs on the main thread in the platform-events phase. The token is never
+// written to a log.
 class NetworkedSocialClient : public SocialClient,
                               public PlatformEventsListener,
                               public std::enable_shared_from_this<NetworkedSocialClient> {
@@ -105,18 +107,30 @@ class NetworkedSocialClient : public SocialClient,
 
   explicit NetworkedSocialClient(NetworkedSocialSettings settings);
   JobSettings CurrentJobSettings() const { return {appId_, clientToken_, graphAddress_, shareDialogAddress_}; }
-  // Queues `job` for the client's job thread (started on the first job), which runs jobs one at
-  // a time in order; results come back through the inbox.
-  void Run(std::function<void()> job);
+  // Queues `job` for the client's job thread (started on the first job), to run once `wait` has
+  // passed; the thread runs the due jobs one at a time in the order they were queued. Results
+  // come back through the inbox.
+  void Run(std::function<void()> job, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   void RunJobs();
-  // Waits up to `wait`; false when the client is shutting down.
-  bool Sleep(std::chrono::milliseconds wait);
   HttpResponse Send(HttpRequest request);
   void LoadLogin();
   void StoreLogin(const Login& login);
   void LogOut(const std::string& why);
-  // Worker side of a device login; posts its result.
+  // A device login waiting for the person, between its polls.
+  struct DevicePoll {
+    JobSettings job;
+    std::string code;
+    std::chrono::steady_clock::time_point end;
+    std::int64_t intervalMs = 0;
+    int polls = 0;
+    std::function<void(const LoginResult&)> callback;
+  };
+  // Job thread: asks for the code, then queues the first poll.
   void DeviceLogin(const JobSettings& job, std::string scope, std::function<void(const LoginResult&)> callback);
+  // Job thread: one poll; queues the next or posts the result.
+  void PollDeviceLogin(std::shared_ptr<DevicePoll> poll);
+  void FinishDeviceLogin(const std::function<void(const LoginResult&)>& callback, std::optional<Login> login,
+                         LoginResult result);
   void Post(std::function<void()> callback) { inbox_->Post(std::move(callback)); }
 
   NetworkedSocialSettings settings_;
@@ -140,7 +154,11 @@ class NetworkedSocialClient : public SocialClient,
   std::mutex jobsMutex_;
   std::condition_variable jobsChanged_;
   std::atomic<bool> stop_{false};
-  std::deque<std::function<void()>> queue_;
+  struct Job {
+    std::chrono::steady_clock::time_point due;
+    std::function<void()> run;
+  };
+  std::deque<Job> queue_;
   std::thread jobThread_;
   std::unique_ptr<HttpTransport> transport_;
 };

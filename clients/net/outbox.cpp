@@ -111,12 +111,12 @@ std::string NewUuidV4() {
 struct Outbox::Database {
   sqlite3* db = nullptr;
   Statement begin, commit, rollback, insert, insertWithSequence, clearSequence, setSequence, dropOldest, oldest, newest, remove,
-      removeRange, count, oldestCreated, getRetry, setRetry, restartLog;
+      removeRange, count, oldestCreated, getRetry, setRetry, getServiceTime, setServiceTime, restartLog;
 
   ~Database() {
     // Statements first, then the connection.
     for (Statement* s : {&begin, &commit, &rollback, &insert, &insertWithSequence, &clearSequence, &setSequence, &dropOldest, &oldest,
-                         &newest, &remove, &removeRange, &count, &oldestCreated, &getRetry, &setRetry, &restartLog}) {
+                         &newest, &remove, &removeRange, &count, &oldestCreated, &getRetry, &setRetry, &getServiceTime, &setServiceTime, &restartLog}) {
       sqlite3_finalize(s->handle);
       s->handle = nullptr;
     }
@@ -130,8 +130,9 @@ struct Outbox::Database {
     return sqlite3_step(pages.handle) == SQLITE_ROW && sqlite3_column_int64(pages.handle, 0) == 0;
   }
 
-  // SQLite's code of the first failing step, or SQLITE_OK.
-  int Prepare(const std::string& schemaCheck, std::string& reason) {
+  // What failed first, with SQLite's code of it in `rc` (SQLITE_OK when nothing failed).
+  engine::Result<void> Prepare(const std::string& schemaCheck, int& rc) {
+    std::string reason;
     auto exec = [&](const char* sql) {
       char* message = nullptr;
       const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -143,7 +144,7 @@ struct Outbox::Database {
     // short by a power loss is found damaged and made again. Its first events are synced as
     // every outbox's are.
     const bool creating = IsEmptyFile();
-    int rc = exec(creating ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    rc = exec(creating ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec("PRAGMA wal_autocheckpoint=0");
     if (rc == SQLITE_OK) {
@@ -151,7 +152,8 @@ struct Outbox::Database {
           "CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, "
           "created_ms INTEGER NOT NULL, payload TEXT NOT NULL);"
           "CREATE TABLE IF NOT EXISTS retry(one INTEGER PRIMARY KEY CHECK(one = 1), failures INTEGER NOT NULL, "
-          "next_attempt_ms INTEGER NOT NULL)");
+          "next_attempt_ms INTEGER NOT NULL);"
+          "CREATE TABLE IF NOT EXISTS service_time(one INTEGER PRIMARY KEY CHECK(one = 1), longest_ms INTEGER NOT NULL)");
     }
     if (rc == SQLITE_OK && creating) rc = exec("PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK && !schemaCheck.empty()) {
@@ -187,6 +189,8 @@ struct Outbox::Database {
         {&oldestCreated, "SELECT created_ms FROM events ORDER BY seq LIMIT 1"},
         {&getRetry, "SELECT failures, next_attempt_ms FROM retry WHERE one = 1"},
         {&setRetry, "INSERT OR REPLACE INTO retry(one, failures, next_attempt_ms) VALUES(1, ?1, ?2)"},
+        {&getServiceTime, "SELECT longest_ms FROM service_time WHERE one = 1"},
+        {&setServiceTime, "INSERT OR REPLACE INTO service_time(one, longest_ms) VALUES(1, ?1)"},
         // Writes the file's header page, changing nothing the outbox reads.
         {&restartLog, "PRAGMA user_version = 0"},
     };
@@ -195,7 +199,8 @@ struct Outbox::Database {
       rc = sqlite3_prepare_v2(db, sql, -1, &statement->handle, nullptr);
       if (rc != SQLITE_OK) reason = std::string(sql) + ": " + sqlite3_errmsg(db);
     }
-    return rc;
+    if (rc != SQLITE_OK) return engine::Error{reason};
+    return {};
   }
 
   // Runs a statement without rows to completion and resets it.
@@ -257,7 +262,8 @@ Outbox::~Outbox() {
   }
 }
 
-bool Outbox::OpenConnections(std::string& reason, int& rc) {
+engine::Result<void> Outbox::OpenConnections(int& rc) {
+  std::string reason;
   auto connect = [&](std::unique_ptr<Database>& connection, int busyMs, const char* check) {
     connection = std::make_unique<Database>();
     rc = sqlite3_open_v2(file_.c_str(), &connection->db,
@@ -270,14 +276,14 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
     // Only another process on the same file makes a connection wait: the main thread waits
     // briefly rather than lose the event, the worker longer.
     sqlite3_busy_timeout(connection->db, busyMs);
-    rc = connection->Prepare(check, reason);
-    return rc == SQLITE_OK;
+    engine::Result<void> prepared = connection->Prepare(check, rc);
+    if (!prepared) reason = prepared.error();
+    return prepared.ok();
   };
   // Private from its first byte (the log and index beside it take its mode), never through a link.
   if (engine::Result<void> made = engine::CreatePrivateFile(file_); !made) {
-    reason = made.error();
     rc = SQLITE_CANTOPEN;
-    return false;
+    return engine::Error{made.error()};
   }
   const char* check = SizeOnDisk(file_) <= FULL_CHECK_LIMIT ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)";
   bool opened = connect(appender_, 250, check) && connect(worker_, 2000, "");
@@ -300,8 +306,9 @@ bool Outbox::OpenConnections(std::string& reason, int& rc) {
   if (!opened) {
     worker_.reset();
     appender_.reset();
+    return engine::Error{reason};
   }
-  return opened;
+  return {};
 }
 
 void Outbox::KeepInMemory(const std::string& problem, const SalvagedEvents* kept) {
@@ -309,11 +316,11 @@ void Outbox::KeepInMemory(const std::string& problem, const SalvagedEvents* kept
   RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " " + problem +
                      (carried > 0 ? "; its " + Counted(carried, "readable event", "readable events") + " and" : ";") +
                      " this run's events are kept in memory for this run only and sent if the network allows");
-  std::string ignored;
+  int ignored = SQLITE_OK;
   worker_.reset();
   appender_ = std::make_unique<Database>();
   sqlite3_open_v2(":memory:", &appender_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  appender_->Prepare("", ignored);
+  (void)appender_->Prepare("", ignored);
   durable_ = false;
   if (kept != nullptr) Carry(*appender_, *kept);
   std::int64_t count = 0;
@@ -378,10 +385,10 @@ bool Outbox::WriteSalvage(const std::filesystem::path& to, const SalvagedEvents&
   bool written = false;
   {
     Database d;
-    std::string ignored;
+    int ignored = SQLITE_OK;
     written = sqlite3_open_v2(to.c_str(), &d.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                               nullptr) == SQLITE_OK &&
-              d.Prepare("", ignored) == SQLITE_OK &&
+              d.Prepare("", ignored).ok() &&
               // A rollback journal: once committed, everything is in the one file that moves.
               sqlite3_exec(d.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK &&
               Carry(d, kept) == SQLITE_OK;
@@ -417,9 +424,10 @@ void Outbox::ReplaceDamaged(const std::string& damage, const SalvagedEvents& kep
   }
   RedactedLog::Warning(name_ + ": outbox " + Quoted(file_) + " " + damage + "; moved it to " + Quoted(*aside) +
                        " and started a new one (" + salvage + ")");
-  std::string reason;
   int rc = SQLITE_OK;
-  if (!OpenConnections(reason, rc)) return KeepInMemory("cannot be opened (" + reason + ")", &kept);
+  if (engine::Result<void> opened = OpenConnections(rc); !opened) {
+    return KeepInMemory("cannot be opened (" + opened.error() + ")", &kept);
+  }
   if (!carried && !kept.events.empty() && Carry(*appender_, kept) != SQLITE_OK) {
     RedactedLog::Error(name_ + ": outbox " + Quoted(file_) + " could not take over the readable events (" +
                        sqlite3_errmsg(appender_->db) + "); they are lost");
@@ -435,15 +443,16 @@ void Outbox::Open() {
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return KeepInMemory("cannot be opened (cannot create its folder: " + error.message() + ")", nullptr);
 
-  std::string reason;
   int rc = SQLITE_OK;
-  if (OpenConnections(reason, rc)) {
+  const engine::Result<void> opened = OpenConnections(rc);
+  if (opened) {
     durable_ = true;
     std::int64_t count = 0;
     appender_->ReadInteger(appender_->count, count, 0);
     count_ = static_cast<std::size_t>(count);
     return;
   }
+  const std::string& reason = opened.error();
   if (IsDamage(rc)) return ReplaceDamaged("is damaged (" + reason + ")", SalvageFromFile());
   // A file that cannot be written may still be read: its events go out from memory.
   const SalvagedEvents kept = SalvageFromFile();
@@ -672,6 +681,25 @@ void Outbox::SetRetryState(const RetryState& state) {
                          "); a restart retries at once");
     return;
   }
+}
+
+std::int64_t Outbox::serviceTimeMs() {
+  std::int64_t longest = -1;
+  std::unique_lock<std::mutex> lock;
+  Database& d = WorkerSide(lock);
+  // Unreadable: nothing known, as for a new outbox.
+  if (sqlite3_step(d.getServiceTime.handle) == SQLITE_ROW) longest = sqlite3_column_int64(d.getServiceTime.handle, 0);
+  sqlite3_reset(d.getServiceTime.handle);
+  return longest;
+}
+
+void Outbox::SetServiceTimeMs(std::int64_t longest) {
+  std::unique_lock<std::mutex> lock;
+  Database& d = WorkerSide(lock);
+  std::lock_guard write(writeMutex_);
+  sqlite3_bind_int64(d.setServiceTime.handle, 1, longest);
+  // Not kept only means the next start's exit knows no more than a new outbox's.
+  (void)d.Run(d.setServiceTime);
 }
 
 bool Outbox::wantsCheckpoint() const {

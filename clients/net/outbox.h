@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/result.h"
+
 struct sqlite3;
 
 namespace clients::net {
@@ -78,6 +80,11 @@ class Outbox {
 
   RetryState retryState();
   void SetRetryState(const RetryState& state);
+  // How long the service took lately (the longest of its last requests, in ms), kept across
+  // starts so that an exit knows what may still end in time before this run has asked it
+  // anything; -1 when nothing is known.
+  std::int64_t serviceTimeMs();
+  void SetServiceTimeMs(std::int64_t longest);
 
   // Folds the write-ahead log into the file; the worker calls it after removing, so that the
   // main thread's appends never pay for it.
@@ -95,7 +102,8 @@ class Outbox {
   // Opens both connections; a file found damaged is replaced by one holding what could be
   // read from it, and a file that cannot be written has its events taken into memory.
   void Open();
-  bool OpenConnections(std::string& reason, int& rc);
+  // What failed, with SQLite's code of it in `rc`.
+  engine::Result<void> OpenConnections(int& rc);
   // `problem` says what is wrong with the file ("cannot be written (...)"); `kept` goes along.
   void KeepInMemory(const std::string& problem, const SalvagedEvents* kept);
   SalvagedEvents SalvageFromFile() const;

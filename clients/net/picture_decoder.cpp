@@ -6,11 +6,8 @@
 
 namespace clients::net {
 
-std::optional<engine::Image> DecodePicture(std::string_view bytes, std::string* error) {
-  auto fail = [error](std::string why) -> std::optional<engine::Image> {
-    if (error != nullptr) *error = std::move(why);
-    return std::nullopt;
-  };
+engine::Result<engine::Image> DecodePicture(std::string_view bytes) {
+  auto fail = [](std::string why) { return engine::Error{std::move(why)}; };
   if (bytes.empty()) return fail("the picture is empty");
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("the picture is too large");
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -24,7 +21,7 @@ std::optional<engine::Image> DecodePicture(std::string_view bytes, std::string* 
   }
   engine::Result<engine::Image> image = engine::DecodeImage(data);
   if (!image) return fail("the picture cannot be decoded (" + image.error() + ")");
-  return std::move(image).value();
+  return image;
 }
 
 }  // namespace clients::net

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <memory>
 #include <stdexcept>
@@ -20,9 +22,12 @@
 #include "engine/node.h"
 #include "engine/object.h"
 #include "engine/platform/desktop/desktop_platform.h"
+#include "engine/platform/gl/gl_functions.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/window_events.h"
 #include "engine/png.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
 #include "engine/random.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
@@ -211,6 +216,75 @@ TEST_F(GameWindow, TheFirstDrawnFrameIsTheSplashInTheLoadingScreensColours) {
   EXPECT_LT(Fraction(first, track, filled), 0.05f);
   Frames(74);
   EXPECT_NEAR(Fraction(Capture(), track, filled), 0.5f, 0.05f);
+}
+
+// What the level scenes and the templates draw: every "mesh", "texture" and "sprite" named.
+std::set<std::string> NamesInLevelData(const char* key) {
+  std::set<std::string> names;
+  const std::regex named("\"" + std::string(key) + "\": *\"([^\"]+)\"");
+  for (const auto& folder : {"scenes", "templates"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(EMBER_ASSETS_DIR) + "/" + folder)) {
+      if (std::string(folder) == "scenes" && entry.path().stem().string().rfind("Level", 0) != 0) continue;
+      std::ifstream file(entry.path());
+      std::stringstream text;
+      text << file.rdbuf();
+      const std::string json = text.str();
+      for (std::sregex_iterator it(json.begin(), json.end(), named), end; it != end; ++it) names.insert((*it)[1]);
+    }
+  }
+  return names;
+}
+
+TEST_F(GameWindow, TheSplashReadiesTheLevelsDrawingBeforeTheFirstLevelLoads) {
+  engine::LogCapture log;
+  engine::GlRenderer& renderer = platform->renderer();
+  for (std::uint32_t program : renderer.programs()) {
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE) << "program " << program;
+  }
+  std::set<std::string> meshes = NamesInLevelData("mesh");
+  std::set<std::string> textures = NamesInLevelData("texture");
+  textures.merge(NamesInLevelData("sprite"));
+  ASSERT_GE(meshes.size(), 3u);
+  ASSERT_GE(textures.size(), 2u);
+  // What is named and not yet both in the asset cache and on the GPU.
+  const auto notReady = [&] {
+    std::set<std::string> missing = meshes;
+    missing.insert(textures.begin(), textures.end());
+    for (const auto& mesh : world->assets().All<engine::Mesh>()) {
+      if (renderer.HasUploaded(*mesh)) missing.erase(mesh->name);
+    }
+    for (const auto& texture : world->assets().All<engine::Texture>()) {
+      if (renderer.HasUploaded(*texture)) missing.erase(texture->name);
+    }
+    return missing;
+  };
+
+  platform->SetDrawing(true);
+  bool sawSplashWhileReadying = false;
+  std::set<std::string> missingAtLoad;
+  bool readyingAtLoad = true;
+  for (int i = 0; i < BOOT_FRAMES && world->activeScene().buildIndex == 0; ++i) {
+    // The last boot frame's figures are those of the frame before the level's load.
+    missingAtLoad = notReady();
+    readyingAtLoad = renderer.preparing();
+    if (!renderer.preparing() || sawSplashWhileReadying) {
+      Frames(1);
+      continue;
+    }
+    const Image frame = Capture();
+    engine::UiLabel& title = LabelShowing("Ember Chef");
+    EXPECT_GT(Fraction(frame, title.ScreenRect(), [&](Color c) { return Near(c, title.color(), 0.12f); }), 0.03f)
+        << "the splash's title while the levels are readied";
+    sawSplashWhileReadying = true;
+  }
+  ASSERT_EQ(world->activeScene().name, "Level1");
+  EXPECT_TRUE(sawSplashWhileReadying);
+  EXPECT_FALSE(readyingAtLoad);
+  EXPECT_TRUE(missingAtLoad.empty()) << "not ready: " << *missingAtLoad.begin();
+  EXPECT_EQ(renderer.glErrorCount(), 0);
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Error, ""));
 }
 
 TEST_F(GameWindow, FadeCoversTheScreenBetweenScenesAndLeavesTheStartScreenUndimmed) {

@@ -57,6 +57,7 @@
   X(PFNGLPIXELSTOREIPROC, glPixelStorei) \
   X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset) \
   X(PFNGLREADPIXELSPROC, glReadPixels) \
+  X(PFNGLSCISSORPROC, glScissor) \
   X(PFNGLSHADERSOURCEPROC, glShaderSource) \
   X(PFNGLTEXIMAGE2DPROC, glTexImage2D) \
   X(PFNGLTEXPARAMETERIPROC, glTexParameteri) \
@@ -127,6 +128,7 @@ Result<void> LoadGlFunctions(void* (*find)(const char*));
 #define glPixelStorei ::engine::glFunctions.glPixelStorei
 #define glPolygonOffset ::engine::glFunctions.glPolygonOffset
 #define glReadPixels ::engine::glFunctions.glReadPixels
+#define glScissor ::engine::glFunctions.glScissor
 #define glShaderSource ::engine::glFunctions.glShaderSource
 #define glTexImage2D ::engine::glFunctions.glTexImage2D
 #define glTexParameteri ::engine::glFunctions.glTexParameteri

@@ -11,6 +11,7 @@
 
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/platform/gl/draw_passes.h"
 #include "engine/platform/gl/gl_program.h"
 #include "engine/platform/gl/gl_resources.h"
 #include "engine/platform/gl/quad_batch.h"
@@ -194,6 +195,7 @@ void GlRenderer::Render(World& world) {
   const Vec2 size = world.screenSize();
   const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
   if (width <= 0 || height <= 0) return;
+  if (preparing()) RunPrepareSteps();
   glViewport(0, 0, width, height);
 
   Camera* camera = Camera::main(world);
@@ -264,27 +266,19 @@ void GlRenderer::DrawScene(const Camera& camera) {
   }
 
   // Opaque surfaces first, writing depth, nearest first: what they hide is then never shaded.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
+  draw_passes::Opaque();
   SelectVisible(opaque_, view);
   BatchOpaque();
   DrawMeshes(instanceBuffers_[0]);
 
-  // Blending from here on; depth is tested but no longer written.
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
+  draw_passes::Blended();
   quads_->Begin(viewProjection);
   DrawBlobShadows();
 
   // Transparent surfaces back to front.
   SelectVisible(transparent_, view);
   BatchTransparent();
-  glEnable(GL_CULL_FACE);
+  draw_passes::Transparent();
   DrawMeshes(instanceBuffers_[1]);
 
   quads_->Begin(viewProjection);
@@ -434,9 +428,7 @@ void GlRenderer::DrawBlobShadows() {
   const float plane = light_ != nullptr ? light_->shadowPlaneHeight : 0.0f;
   const float strength = light_ != nullptr ? light_->shadowStrength : 0.45f;
   if (strength <= 0.0f) return;
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1.0f, -4.0f);
+  draw_passes::BeginShadows();
   quads_->SetTexture(blobTexture_, false);
   for (const std::vector<DrawItem>* list : {&opaque_, &transparent_}) {
     for (const DrawItem& item : *list) {
@@ -452,25 +444,19 @@ void GlRenderer::DrawBlobShadows() {
     }
   }
   quads_->Flush();
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  draw_passes::EndShadows();
 }
 
 void GlRenderer::DrawParticles(const Mat4& view) {
   if (effects_.empty()) return;
-  glDisable(GL_CULL_FACE);
   // The camera's right and up in world space are the first two rows of the view matrix.
   const Vec3 right{view.At(0, 0), view.At(0, 1), view.At(0, 2)};
   const Vec3 up{view.At(1, 0), view.At(1, 1), view.At(1, 2)};
   const Vec3 towardEye{view.At(2, 0), view.At(2, 1), view.At(2, 2)};
   // Confetti and steam cover what is behind them; glowing effects add to it, so they go last.
   for (ParticleBlend pass : {ParticleBlend::Alpha, ParticleBlend::Additive}) {
-    if (pass == ParticleBlend::Alpha) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      quads_->SetTexture(whiteTexture_, false);
-    } else {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      quads_->SetTexture(glowTexture_, false);
-    }
+    draw_passes::Particles(pass == ParticleBlend::Additive);
+    quads_->SetTexture(pass == ParticleBlend::Alpha ? whiteTexture_ : glowTexture_, false);
     for (const ParticleEffect* effect : effects_) {
       if (effect->blend() != pass) continue;
       // Steam covers what is behind it like confetti, but as soft round puffs.
@@ -497,10 +483,7 @@ void GlRenderer::DrawParticles(const Mat4& view) {
 }
 
 void GlRenderer::DrawUi(World& world, float width, float height) {
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  draw_passes::Ui();
   quads_->Begin(PixelProjection(width, height));
   world.ui().ForEachElement([this](UiElement& element) {
     if (const auto* image = dynamic_cast<const UiImage*>(&element)) {

@@ -27,6 +27,9 @@ class MeshRenderer;
 class ParticleEffect;
 class Light;
 class Camera;
+class AssetCache;
+struct Mesh;
+struct Texture;
 class UiImage;
 class UiLabel;
 
@@ -43,8 +46,20 @@ class GlRenderer final : public FrameRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Into the current framebuffer, sized world.screenSize().
+  // Into the current framebuffer, sized world.screenSize(). While readying asked for by
+  // Prepare is under way, a frame first spends a few milliseconds of it on that.
   void Render(World& world) override;
+  // Queues the uploads of the meshes (with their coarser stand-ins) and textures in `assets`
+  // that are not on the GPU yet, and one throw-away draw (into a pixel of the back buffer,
+  // before the frame clears it) of each program in each pass state the frame uses and with
+  // each of those textures; the programs themselves are linked when the renderer is made.
+  void Prepare(const AssetCache& assets) override;
+  bool preparing() const override { return nextPrepareStep_ < prepareSteps_.size(); }
+  // Whether a mesh or texture is on the GPU.
+  bool HasUploaded(const Mesh& mesh) const;
+  bool HasUploaded(const Texture& texture) const;
+  // The linked programs the frame draws with (the GL names).
+  std::vector<std::uint32_t> programs() const;
 
   // The next Render keeps a copy of what it drew, read back before the buffers swap.
   void CaptureNextFrame() { captureRequested_ = true; }
@@ -99,8 +114,32 @@ class GlRenderer final : public FrameRenderer {
     LitUniforms uniforms;
   };
 
+  // One piece of readying: an upload, or a throw-away draw of a program in a pass state.
+  struct PrepareStep {
+    enum class Kind {
+      UploadMesh,         // and draw it once, lit and opaque
+      UploadTexture,
+      LitOpaque,          // `texture` or a plain colour
+      LitTransparent,     // same
+      BlobShadows,
+      Particles,          // alpha-blended confetti and steam, then additive glow
+      UiImage,            // `texture`, or the plain white
+      UiText,
+    };
+    Kind kind;
+    std::shared_ptr<const Mesh> mesh;
+    std::shared_ptr<const Texture> texture;
+  };
+
   GlRenderer();
   Result<void> Init(const std::filesystem::path& fontFile);
+  bool Queued(const Mesh* mesh, const Texture* texture) const;
+  // Steps until the frame's share of time is spent (at least one).
+  void RunPrepareSteps();
+  void RunPrepareStep(const PrepareStep& step);
+  // A lit draw of `mesh` filling the viewport.
+  void DrawPrepared(const GpuMesh& mesh, std::uint32_t texture, float alpha);
+  void FillWithQuad(std::uint32_t texture, bool coverage);
   static Result<void> BuildLit(LitProgram& lit, const char* name, const char* fragmentHead);
   void Gather(World& world);
   void DrawScene(const Camera& camera);
@@ -155,6 +194,12 @@ class GlRenderer final : public FrameRenderer {
   bool perspective_ = true;
   float pixelsPerUnit_ = 1.0f;  // on the screen, one unit across at one unit in front of the eye
   std::vector<FontAtlas::GlyphQuad> glyphs_;
+
+  // Readying asked for, in order; what is done is dropped once all of it is.
+  std::vector<PrepareStep> prepareSteps_;
+  std::size_t nextPrepareStep_ = 0;
+  bool fixedStepsQueued_ = false;
+  std::shared_ptr<const Mesh> preparedMesh_;  // the lit draws' mesh
 
   FrameStats stats_;
   std::int64_t frames_ = 0;

@@ -39,6 +39,9 @@ class GlResources {
   static GLuint UploadCoverage(int width, int height, const std::uint8_t* rowsTopFirst);
   static GLuint UploadRgba(int width, int height, const std::uint8_t* rowsTopFirst, bool repeat);
 
+  bool Holds(const Mesh& mesh) const { return meshes_.contains(&mesh); }
+  bool Holds(const Texture& texture) const { return textures_.contains(&texture); }
+
   // Frees what only this cache still holds.
   void Collect();
 

@@ -37,6 +37,7 @@ class QuadBatch {
   void Flush();
 
   int drawCalls() const { return drawCalls_; }
+  GLuint programId() const { return program_.id(); }
   void ResetCounters() { drawCalls_ = 0; }
 
  private:

@@ -123,6 +123,7 @@ class ServicesInGameTest : public ::testing::Test {
     return *success;
   }
   std::string AccountText() { return Find("Account/LogInButton/Label").GetComponent<engine::UiLabel>()->text(); }
+  std::string LoginErrorText() { return Find("Account/LoginError").GetComponent<engine::UiLabel>()->text(); }
 
   test_support::TempFolder folder{"ember-game-services"};
   test_support::TestCertificates certs{folder.path()};
@@ -141,9 +142,17 @@ TEST_F(ServicesInGameTest, LogInFromTheStartScreenPlayShareAndEveryEventReachesT
   ASSERT_TRUE(Find("Account").activeSelf());
   EXPECT_EQ(AccountText(), "Log in");
 
+  {
+    std::lock_guard lock(service.mutex);
+    service.actsOnceCodeSeen = true;  // however fast the polls come, the code shows first
+  }
   ASSERT_TRUE(session.ClickButton("LogIn"));
   ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Enter ABCD-1234\nat https://127.0.0.1/device"; }))
       << AccountText();
+  {
+    std::lock_guard lock(service.mutex);
+    service.codeSeen = true;
+  }
   ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Ada Cook" && Find("Account/Picture").activeSelf(); }))
       << AccountText();
   EXPECT_EQ(Find("Account/Picture").GetComponent<engine::UiImage>()->sprite().texture->width, 8);
@@ -174,6 +183,32 @@ TEST_F(ServicesInGameTest, LogInFromTheStartScreenPlayShareAndEveryEventReachesT
   std::lock_guard lock(service.mutex);
   EXPECT_EQ(service.attribution.front(), "/session");
   for (const std::string& token : service.attributionAppTokens) EXPECT_EQ(token, "adjust-app-7788");
+}
+
+// A declined login as the player meets it: pressing the start screen's button, the reason shows
+// under it; pressed again, the reason is gone while the new login waits.
+TEST_F(ServicesInGameTest, ADeclinedLoginIsSaidUnderTheButtonUntilTheNextTry) {
+  {
+    std::lock_guard lock(service.mutex);
+    service.person = FakeService::Person::Declines;
+  }
+  session.Boot();
+  ASSERT_TRUE(session.RunToStartScreen("Level1"));
+  EXPECT_EQ(LoginErrorText(), "");
+  ASSERT_TRUE(session.ClickButton("LogIn"));
+  ASSERT_TRUE(RunUntilReal([&] { return LoginErrorText() == "User cancelled login"; })) << LoginErrorText();
+  EXPECT_EQ(AccountText(), "Log in");
+
+  {
+    std::lock_guard lock(service.mutex);
+    service.pendingPolls = 1000;  // the second try waits for the person
+    service.pollIntervalSeconds = 1;
+  }
+  ASSERT_TRUE(session.ClickButton("LogIn"));
+  EXPECT_EQ(LoginErrorText(), "");
+  ASSERT_TRUE(RunUntilReal([&] { return AccountText() == "Enter ABCD-1234\nat https://127.0.0.1/device"; }))
+      << AccountText();
+  EXPECT_EQ(LoginErrorText(), "");
 }
 
 }  // namespace

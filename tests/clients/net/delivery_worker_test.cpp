@@ -359,6 +359,34 @@ TEST_F(DeliveryWorkerTest, ShutdownWithAHungServerIsBoundedAndKeepsTheEvents) {
   EXPECT_EQ(inbox->Drain(), 0u);
 }
 
+// Clean exits against a service slower than the exit's bound, each with a batch waiting for
+// its delay: what the service took, kept from the run that measured it, lets no exit start a
+// request it would have to cut off, which the service (holding the whole request) would count
+// again at the next start. Each event is then sent once.
+TEST_F(DeliveryWorkerTest, NoExitStartsARequestTheServiceCannotAnswerInTimeEvenInALaterRun) {
+  TestServer server(&certs.localhost);
+  server.SetBehaviour(ServerBehaviour::Slow, 1500);
+  auto channel = std::make_shared<RecordingChannel>(server.url());
+  outbox->Append("{}");
+  {
+    DeliveryWorker worker;
+    worker.Add(Settings(), channel, inbox);
+    ASSERT_TRUE(WaitForReports(*channel, 1));
+    worker.Shutdown();
+  }
+  for (int run = 0; run < 10; ++run) {
+    ChannelSettings settings = Settings(100);  // never a full batch, which would go at once
+    settings.batchDelay = 3s;  // as the game's: the exit finds the batch still waiting
+    DeliveryWorker worker;
+    worker.Add(settings, channel, inbox);
+    for (int i = 0; i < 4; ++i) outbox->Append("{}");
+    worker.Wake();
+    worker.Shutdown();
+  }
+  EXPECT_EQ(server.requestCount(), 1) << "exits started requests they then cut off";
+  EXPECT_EQ(outbox->size(), 40u);
+}
+
 TEST_F(DeliveryWorkerTest, ReportsReachTheGameInThePlatformEventsPhase) {
   struct Listener : PlatformEventsListener {
     explicit Listener(std::shared_ptr<MainThreadInbox> box) : inbox(std::move(box)) {}

@@ -38,6 +38,11 @@ class FakeService {
   std::mutex mutex;
   Person person = Person::Approves;
   int pendingPolls = 2;
+  int pollIntervalSeconds = 0;  // the interval the device login asks the client to poll at
+  // The person acts only once the test has seen the code on the screen (which it says with
+  // codeSeen), however fast the polls come.
+  bool actsOnceCodeSeen = false;
+  bool codeSeen = false;
   std::uint8_t pictureRed = 10;
   bool tokenRevoked = false;
   std::vector<std::string> appEvents;  // custom_events of each activities request
@@ -97,11 +102,12 @@ class FakeService {
     if (request.path == "/device/login") {
       if (clients::net::FormValue(form, "access_token") != std::string(APP_ID) + "|" + CLIENT_TOKEN) return error(190, 0, "bad app");
       return json(200, R"({"code":"device-code-77","user_code":"ABCD-1234","verification_uri":)"
-                       R"("https://127.0.0.1/device","expires_in":420,"interval":0})");
+                       R"("https://127.0.0.1/device","expires_in":420,"interval":)" +
+                           std::to_string(pollIntervalSeconds) + "}");
     }
     if (request.path == "/device/login_status") {
-      if (pendingPolls > 0) {
-        --pendingPolls;
+      if (pendingPolls > 0 || (actsOnceCodeSeen && !codeSeen)) {
+        if (pendingPolls > 0) --pendingPolls;
         return error(31, 1349174, "authorization_pending");
       }
       switch (person) {

@@ -167,7 +167,7 @@ TEST(HttpTransport, RefusesPlainHttpToOtherHostsBeforeSending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_EQ(HttpTransport::CheckUrl(c.url).empty(), c.accepted) << HttpTransport::CheckUrl(c.url);
+    EXPECT_EQ(HttpTransport::CheckUrl(c.url).ok(), c.accepted) << HttpTransport::CheckUrl(c.url).error();
   }
   HttpTransport transport;
   const HttpResponse response = transport.Send({"POST", "http://collector.example/", {}, "{}"});

@@ -29,13 +29,13 @@ std::string Jpeg(const engine::Image& image) {
 
 TEST(DecodePicture, PngAndJpegBecomeRgba) {
   const std::vector<std::uint8_t> png = engine::EncodePng(Flat(3, 2, 40));
-  std::optional<engine::Image> fromPng = clients::net::DecodePicture(std::string(png.begin(), png.end()), nullptr);
+  engine::Result<engine::Image> fromPng = clients::net::DecodePicture(std::string(png.begin(), png.end()));
   ASSERT_TRUE(fromPng);
   EXPECT_EQ(fromPng->width, 3);
   EXPECT_EQ(fromPng->height, 2);
   EXPECT_EQ(fromPng->rgba, Flat(3, 2, 40).rgba);
 
-  std::optional<engine::Image> fromJpeg = clients::net::DecodePicture(Jpeg(Flat(16, 16, 200)), nullptr);
+  engine::Result<engine::Image> fromJpeg = clients::net::DecodePicture(Jpeg(Flat(16, 16, 200)));
   ASSERT_TRUE(fromJpeg);
   EXPECT_EQ(fromJpeg->width, 16);
   EXPECT_EQ(fromJpeg->rgba.size(), 16u * 16u * 4u);
@@ -59,9 +59,9 @@ TEST(DecodePicture, AnythingElseIsRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    std::string error;
-    EXPECT_FALSE(clients::net::DecodePicture(c.bytes, &error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    engine::Result<engine::Image> decoded = clients::net::DecodePicture(c.bytes);
+    EXPECT_FALSE(decoded);
+    EXPECT_NE(decoded.error().find(c.reason), std::string::npos) << decoded.error();
   }
 }
 

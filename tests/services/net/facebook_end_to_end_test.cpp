@@ -132,10 +132,19 @@ class FacebookEndToEndTest : public ::testing::Test {
     }
   }
   void LogIn() {
+    {
+      std::lock_guard lock(service.mutex);
+      service.actsOnceCodeSeen = true;
+      service.codeSeen = false;
+    }
     Manager().LogInFacebook();
     ASSERT_TRUE(RunUntil([&] { return client->PendingDeviceLogin() && !client->PendingDeviceLogin()->userCode.empty(); }));
     EXPECT_EQ(client->PendingDeviceLogin()->userCode, "ABCD-1234");
     EXPECT_EQ(client->PendingDeviceLogin()->verificationAddress, "https://127.0.0.1/device");
+    {
+      std::lock_guard lock(service.mutex);
+      service.codeSeen = true;
+    }
     ASSERT_TRUE(RunUntil([&] { return !client->PendingDeviceLogin(); }));
   }
 
@@ -198,6 +207,33 @@ TEST_F(FacebookEndToEndTest, ADeclinedOrExpiredLoginStoresNothing) {
     EXPECT_FALSE(world->preferences().HasKey("FACEBOOK_USER_ACCESS_TOKEN"));
   }
   ExpectNoSecretInTheLog();
+}
+
+// A device login waits between its polls without holding the client: a Graph request asked
+// for meanwhile is answered while the login still waits for the person.
+TEST_F(FacebookEndToEndTest, AGraphRequestIsAnsweredWhileADeviceLoginWaits) {
+  StartRun();
+  LogIn();
+  ASSERT_TRUE(client->IsLoggedIn());
+  {
+    std::lock_guard lock(service.mutex);
+    service.pendingPolls = 1000;  // the person never gets round to it in this test
+    service.pollIntervalSeconds = 1;
+  }
+  std::optional<clients::LoginResult> login;
+  client->LogInWithReadPermissions({"public_profile"}, [&](const clients::LoginResult& result) { login = result; });
+  ASSERT_TRUE(RunUntil([&] { return client->PendingDeviceLogin() && !client->PendingDeviceLogin()->userCode.empty(); }));
+  std::optional<clients::GraphResult> answer;
+  bool loginWaitedMeanwhile = false;
+  client->API("/me?fields=name", clients::HttpMethod::GET, [&](const clients::GraphResult& result) {
+    answer = result;
+    loginWaitedMeanwhile = client->PendingDeviceLogin().has_value();
+  });
+  ASSERT_TRUE(RunUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(answer->error, std::nullopt);
+  EXPECT_EQ(answer->resultDictionary["name"], "Ada Cook");
+  EXPECT_TRUE(loginWaitedMeanwhile) << "the request waited for the login to end";
+  EXPECT_FALSE(login.has_value());
 }
 
 TEST_F(FacebookEndToEndTest, ARevokedTokenLogsThePlayerOut) {
