@@ -81,6 +81,31 @@ RigidBody* LiveBodyOf(const Object& object) {
   return nullptr;
 }
 
+// Moves a static's leaf from Bullet's tree of moving proxies to its resting tree, as Bullet
+// itself does with every proxy that stayed put for two steps. Bullet does it one leaf at a
+// time in a later step, each insert descending a resting tree of thousands of leaves from
+// beyond the cache; right after its batch enters, the part of the tree it joins is warm.
+// Which tree holds a leaf changes no pair and no query.
+void MoveToRestingTree(btDbvtBroadphase& bp, btBroadphaseProxy& handle) {
+  auto& proxy = static_cast<btDbvtProxy&>(handle);
+  if (proxy.stage == btDbvtBroadphase::STAGECOUNT) return;
+  btDbvtProxy*& from = bp.m_stageRoots[proxy.stage];
+  if (proxy.links[0] != nullptr) {
+    proxy.links[0]->links[1] = proxy.links[1];
+  } else {
+    from = proxy.links[1];
+  }
+  if (proxy.links[1] != nullptr) proxy.links[1]->links[0] = proxy.links[0];
+  btDbvtProxy*& resting = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+  proxy.links[0] = nullptr;
+  proxy.links[1] = resting;
+  if (resting != nullptr) resting->links[0] = &proxy;
+  resting = &proxy;
+  bp.m_sets[0].remove(proxy.leaf);
+  proxy.leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(proxy.m_aabbMin, proxy.m_aabbMax), &proxy);
+  proxy.stage = btDbvtBroadphase::STAGECOUNT;
+}
+
 }  // namespace
 
 // Keeps pairs that can never interact out of the broadphase's pair list: two colliders
@@ -278,8 +303,7 @@ void PhysicsWorld::Register(Collider& collider, std::uint64_t serial) {
     p.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     if (WithinPhysicsRange(*p.object)) {
-      p.pendingSlot = static_cast<int>(pendingStatics_.size());
-      pendingStatics_.push_back(&p);
+      AddPending(p);
     } else {
       p.outOfRange = true;
       WarnOutOfRange(p);
@@ -435,6 +459,8 @@ void PhysicsWorld::Follow(PhysicsProxy& p) {
   if (p.object->getBroadphaseHandle() != nullptr) {
     bullet_->world.updateSingleAabb(p.object.get());
     if (p.body == nullptr) ++staticChurn_;
+  } else if (p.pendingSlot >= 0) {
+    ExtendPendingBounds(p);
   }
 }
 
@@ -473,8 +499,31 @@ void PhysicsWorld::BringBackIntoRange(PhysicsProxy& p) {
     return;
   }
   // Enters with the next batch, like a new static.
+  AddPending(p);
+}
+
+void PhysicsWorld::AddPending(PhysicsProxy& p) {
   p.pendingSlot = static_cast<int>(pendingStatics_.size());
   pendingStatics_.push_back(&p);
+  ExtendPendingBounds(p);
+}
+
+// The box only grows until the batch enters: a ray needs a box that holds every waiting
+// static, not the smallest one, and recomputing it for each ray cost a bounds computation
+// per waiting static per ray.
+void PhysicsWorld::ExtendPendingBounds(const PhysicsProxy& p) {
+  btVector3 low;
+  btVector3 high;
+  p.shape->getAabb(p.object->getWorldTransform(), low, high);
+  if (pendingBoundsEmpty_) {
+    pendingLow_ = FromBullet(low);
+    pendingHigh_ = FromBullet(high);
+    pendingBoundsEmpty_ = false;
+    return;
+  }
+  pendingLow_ = {std::min(pendingLow_.x, low.x()), std::min(pendingLow_.y, low.y()), std::min(pendingLow_.z, low.z())};
+  pendingHigh_ = {std::max(pendingHigh_.x, high.x()), std::max(pendingHigh_.y, high.y()),
+                  std::max(pendingHigh_.z, high.z())};
 }
 
 // Thousands of statics made in scene order lie in spatial order, and Bullet's bounding
@@ -498,10 +547,15 @@ void PhysicsWorld::FlushPendingStatics() {
     object.setBroadphaseHandle(bullet_->broadphase.createProxy(low, high, p->shape->getShapeType(), &object, 1, -1,
                                                                &bullet_->dispatcher));
     bullet_->world.updateSingleAabb(&object);
+    MoveToRestingTree(bullet_->broadphase, *object.getBroadphaseHandle());
     p->pendingSlot = -1;
   }
+  // What Bullet sets after moving leaves to its resting tree.
+  bullet_->broadphase.m_fixedleft = bullet_->broadphase.m_sets[1].m_leaves;
+  bullet_->broadphase.m_needcleanup = true;
   staticChurn_ += static_cast<int>(pendingStatics_.size());
   pendingStatics_.clear();
+  pendingBoundsEmpty_ = true;
 }
 
 // Layers are read live wherever they decide something, so a static that changed layer
@@ -651,12 +705,9 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, flo
   btVector3 low;
   btVector3 high;
   bullet_->broadphase.getBroadphaseAabb(low, high);
-  for (const PhysicsProxy* pending : pendingStatics_) {
-    btVector3 pendingLow;
-    btVector3 pendingHigh;
-    pending->shape->getAabb(pending->object->getWorldTransform(), pendingLow, pendingHigh);
-    low.setMin(pendingLow);
-    high.setMax(pendingHigh);
+  if (!pendingStatics_.empty()) {
+    low.setMin(ToBullet(pendingLow_));
+    high.setMax(ToBullet(pendingHigh_));
   }
   btVector3 from = ToBullet(origin);
   btVector3 farthest(std::max(std::fabs(low.x() - from.x()), std::fabs(high.x() - from.x())),

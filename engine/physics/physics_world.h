@@ -109,6 +109,8 @@ class PhysicsWorld {
   void Register(Collider& collider, std::uint64_t serial);
   void Unregister(Collider& collider);
   Tracked& TrackedOf(const detail::PhysicsProxy& proxy);
+  void AddPending(detail::PhysicsProxy& proxy);
+  void ExtendPendingBounds(const detail::PhysicsProxy& proxy);
   void FlushPendingStatics();
   void TakeOutOfRange(detail::PhysicsProxy& proxy);
   void BringBackIntoRange(detail::PhysicsProxy& proxy);
@@ -140,6 +142,9 @@ class PhysicsWorld {
   MovedNodes movedStatics_;
   // New statics enter the broadphase in a batch at the next step or query (see .cpp).
   std::vector<detail::PhysicsProxy*> pendingStatics_;
+  Vec3 pendingLow_;  // a box holding every waiting static (see ExtendPendingBounds)
+  Vec3 pendingHigh_;
+  bool pendingBoundsEmpty_ = true;
   int staticChurn_ = 0;  // statics that entered or moved in the broadphase this step
   int rebalanceCountdown_ = 0;
   std::vector<Tracked> bodies_;

@@ -618,6 +618,17 @@ TEST_F(PhysicsWorldTest, RaysSeeStaticsMadeSinceTheLastStep) {
   EXPECT_EQ(hit->collider->name(), "shelf");
 }
 
+TEST_F(PhysicsWorldTest, RaysFindWaitingStaticsWhereTheyMovedTo) {
+  // Both wait for the next step; the crate moves far below where it was made before the ray.
+  Box(Make("marker", {0, 0, 0}), {1, 1, 1});
+  Collider& crate = Box(Make("crate", {0, 0, 0}), {1, 1, 1});
+  crate.node().SetPosition({5, -1000, 0});
+  std::optional<RaycastHit> hit = world_.physics().Raycast({5, 10, 0}, {0, -1, 0}, std::numeric_limits<float>::infinity());
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider.get(), &crate);
+  EXPECT_NEAR(hit->point.y, -999.5f, 1e-3f);
+}
+
 TEST_F(PhysicsWorldTest, ComponentsCreatedWithABatchFindItsCollidersInRayCasts) {
   // The prober comes first in the batch, as a placement listed before the ground in a scene.
   std::vector<std::unique_ptr<Object>> batch;
