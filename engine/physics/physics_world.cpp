@@ -553,7 +553,6 @@ void PhysicsWorld::FlushPendingStatics() {
   // What Bullet sets after moving leaves to its resting tree.
   bullet_->broadphase.m_fixedleft = bullet_->broadphase.m_sets[1].m_leaves;
   bullet_->broadphase.m_needcleanup = true;
-  staticChurn_ += static_cast<int>(pendingStatics_.size());
   pendingStatics_.clear();
   pendingBoundsEmpty_ = true;
 }
@@ -584,8 +583,9 @@ void PhysicsWorld::SyncMoved(bool flushAllPending) {
 }
 
 // Bullet moves statics that came to rest into its resting tree one by one, in the order they
-// last moved, which after a scene load or a mass move is spatial order again: the tree is
-// rebuilt once they are all there.
+// last moved, which after a mass move is spatial order again: the tree is rebuilt once they
+// are all there. New statics need no rebuild: they join the resting tree in their batch's
+// scrambled order.
 void PhysicsWorld::RebalanceAfterBursts() {
   int burst = std::max(REBALANCE_MINIMUM, static_cast<int>(statics_.size()) / 8);
   if (staticChurn_ >= burst) rebalanceCountdown_ = 2;  // Bullet moves them within two steps
