@@ -24,6 +24,8 @@ namespace {
 
 constexpr float ANGULAR_DAMPING = 0.05f;
 constexpr int REBALANCE_MINIMUM = 64;
+// Leaves a rebuild of the broadphase's trees joins bottom-up (see RebalanceAfterBursts).
+constexpr int REBUILD_BOTTOM_UP_LEAVES = 8;
 // Up to this many new statics wait for the next step even when a ray is cast among them.
 constexpr std::size_t RAY_QUERY_PENDING_LIMIT = 256;
 
@@ -553,6 +555,7 @@ void PhysicsWorld::FlushPendingStatics() {
   // What Bullet sets after moving leaves to its resting tree.
   bullet_->broadphase.m_fixedleft = bullet_->broadphase.m_sets[1].m_leaves;
   bullet_->broadphase.m_needcleanup = true;
+  staticChurn_ += static_cast<int>(pendingStatics_.size());
   pendingStatics_.clear();
   pendingBoundsEmpty_ = true;
 }
@@ -583,14 +586,19 @@ void PhysicsWorld::SyncMoved(bool flushAllPending) {
 }
 
 // Bullet moves statics that came to rest into its resting tree one by one, in the order they
-// last moved, which after a mass move is spatial order again: the tree is rebuilt once they
-// are all there. New statics need no rebuild: they join the resting tree in their batch's
-// scrambled order.
+// last moved, which after a mass move is spatial order again; new statics join it scrambled
+// within a batch, but batch after batch along the scene. The tree is rebuilt once they are all
+// there.
 void PhysicsWorld::RebalanceAfterBursts() {
   int burst = std::max(REBALANCE_MINIMUM, static_cast<int>(statics_.size()) / 8);
   if (staticChurn_ >= burst) rebalanceCountdown_ = 2;  // Bullet moves them within two steps
   staticChurn_ = 0;
-  if (rebalanceCountdown_ > 0 && --rebalanceCountdown_ == 0) bullet_->broadphase.optimize();
+  if (rebalanceCountdown_ > 0 && --rebalanceCountdown_ == 0) {
+    // Bullet's own rebuild (optimize()) joins the last 128 leaves of each branch bottom-up,
+    // searching every pair for each join: 30 ms for 10,000 statics. Splitting down to a few
+    // leaves takes a fraction of that for a tree nearly as quick to query.
+    for (btDbvt& tree : bullet_->broadphase.m_sets) tree.optimizeTopDown(REBUILD_BOTTOM_UP_LEAVES);
+  }
 }
 
 void PhysicsWorld::Step(float stepSeconds) {

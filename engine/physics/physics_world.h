@@ -145,7 +145,7 @@ class PhysicsWorld {
   Vec3 pendingLow_;  // a box holding every waiting static (see ExtendPendingBounds)
   Vec3 pendingHigh_;
   bool pendingBoundsEmpty_ = true;
-  int staticChurn_ = 0;  // statics that moved in the broadphase this step
+  int staticChurn_ = 0;  // statics that entered or moved in the broadphase this step
   int rebalanceCountdown_ = 0;
   std::vector<Tracked> bodies_;
   // Reused every step.
