@@ -97,6 +97,20 @@ void BM_SetUpPickupsInRunningLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SetUpPickupsInRunningLevel)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// How long does tearing down a level with 10,000 pickups take (every behaviour disabled, so
+// unsubscribed from the manager's events, then every object destroyed)?
+void BM_TearDownPickupsInRunningLevel(benchmark::State& state) {
+  for (auto _ : state) {
+    bench_support::LevelSession session;
+    FillTrack(session.world(), static_cast<int>(state.range(0)));
+    session.world().Frame(bench_support::FRAME_SECONDS);
+    auto start = std::chrono::steady_clock::now();
+    session.Close();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_TearDownPickupsInRunningLevel)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -42,6 +42,8 @@ class LevelSession {
   LevelSession& operator=(const LevelSession&) = delete;
 
   engine::World& world() { return *world_; }
+  // Ends the game as its exit does: every object destroyed, every behaviour disabled first.
+  void Close() { world_.reset(); }
 
   bool WaitingForFirstTouch() const {
     const GameManager* manager = world_->FindComponent<GameManager>();

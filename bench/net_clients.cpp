@@ -312,6 +312,23 @@ void BM_ExitWithEveryServiceHung(benchmark::State& state) {
 }
 BENCHMARK(BM_ExitWithEveryServiceHung)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// What the last exit left goes in one more run, as the next start would send it; then the
+// counters say how many events the service got more than once.
+void SendWhatIsLeftAndCountRepeats(benchmark::State& state, Service& slow,
+                                   const std::shared_ptr<clients::net::Outbox>& outbox) {
+  {
+    DeliveryWorker worker;
+    worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    worker.Shutdown();
+  }
+  const auto [total, repeats] = slow.Counts();
+  state.counters["events"] = total - repeats;
+  state.counters["repeats"] = repeats;
+  state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+}
+
 // Clean exits against a service answering in 200-800 ms: each of 10 runs queues 40 events and
 // exits; the share of events the service got more than once (by id). Arg 0: over 2 s in
 // batches of 10 with no batch delay, so a request is in flight at nearly every exit (the worst
@@ -336,18 +353,7 @@ void BM_RepeatsAfterCleanExitsAgainstASlowService(benchmark::State& state) {
       }
       worker.Shutdown();
     }
-    // What the last exit left goes in one more run, as the next start would send it.
-    {
-      DeliveryWorker worker;
-      worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
-      const auto deadline = std::chrono::steady_clock::now() + 30s;
-      while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-      worker.Shutdown();
-    }
-    const auto [total, repeats] = slow.Counts();
-    state.counters["events"] = total - repeats;
-    state.counters["repeats"] = repeats;
-    state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+    SendWhatIsLeftAndCountRepeats(state, slow, outbox);
   }
 }
 BENCHMARK(BM_RepeatsAfterCleanExitsAgainstASlowService)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
@@ -398,18 +404,7 @@ void BM_RepeatsAfterKillsAgainstASlowService(benchmark::State& state) {
       int status = 0;
       waitpid(child, &status, 0);
     }
-    auto outbox = std::make_shared<clients::net::Outbox>(file, "Bench");
-    {
-      DeliveryWorker worker;
-      worker.Add(BenchSettings("slow", outbox), std::make_shared<BenchChannel>(slow.url()), nullptr);
-      const auto deadline = std::chrono::steady_clock::now() + 30s;
-      while (outbox->size() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-      worker.Shutdown();
-    }
-    const auto [total, repeats] = slow.Counts();
-    state.counters["events"] = total - repeats;
-    state.counters["repeats"] = repeats;
-    state.counters["repeat_percent"] = 100.0 * repeats / std::max(1, total - repeats);
+    SendWhatIsLeftAndCountRepeats(state, slow, std::make_shared<clients::net::Outbox>(file, "Bench"));
   }
 }
 BENCHMARK(BM_RepeatsAfterKillsAgainstASlowService)->Iterations(1)->Unit(benchmark::kSecond);

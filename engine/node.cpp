@@ -175,9 +175,15 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
   if (newParent != nullptr && (newParent == this || (!children_.empty() && newParent->IsChildOf(*this)))) return;
   StepInterpolation& interpolation = object_->world().stepInterpolation();
   if (interpolation.recording()) interpolation.NoteJump(*this);
-  Vec3 worldPosition = position();
-  Quat worldRotation = rotation();
-  Vec3 worldScale = lossyScale();
+  // The world pose is only worked out when it is to be kept.
+  Vec3 worldPosition;
+  Quat worldRotation;
+  Vec3 worldScale;
+  if (keepWorldPose) {
+    worldPosition = position();
+    worldRotation = rotation();
+    worldScale = lossyScale();
+  }
   DetachFromParent();
   parent_ = newParent;
   if (newParent != nullptr) newParent->children_.push_back(this);

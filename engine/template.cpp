@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <optional>
 
 #include "engine/asset_cache.h"
+#include "engine/copy_plan.h"
 #include "engine/scene_file.h"
 #include "engine/scene_reader.h"
 #include "engine/world.h"
@@ -13,6 +15,7 @@ struct Template::Data {
   // copy after that goes through the field tables, which is several times cheaper than
   // reading the document again.
   std::vector<std::unique_ptr<Object>> prototype;
+  std::optional<CopyPlan> plan;  // of the prototype
   const World* prototypeWorld = nullptr;
 };
 
@@ -22,10 +25,12 @@ Result<BuiltObjects> Template::Build(World& world) const {
   if (data_->prototypeWorld != &world) {
     Result<BuiltObjects> built = detail::ReadSceneDocument(&world, world.assets(), data_->document, true);
     if (!built || &world.assets() != owner_) return built;
+    data_->plan.reset();
     data_->prototype = std::move(built).value();
+    data_->plan = CopyPlan::OfObjects(data_->prototype);
     data_->prototypeWorld = &world;
   }
-  return CopyObjects(world, data_->prototype);
+  return data_->plan->Copy(world);
 }
 
 Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, std::string_view name) {
@@ -47,7 +52,7 @@ Result<std::shared_ptr<const Template>> Template::LoadAsset(AssetCache& assets, 
   }
   Result<JsonDocument> document = JsonDocument::Load(file, label);
   if (!document) return Error{document.error()};
-  auto data = std::make_unique<Data>(Data{std::move(document).value(), {}, nullptr});
+  auto data = std::make_unique<Data>(Data{std::move(document).value(), {}, std::nullopt, nullptr});
   // Checked once here, so that copies made later cannot fail on the data.
   Result<BuiltObjects> checked = detail::ReadSceneDocument(nullptr, assets, data->document, true);
   if (!checked) return Error{checked.error()};

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,6 +213,146 @@ TEST_F(MoxEventTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
     EXPECT_EQ(event.size(), test.secondRaise.size());
     EXPECT_EQ(RaiseAndTake(2), test.secondRaise);
   }
+}
+
+// Many subscribers, removed in bulk: the event against a plain list that applies the same
+// rules (append; remove the most recent match), after every batch of edits.
+struct Numbered {
+  int id;
+  std::vector<int>* calls;
+  void OnThing(int) { calls->push_back(id); }
+  void OnOther(int) { calls->push_back(-id); }
+};
+
+struct Model {
+  std::vector<std::pair<const Numbered*, bool>> entries;  // {listener, OnOther}
+  void Remove(const Numbered* listener, bool other) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->first == listener && it->second == other) {
+        entries.erase(std::next(it).base());
+        return;
+      }
+    }
+  }
+  std::vector<int> Calls() const {
+    std::vector<int> out;
+    for (const auto& [listener, other] : entries) out.push_back(other ? -listener->id : listener->id);
+    return out;
+  }
+};
+
+TEST(MoxEventBulk, RemovingManyKeepsTheOrderOfTheRest) {
+  constexpr int COUNT = 3000;
+  enum class Order { OLDEST_FIRST, NEWEST_FIRST, EVERY_OTHER, SHUFFLED };
+  for (Order order : {Order::OLDEST_FIRST, Order::NEWEST_FIRST, Order::EVERY_OTHER, Order::SHUFFLED}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    std::vector<int> calls;
+    std::vector<Numbered> listeners;
+    for (int i = 1; i <= COUNT; ++i) listeners.push_back({i, &calls});
+    IntEvent event;
+    Model model;
+    // Each listener twice on OnThing around one OnOther, so removals have to find the newest.
+    for (int round = 0; round < 3; ++round) {
+      for (Numbered& l : listeners) {
+        if (round == 1) {
+          event.Subscribe<&Numbered::OnOther>(l);
+        } else {
+          event.Subscribe<&Numbered::OnThing>(l);
+        }
+        model.entries.push_back({&l, round == 1});
+      }
+    }
+    std::vector<std::pair<Numbered*, bool>> removals;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      for (Numbered& l : listeners) removals.push_back({&l, false});
+    }
+    for (Numbered& l : listeners) removals.push_back({&l, true});
+    if (order == Order::NEWEST_FIRST) std::reverse(removals.begin(), removals.end());
+    if (order == Order::EVERY_OTHER) {
+      std::stable_partition(removals.begin(), removals.end(), [](const auto& r) { return r.first->id % 2 == 0; });
+    }
+    if (order == Order::SHUFFLED) {
+      std::uint32_t state = 12345;
+      for (std::size_t i = removals.size(); i > 1; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(removals[i - 1], removals[state % i]);
+      }
+    }
+    for (std::size_t done = 0; done < removals.size();) {
+      // Uneven batches, a raise after each, so removals meet both a compacted list and one
+      // that still holds removed entries.
+      const std::size_t batch = std::min(removals.size() - done, 1 + done % 997);
+      for (std::size_t k = 0; k < batch; ++k, ++done) {
+        auto [listener, other] = removals[done];
+        other ? event.Unsubscribe<&Numbered::OnOther>(*listener) : event.Unsubscribe<&Numbered::OnThing>(*listener);
+        model.Remove(listener, other);
+      }
+      // A newcomer between batches (removed again later), so subscriptions also meet a list
+      // whose index is in use.
+      if (done < 3 * COUNT) {
+        Numbered& again = listeners[done % COUNT];
+        event.Subscribe<&Numbered::OnOther>(again);
+        model.entries.push_back({&again, true});
+        removals.push_back({&again, true});
+      }
+      ASSERT_EQ(event.size(), model.entries.size());
+      calls.clear();
+      event.Raise(0);
+      ASSERT_EQ(calls, model.Calls());
+    }
+    EXPECT_TRUE(event.empty());
+  }
+}
+
+// On its first call, removes every listener whose id is odd (itself too, those before and
+// those after it) and adds a newcomer.
+struct BulkRemover {
+  int id;
+  std::vector<int>* calls;
+  IntEvent* event;
+  std::vector<Numbered>* listeners;
+  Numbered* newcomer;
+  bool done = false;
+
+  void OnThing(int) {
+    calls->push_back(id);
+    if (done) return;
+    done = true;
+    for (Numbered& l : *listeners) {
+      if (l.id % 2 != 0) event->Unsubscribe<&Numbered::OnThing>(l);
+    }
+    event->Unsubscribe<&BulkRemover::OnThing>(*this);
+    event->Subscribe<&Numbered::OnThing>(*newcomer);
+  }
+};
+
+TEST(MoxEventBulk, RemovingManyDuringARaiseCallsEachOnceAndInOrder) {
+  std::vector<int> calls;
+  std::vector<Numbered> listeners;
+  for (int i = 1; i <= 2000; ++i) listeners.push_back({i, &calls});
+  Numbered newcomer{5000, &calls};
+  IntEvent event;
+  BulkRemover remover{0, &calls, &event, &listeners, &newcomer};
+  for (Numbered& l : listeners) {
+    event.Subscribe<&Numbered::OnThing>(l);
+    if (l.id == 10) event.Subscribe<&BulkRemover::OnThing>(remover);
+  }
+
+  std::vector<int> everyone;
+  for (int i = 1; i <= 2000; ++i) {
+    everyone.push_back(i);
+    if (i == 10) everyone.push_back(0);
+  }
+  event.Raise(1);
+  EXPECT_EQ(calls, everyone);  // the raise that removed them still calls them, once each
+
+  std::vector<int> rest;
+  for (int i = 2; i <= 2000; i += 2) rest.push_back(i);
+  rest.push_back(5000);
+  EXPECT_EQ(event.size(), rest.size());
+  calls.clear();
+  event.Raise(2);
+  EXPECT_EQ(calls, rest);
 }
 
 // On its first call, drops b, adds c and raises again from inside the raise.
