@@ -52,8 +52,9 @@ class GlRenderer final : public FrameRenderer {
   void Render(World& world) override;
   // Queues the uploads of the meshes (with their coarser stand-ins) and textures in `assets`
   // that are not on the GPU yet, and one throw-away draw (into a pixel of the back buffer,
-  // before the frame clears it) of each program in each pass state the frame uses and with
-  // each of those textures; the programs themselves are linked when the renderer is made.
+  // before the frame clears it) of each program in each pass state the frame uses, and of each
+  // texture in the passes the asset cache says it is drawn in (AssetCache::UsesOf; every pass
+  // for one it says nothing of); the programs themselves are linked when the renderer is made.
   void Prepare(const AssetCache& assets) override;
   bool preparing() const override { return nextPrepareStep_ < prepareSteps_.size(); }
   // Whether a mesh or texture is on the GPU.
