@@ -76,10 +76,21 @@ class AssetCache {
     assets_[std::make_pair(std::type_index(typeid(A)), std::move(name))] = std::move(asset);
   }
 
+  // How an asset will be drawn, as the scene and template files read so far say (bits whose
+  // meaning the asset's type gives: TEXTURE_ON_SURFACE ... for a texture). The renderer readies
+  // only those draws ahead; an asset no file has named this way has none (0).
+  void NoteUses(const void* asset, unsigned uses) { uses_[asset] |= uses; }
+  unsigned UsesOf(const void* asset) const {
+    auto it = uses_.find(asset);
+    return it == uses_.end() ? 0u : it->second;
+  }
+
  private:
   std::filesystem::path root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;
   std::vector<std::pair<std::type_index, std::string>> loading_;
+  // By address: cached assets are kept for the cache's life, so an address is not reused.
+  std::map<const void*, unsigned> uses_;
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@ class World;
 class Routine;
 class TypeInfo;
 class ComponentBlocks;
+class AssetCache;
 namespace detail {
 template <class T>
 struct ClassRuns;
@@ -52,6 +53,10 @@ class Component : public detail::Handled {
 
   // Every kind of callback runs lower orders first, then in creation order.
   virtual int ExecutionOrder() const { return 0; }
+
+  // Called when the component's fields have been read from a scene or template file (also
+  // when the file is only checked): a component that draws assets says how (AssetCache::NoteUses).
+  virtual void NoteAssetUses(AssetCache& /*assets*/) const {}
 
   template <class T>
   T* GetComponent() const;

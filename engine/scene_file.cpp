@@ -345,6 +345,7 @@ bool SceneReader::ReadFields(const PendingFields& pending) {
       return Fail(where, problem);
     }
   }
+  if (pending.component != nullptr) pending.component->NoteAssetUses(assets_);
   return true;
 }
 

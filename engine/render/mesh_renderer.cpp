@@ -36,6 +36,13 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
       .Field<&MeshRenderer::castShadow_>("castShadow");
 }
 
+void MeshRenderer::NoteAssetUses(AssetCache& assets) const {
+  if (!texture_) return;
+  // As the renderer sorts it: a colour that is not quite opaque blends too.
+  const bool blends = transparent_ || color_.a < 0.999f;
+  assets.NoteUses(texture_.get(), blends ? TEXTURE_ON_TRANSPARENT_SURFACE : TEXTURE_ON_SURFACE);
+}
+
 const Material& MeshRenderer::sharedMaterial() const {
   if (!shared_) {
     AssetCache& assets = world().assets();

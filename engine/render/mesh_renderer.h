@@ -41,6 +41,9 @@ class MeshRenderer : public Component, public ColorTarget {
   Color animatedColor() const override { return color(); }
   void SetAnimatedColor(Color color) override { SetColor(color); }
 
+  // Its texture on a surface, opaque or blending as the data says.
+  void NoteAssetUses(AssetCache& assets) const override;
+
   static void Describe(TypeBuilder<MeshRenderer>& t);
 
  private:

@@ -12,6 +12,11 @@ namespace engine {
 
 class AssetCache;
 
+// What a texture is drawn as (AssetCache::NoteUses): each is its own kind of draw to the driver.
+inline constexpr unsigned TEXTURE_ON_SURFACE = 1;              // a lit, opaque surface
+inline constexpr unsigned TEXTURE_ON_TRANSPARENT_SURFACE = 2;  // a lit surface that blends
+inline constexpr unsigned TEXTURE_AS_PICTURE = 4;              // a UI image
+
 // Pixels for a material: 8-bit RGBA, rows top to bottom, width * height * 4 bytes.
 struct Texture {
   std::string name;

@@ -1,8 +1,13 @@
 #include "engine/ui/ui_image.h"
 
+#include "engine/asset_cache.h"
 #include "engine/ui/enum_names.h"
 
 namespace engine {
+
+void UiImage::NoteAssetUses(AssetCache& assets) const {
+  if (sprite_.texture) assets.NoteUses(sprite_.texture.get(), TEXTURE_AS_PICTURE);
+}
 
 Result<void> FieldCodec<FillMethod>::Read(FillMethod& out, const FieldReader& value, LoadContext&) {
   static constexpr const char* NAMES[] = {"horizontal", "vertical"};

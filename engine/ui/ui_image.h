@@ -43,6 +43,9 @@ class UiImage : public UiElement, public ColorTarget {
   // The part of the screen rectangle the fill shows. Pointer hits use the whole rectangle.
   Rect FilledRect() const;
 
+  // Its sprite's texture as a picture.
+  void NoteAssetUses(AssetCache& assets) const override;
+
   static void Describe(TypeBuilder<UiImage>& t) {
     t.Field<&UiImage::color_>("color")
         .Field<&UiImage::fillAmount_>("fillAmount")

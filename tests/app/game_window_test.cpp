@@ -244,8 +244,10 @@ TEST_F(GameWindow, TheSplashReadiesTheLevelsDrawingBeforeTheFirstLevelLoads) {
     EXPECT_EQ(linked, GL_TRUE) << "program " << program;
   }
   std::set<std::string> meshes = NamesInLevelData("mesh");
-  std::set<std::string> textures = NamesInLevelData("texture");
-  textures.merge(NamesInLevelData("sprite"));
+  const std::set<std::string> surfaceTextures = NamesInLevelData("texture");
+  const std::set<std::string> pictures = NamesInLevelData("sprite");
+  std::set<std::string> textures = surfaceTextures;
+  textures.insert(pictures.begin(), pictures.end());
   ASSERT_GE(meshes.size(), 3u);
   ASSERT_GE(textures.size(), 2u);
   // What is named and not yet both in the asset cache and on the GPU.
@@ -283,6 +285,17 @@ TEST_F(GameWindow, TheSplashReadiesTheLevelsDrawingBeforeTheFirstLevelLoads) {
   EXPECT_TRUE(sawSplashWhileReadying);
   EXPECT_FALSE(readyingAtLoad);
   EXPECT_TRUE(missingAtLoad.empty()) << "not ready: " << *missingAtLoad.begin();
+  // Each texture is readied only in the passes the data draws it in: on a surface, as a picture.
+  bool sawPictureOnly = false;
+  for (const auto& texture : world->assets().All<engine::Texture>()) {
+    if (!textures.contains(texture->name)) continue;
+    const unsigned expected = (surfaceTextures.contains(texture->name) ? engine::TEXTURE_ON_SURFACE : 0u) |
+                              (pictures.contains(texture->name) ? engine::TEXTURE_AS_PICTURE : 0u);
+    sawPictureOnly = sawPictureOnly || expected == engine::TEXTURE_AS_PICTURE;
+    EXPECT_EQ(renderer.ReadiedUses(*texture) & (engine::TEXTURE_ON_SURFACE | engine::TEXTURE_AS_PICTURE), expected)
+        << texture->name;
+  }
+  EXPECT_TRUE(sawPictureOnly) << "the levels name a texture only as a picture";
   EXPECT_EQ(renderer.glErrorCount(), 0);
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, ""));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/texture.h"
+#include "engine/scene_file.h"
 #include "engine/world.h"
 #include "tests/engine/field_reading.h"
 
@@ -210,6 +212,24 @@ TEST_F(RenderDataTest, RendererFieldsMakeItsMeshAndMaterial) {
   EXPECT_NE(ReadField(renderer, "mesh", "pyramid", world_.assets()).find("not a built-in mesh"), std::string::npos);
   EXPECT_TRUE(Renderer().castShadow());
   EXPECT_EQ(Renderer().color(), Color::White());
+}
+
+// A scene read ahead (nothing made) says how each texture will be drawn, so the renderer
+// readies only those draws.
+TEST_F(RenderDataTest, AReadAheadSceneNotesHowEachTextureIsDrawn) {
+  fs::create_directories(root_ / "assets" / "scenes");
+  const fs::path file = root_ / "assets" / "scenes" / "Ahead.json";
+  std::ofstream(file) << R"({"objects": [
+    {"name": "crate", "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "texture": "checker"}}]},
+    {"name": "glass", "components": [{"type": "MeshRenderer",
+                                      "fields": {"mesh": "box", "texture": "white", "color": [1, 1, 1, 0.5]}}]},
+    {"name": "badge", "components": [{"type": "UiImage", "fields": {"sprite": "checker"}}]},
+    {"name": "plain", "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere"}}]}
+  ]})";
+  ASSERT_TRUE(LoadSceneAssets(world_.assets(), file, nullptr));
+  const auto uses = [&](const char* name) { return world_.assets().UsesOf(world_.assets().Load<Texture>(name)->get()); };
+  EXPECT_EQ(uses("checker"), TEXTURE_ON_SURFACE | TEXTURE_AS_PICTURE);
+  EXPECT_EQ(uses("white"), TEXTURE_ON_TRANSPARENT_SURFACE);
 }
 
 TEST_F(RenderDataTest, RenderersMadeFromTheSameDataShareOneMaterial) {

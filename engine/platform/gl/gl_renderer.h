@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,16 @@ class GlRenderer final : public FrameRenderer {
   void Render(World& world) override;
   // Queues the uploads of the meshes (with their coarser stand-ins) and textures in `assets`
   // that are not on the GPU yet, and one throw-away draw (into a pixel of the back buffer,
-  // before the frame clears it) of each program in each pass state the frame uses and with
-  // each of those textures; the programs themselves are linked when the renderer is made.
+  // before the frame clears it) of each program in each pass state the frame uses, and of each
+  // texture in the passes the asset cache says it is drawn in (AssetCache::UsesOf; every pass
+  // for one it says nothing of); the programs themselves are linked when the renderer is made.
   void Prepare(const AssetCache& assets) override;
   bool preparing() const override { return nextPrepareStep_ < prepareSteps_.size(); }
   // Whether a mesh or texture is on the GPU.
   bool HasUploaded(const Mesh& mesh) const;
   bool HasUploaded(const Texture& texture) const;
+  // The draws of a texture readied or queued so far, as TEXTURE_ON_SURFACE ... bits.
+  unsigned ReadiedUses(const Texture& texture) const;
   // The linked programs the frame draws with (the GL names).
   std::vector<std::uint32_t> programs() const;
 
@@ -122,7 +126,9 @@ class GlRenderer final : public FrameRenderer {
       LitOpaque,          // `texture` or a plain colour
       LitTransparent,     // same
       BlobShadows,
-      Particles,          // alpha-blended confetti and steam, then additive glow
+      ParticlesConfetti,  // alpha-blended, white
+      ParticlesSteam,     // alpha-blended, the glow texture
+      ParticlesGlow,      // additive, the glow texture
       UiImage,            // `texture`, or the plain white
       UiText,
     };
@@ -134,8 +140,10 @@ class GlRenderer final : public FrameRenderer {
   GlRenderer();
   Result<void> Init(const std::filesystem::path& fontFile);
   bool Queued(const Mesh* mesh, const Texture* texture) const;
-  // Steps until the frame's share of time is spent (at least one).
+  // Steps until the frame's share of time is spent (at least one); a step that may make the
+  // driver compile runs alone, so that no frame carries two compiles.
   void RunPrepareSteps();
+  static bool MayCompile(PrepareStep::Kind kind) { return kind != PrepareStep::Kind::UploadMesh; }
   void RunPrepareStep(const PrepareStep& step);
   // A lit draw of `mesh` filling the viewport.
   void DrawPrepared(const GpuMesh& mesh, std::uint32_t texture, float alpha);
@@ -199,6 +207,8 @@ class GlRenderer final : public FrameRenderer {
   std::vector<PrepareStep> prepareSteps_;
   std::size_t nextPrepareStep_ = 0;
   bool fixedStepsQueued_ = false;
+  // The draws of a texture queued so far (by address: the asset cache keeps its textures).
+  std::set<std::pair<const Texture*, PrepareStep::Kind>> textureDrawsQueued_;
   std::shared_ptr<const Mesh> preparedMesh_;  // the lit draws' mesh
 
   FrameStats stats_;

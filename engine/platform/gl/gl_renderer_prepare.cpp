@@ -20,8 +20,8 @@
 namespace engine {
 namespace {
 
-// A frame's share of the readying: a draw that makes the driver compile takes longer on its
-// own, so such frames run one step.
+// A frame's share of the readying (mesh uploads); a draw that may make the driver compile
+// (tens of milliseconds on a software renderer) runs alone in its frame.
 constexpr double PREPARE_BUDGET_MS = 3.0;
 // The throw-away draws' viewport; the scissor keeps them to its corner pixel.
 constexpr int PREPARE_TARGET_SIZE = 8;
@@ -46,6 +46,18 @@ Mat4 FitInView(const Bounds& box) {
 
 bool GlRenderer::HasUploaded(const Mesh& mesh) const { return resources_->Holds(mesh); }
 bool GlRenderer::HasUploaded(const Texture& texture) const { return resources_->Holds(texture); }
+
+unsigned GlRenderer::ReadiedUses(const Texture& texture) const {
+  using Kind = PrepareStep::Kind;
+  unsigned uses = 0;
+  for (const auto& [queued, kind] : textureDrawsQueued_) {
+    if (queued != &texture) continue;
+    uses |= kind == Kind::LitOpaque        ? TEXTURE_ON_SURFACE
+            : kind == Kind::LitTransparent ? TEXTURE_ON_TRANSPARENT_SURFACE
+                                           : TEXTURE_AS_PICTURE;
+  }
+  return uses;
+}
 
 std::vector<std::uint32_t> GlRenderer::programs() const {
   return {litTextured_.program->id(), litPlain_.program->id(), quads_->programId()};
@@ -74,15 +86,25 @@ void GlRenderer::Prepare(const AssetCache& assets) {
     // The passes that do not depend on the scene's assets, once per renderer, after
     // the meshes (a lit draw needs one).
     fixedStepsQueued_ = true;
-    for (Kind kind : {Kind::LitOpaque, Kind::LitTransparent, Kind::BlobShadows, Kind::Particles, Kind::UiImage,
-                      Kind::UiText}) {
+    for (Kind kind : {Kind::LitOpaque, Kind::LitTransparent, Kind::BlobShadows, Kind::ParticlesConfetti,
+                      Kind::ParticlesSteam, Kind::ParticlesGlow, Kind::UiImage, Kind::UiText}) {
       prepareSteps_.push_back({kind, nullptr, nullptr});
     }
   }
   for (const std::shared_ptr<const Texture>& texture : assets.All<Texture>()) {
-    if (!texture || resources_->Holds(*texture) || Queued(nullptr, texture.get())) continue;
-    // A surface or a UI image may show it; each is its own kind of draw to the driver.
-    for (Kind kind : {Kind::UploadTexture, Kind::LitOpaque, Kind::LitTransparent, Kind::UiImage}) {
+    if (!texture) continue;
+    // Each way of drawing it is its own kind of draw to the driver; only those the files
+    // name are readied. A texture they do not name (one loaded in code) may show anywhere.
+    unsigned uses = assets.UsesOf(texture.get());
+    if (uses == 0) uses = TEXTURE_ON_SURFACE | TEXTURE_ON_TRANSPARENT_SURFACE | TEXTURE_AS_PICTURE;
+    const std::pair<unsigned, Kind> draws[] = {{TEXTURE_ON_SURFACE, Kind::LitOpaque},
+                                               {TEXTURE_ON_TRANSPARENT_SURFACE, Kind::LitTransparent},
+                                               {TEXTURE_AS_PICTURE, Kind::UiImage}};
+    for (const auto& [use, kind] : draws) {
+      if ((uses & use) == 0 || !textureDrawsQueued_.emplace(texture.get(), kind).second) continue;
+      if (!resources_->Holds(*texture) && !Queued(nullptr, texture.get())) {
+        prepareSteps_.push_back({Kind::UploadTexture, nullptr, texture});
+      }
       prepareSteps_.push_back({kind, nullptr, texture});
     }
   }
@@ -96,9 +118,14 @@ void GlRenderer::RunPrepareSteps() {
   glScissor(0, 0, 1, 1);
   glViewport(0, 0, PREPARE_TARGET_SIZE, PREPARE_TARGET_SIZE);
   const auto start = std::chrono::steady_clock::now();
+  // Mesh uploads share a frame; a step that may compile has it to itself.
+  bool mayHaveCompiled = false;
   do {
-    RunPrepareStep(prepareSteps_[nextPrepareStep_++]);
-  } while (nextPrepareStep_ < prepareSteps_.size() &&
+    const PrepareStep& step = prepareSteps_[nextPrepareStep_++];
+    mayHaveCompiled = MayCompile(step.kind);
+    RunPrepareStep(step);
+  } while (!mayHaveCompiled && nextPrepareStep_ < prepareSteps_.size() &&
+           !MayCompile(prepareSteps_[nextPrepareStep_].kind) &&
            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() <
                PREPARE_BUDGET_MS);
   glDisable(GL_SCISSOR_TEST);
@@ -142,14 +169,13 @@ void GlRenderer::RunPrepareStep(const PrepareStep& step) {
       FillWithQuad(blobTexture_, false);
       draw_passes::EndShadows();
       break;
-    case Kind::Particles:
+    case Kind::ParticlesConfetti:
+    case Kind::ParticlesSteam:
+    case Kind::ParticlesGlow:
       draw_passes::Opaque();
       draw_passes::Blended();
-      draw_passes::Particles(false);
-      FillWithQuad(whiteTexture_, false);
-      FillWithQuad(glowTexture_, false);
-      draw_passes::Particles(true);
-      FillWithQuad(glowTexture_, false);
+      draw_passes::Particles(step.kind == Kind::ParticlesGlow);
+      FillWithQuad(step.kind == Kind::ParticlesConfetti ? whiteTexture_ : glowTexture_, false);
       break;
     case Kind::UiImage:
       draw_passes::Ui();
