@@ -276,8 +276,9 @@ TEST_F(FacebookManagerTest, ShareOutcomes) {
 }
 
 TEST_F(FacebookManagerTest, AShareLinkThatIsNotAnAbsoluteWebAddressFailsBeforeTheClient) {
-  for (const char* address : {"", "example.com/app", "ftp://example.com", "https://", "https://exa mple.com",
-                              "mailto:cook@example.com", "https:///path"}) {
+  // Each is refused before any client sees it; the hosts are this machine's own all the same.
+  for (const char* address : {"", "127.0.0.1/app", "ftp://127.0.0.1", "https://", "https://127.0 .0.1",
+                              "mailto:cook@127.0.0.1", "https:///path"}) {
     SCOPED_TRACE(address);
     ServiceWorld fresh;
     std::string scene = R"([{"name": "F", "components": [{"type": "FacebookManager", "fields": {"appURL_Android": ")" +
