@@ -37,25 +37,58 @@ using clients::net::ChannelSettings;
 using clients::net::DeliveryWorker;
 using clients::net::NetworkGameAnalytics;
 
-// A collector on 127.0.0.1 that accepts everything, or holds every request until it closes.
-class Collector {
+// A service (or collector) on 127.0.0.1: answers at once, after a random time in
+// [minMs, maxMs], or never (until it closes). Counts every event id it is sent.
+class Service {
  public:
-  explicit Collector(bool hang) : hang_(hang) {
-    server_.Post(".*", [this](const httplib::Request&, httplib::Response& response) {
-      while (hang_ && !closing_) std::this_thread::sleep_for(1ms);
+  Service(int minMs, int maxMs, bool hang = false) : hang_(hang) {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server_.Post(".*", [this, minMs, maxMs](const httplib::Request& request, httplib::Response& response) {
+      int wait = minMs;
+      {
+        std::lock_guard lock(mutex_);
+        if (maxMs > minMs) wait = std::uniform_int_distribution<int>(minMs, maxMs)(random_);
+      }
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+      std::unique_lock lock(mutex_);
+      // Asleep until then (or until it closes): a held request costs the machine nothing.
+      if (hang_) {
+        closed_.wait(lock, [&] { return closing_.load(); });
+      } else {
+        closed_.wait_until(lock, until, [&] { return closing_.load(); });
+      }
       ++requests_;
+      std::stringstream ids(request.get_header_value("Idempotency-Key"));
+      for (std::string id; std::getline(ids, id, ',');) ++seen_[id];
       response.set_content("{}", "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
-  ~Collector() {
-    closing_ = true;
+  ~Service() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    closed_.notify_all();
     server_.stop();
     thread_.join();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The service's root (a collector adds its own path) and an address on it for a channel.
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return address() + "/events"; }
   int requests() const { return requests_; }
+  // Events received, and of those how many were copies of one received before.
+  std::pair<int, int> Counts() {
+    std::lock_guard lock(mutex_);
+    int total = 0, repeats = 0;
+    for (const auto& [id, count] : seen_) {
+      total += count;
+      repeats += count - 1;
+    }
+    return {total, repeats};
+  }
 
  private:
   httplib::Server server_;
@@ -63,6 +96,10 @@ class Collector {
   int port_ = 0;
   bool hang_;
   std::atomic<bool> closing_{false};
+  std::mutex mutex_;
+  std::condition_variable closed_;
+  std::mt19937 random_{12345};
+  std::map<std::string, int> seen_;
   std::atomic<int> requests_{0};
 };
 
@@ -80,9 +117,9 @@ clients::GameAnalytics::Settings Settings(const std::filesystem::path& data, con
 // the worker idle) and while the worker sends them (arg 1).
 void BM_EnqueueProgressionEvent(benchmark::State& state) {
   test_support::TempFolder folder("ember-bench-enqueue");
-  Collector collector(false);
+  Service collector(0, 0);
   NetworkGameAnalytics client(std::make_shared<DeliveryWorker>());
-  client.Initialize(Settings(folder.path(), state.range(0) ? collector.url() : std::string()));
+  client.Initialize(Settings(folder.path(), state.range(0) ? collector.address() : std::string()));
   std::vector<double> micros;
   for (auto _ : state) {
     micros.clear();
@@ -104,9 +141,9 @@ BENCHMARK(BM_EnqueueProgressionEvent)->Arg(0)->Arg(1)->Iterations(1)->Unit(bench
 // or sending 10,000 queued events (arg 1); requests_during shows the sending overlapped.
 void BM_LevelFrameWhileSending(benchmark::State& state) {
   test_support::TempFolder folder("ember-bench-frame");
-  Collector collector(false);
+  Service collector(0, 0);
   NetworkGameAnalytics client(std::make_shared<DeliveryWorker>());
-  client.Initialize(Settings(folder.path(), state.range(0) ? collector.url() : std::string()));
+  client.Initialize(Settings(folder.path(), state.range(0) ? collector.address() : std::string()));
   bench_support::LevelSession session;
   engine::World& world = session.world();
   const engine::Vec2 centre = world.screenSize() * 0.5f;
@@ -125,10 +162,10 @@ BENCHMARK(BM_LevelFrameWhileSending)->Arg(0)->Arg(1)->Iterations(30000)->Unit(be
 // The exit with a request in flight to a collector that never answers.
 void BM_ShutdownWithHungCollector(benchmark::State& state) {
   test_support::TempFolder folder("ember-bench-shutdown");
-  Collector collector(true);
+  Service collector(0, 0, true);
   for (auto _ : state) {
     NetworkGameAnalytics client(std::make_shared<DeliveryWorker>());
-    client.Initialize(Settings(folder.path(), collector.url()));
+    client.Initialize(Settings(folder.path(), collector.address()));
     for (int i = 0; i < 100; ++i) client.AddProgressionEvent(clients::ProgressionStatus::Start, "World01", "Level 1");
     std::this_thread::sleep_for(50ms);  // the full batch of 100 is in flight
     const auto start = std::chrono::steady_clock::now();
@@ -157,66 +194,6 @@ void BM_OpenFullOutbox(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFullOutbox)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// A service on 127.0.0.1 for the worker's own channels: answers at once, after a random time in
-// [minMs, maxMs], or never (until it closes). Counts every event id it is sent.
-class Service {
- public:
-  Service(int minMs, int maxMs, bool hang = false) : hang_(hang) {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
-    server_.Post(".*", [this, minMs, maxMs](const httplib::Request& request, httplib::Response& response) {
-      int wait = minMs;
-      {
-        std::lock_guard lock(mutex_);
-        if (maxMs > minMs) wait = std::uniform_int_distribution<int>(minMs, maxMs)(random_);
-      }
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-      std::unique_lock lock(mutex_);
-      // Asleep until then (or until it closes): a held request costs the machine nothing.
-      if (hang_) {
-        closed_.wait(lock, [&] { return closing_.load(); });
-      } else {
-        closed_.wait_until(lock, until, [&] { return closing_.load(); });
-      }
-      std::stringstream ids(request.get_header_value("Idempotency-Key"));
-      for (std::string id; std::getline(ids, id, ',');) ++seen_[id];
-      response.set_content("{}", "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~Service() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    closed_.notify_all();
-    server_.stop();
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/events"; }
-  // Events received, and of those how many were copies of one received before.
-  std::pair<int, int> Counts() {
-    std::lock_guard lock(mutex_);
-    int total = 0, repeats = 0;
-    for (const auto& [id, count] : seen_) {
-      total += count;
-      repeats += count - 1;
-    }
-    return {total, repeats};
-  }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  bool hang_;
-  std::atomic<bool> closing_{false};
-  std::mutex mutex_;
-  std::condition_variable closed_;
-  std::mt19937 random_{12345};
-  std::map<std::string, int> seen_;
-};
 
 // A client's side of the worker: the batch's payloads as a JSON array, their ids in the header.
 class BenchChannel : public clients::net::Channel {
